@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+// Where the station keeps its files. Every file is named after the base path with its
+// extension replaced (".dat", ".lst", ".Ini"); the default log folder is the base's folder.
+class BasePath final {
+public:
+    explicit BasePath(const QString &base);
+
+    // The executable's own path, or "zotowl" in the user's data folder when the
+    // executable's folder is not writable.
+    static QString defaultBase(const QString &executablePath);
+
+    QString base() const { return m_base; }
+    QString withExtension(const QString &extension) const; // extension with its dot
+    QString deviceFile() const { return withExtension(QStringLiteral(".dat")); }
+    QString groupFile() const { return withExtension(QStringLiteral(".lst")); }
+    QString settingsFile() const { return withExtension(QStringLiteral(".Ini")); }
+    // The base's folder, ending in a path separator.
+    QString folder() const;
+
+private:
+    QString m_base;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+// A grid of text cells addressed (column, row). A cell never written, or outside the grid,
+// reads as the empty text; writes outside the grid are ignored.
+class CellTable final {
+public:
+    CellTable(int columnCount, int rowCount);
+
+    int columnCount() const { return m_columns; }
+    int rowCount() const { return m_rows; }
+
+    // Grows or shrinks the grid; new rows start empty.
+    void setRowCount(int rowCount);
+
+    const QString &cell(int column, int row) const;
+    void setCell(int column, int row, const QString &text);
+
+    // Empties the cells of the row from firstColumn on.
+    void clearRow(int row, int firstColumn = 0);
+
+    // Removes the row; the rows below move up one and the row count drops by one.
+    void removeRow(int row);
+
+    // Row 0 holds the column numbers as decimal text.
+    void fillHeader();
+
+private:
+    int m_columns;
+    int m_rows;
+    std::vector<QString> m_cells;
+};

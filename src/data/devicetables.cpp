@@ -1,0 +1,55 @@
+#include "data/devicetables.h"
+
+DeviceTables::DeviceTables(QObject *parent) : QObject(parent) {
+    StringGrid1.fillHeader();
+    StringGrid2.fillHeader();
+    StringGridBuff.fillHeader();
+    for (int row = 1; row < DeviceRows; ++row)
+        StringGrid1.setCell(0, row, QString::number(row));
+}
+
+void DeviceTables::LastDataCnt() {
+    LastRow = 1;
+    RegCount = 0;
+    for (int row = 1; row <= DeviceRows; ++row) {
+        if (rowInUse(row)) {
+            LastRow = row;
+            ++RegCount;
+        }
+    }
+    m_label1 = QString::number(LastRow) + QLatin1Char('/') + QString::number(RegCount);
+    m_label2 = QStringLiteral("Max: ") + QString::number(RegCount);
+    emit countsChanged();
+}
+
+int DeviceTables::registeredRow(const QString &mac) const {
+    if (mac.isEmpty())
+        return 0;
+    for (int row = 1; row <= LastRow + 1 && row < DeviceRows; ++row) {
+        if (StringGrid1.cell(DeviceColumn::MacAddress, row) == mac)
+            return row;
+    }
+    return 0;
+}
+
+int DeviceTables::freeRow() const {
+    for (int row = 1; row <= MaxDevices; ++row) {
+        if (!rowInUse(row))
+            return row;
+    }
+    return 0;
+}
+
+int DeviceTables::candidateRow(const QString &mac) const {
+    for (int row = 1; row < StringGrid2.rowCount(); ++row) {
+        if (StringGrid2.cell(RecordField::RxMac, row) == mac)
+            return row;
+    }
+    return 0;
+}
+
+void DeviceTables::StringGrid2ColDelete(int row) {
+    if (StringGrid2.rowCount() < 3)
+        return;
+    StringGrid2.removeRow(row);
+}
