@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+
+// Every option of the station, held in memory with its natural type. The settings file
+// is read once at start and written back whole by IniSave.
+struct Settings {
+    // START
+    bool startAuto = false;  // START.AUTO
+    int startWindow = 0;     // START.WINDOW: 0 normal, 1 minimised (to the tray), 2 maximised
+    // LOG
+    QString logDir;          // LOG.DIR: default the base's folder, ending in a separator
+    // SYSTEM
+    int port = 5000;         // SYSTEM.PORT
+    int timeoutMinutes = 10; // SYSTEM.LTIME
+    int tempDevice = 0;      // SYSTEM.TEMP: device row shown in the fixed temperature panel, 0 none
+    bool saveTestData = false; // SYSTEM.SDATA
+    int ntpPort = 37;        // SYSTEM.NTPPORT: read and written back, nothing else
+    bool debug = false;      // SYSTEM.DEBUG: set by hand, never written
+    // SYSLOG
+    bool sysLogSave = false; // SYSLOG.SAVE
+    bool sysLogMode = true;  // SYSLOG.MODE
+    // SOUND: index 0 caution (W), 1 alarm (A), 2 recovery (R), 3 time-out (T)
+    std::array<int, 4> soundMode{0, 0, 0, 0};  // SOUND.FLG_W/A/R/T: 0 none, 1 beep, 2 WAV file
+    std::array<QString, 4> soundFile;          // SOUND.FNAME_W/A/R/T
+    // EMAIL (stored encoded, held plain)
+    QString mailFrom;        // EMAIL.DATA01
+    QString mailUser;        // EMAIL.DATA02
+    QString mailPassword;    // EMAIL.DATA03
+    QString mailTo;          // EMAIL.DATA04
+    QString mailServer;      // EMAIL.DATA05
+    int mailPort = 25;       // EMAIL.DATA06
+    bool mailLimitOn = false; // EMAIL.DATA07
+    QString mailLimit = QStringLiteral("100"); // EMAIL.DATA08, as entered
+    int mailAuth = 0;        // EMAIL.DATA09: 0 none, 1 AUTH LOGIN
+    QString mailSubject = QStringLiteral("ZOT-OWL v3 Report"); // EMAIL.DATA10
+    bool mailOn = false;     // EMAIL.FLAG00
+    // ICON: pressed states of the seven icon-list filters
+    // (outlets, PING watch, temperature watch, OK, !, NG, ?)
+    std::array<bool, 7> iconMask{true, true, true, true, true, true, true}; // ICON.MASK01..07
+};
+
+// Sound kinds, as indices into Settings::soundMode / soundFile.
+enum class SoundKind { Caution = 0, Alarm = 1, Recovery = 2, TimeOut = 3 };
