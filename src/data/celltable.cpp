@@ -1,13 +1,18 @@
 #include "data/celltable.h"
 
 CellTable::CellTable(int columnCount, int rowCount)
-    : m_columns(columnCount), m_rows(rowCount), m_cells(size_t(columnCount) * size_t(rowCount)) {}
+    : m_columns(columnCount), m_rows(rowCount), m_cells(size_t(columnCount) * size_t(rowCount)),
+      m_rowRevisions(size_t(rowCount), 0) {}
 
 void CellTable::setRowCount(int rowCount) {
     if (rowCount < 0)
         rowCount = 0;
     m_rows = rowCount;
     m_cells.resize(size_t(m_columns) * size_t(rowCount));
+    m_rowRevisions.resize(size_t(rowCount), 0);
+    // Rows past a shrink may come back as new rows; mark every row changed.
+    for (quint64 &revision : m_rowRevisions)
+        revision = m_nextRevision++;
 }
 
 const QString &CellTable::cell(int column, int row) const {
@@ -20,7 +25,11 @@ const QString &CellTable::cell(int column, int row) const {
 void CellTable::setCell(int column, int row, const QString &text) {
     if (column < 0 || row < 0 || column >= m_columns || row >= m_rows)
         return;
-    m_cells[size_t(row) * size_t(m_columns) + size_t(column)] = text;
+    QString &target = m_cells[size_t(row) * size_t(m_columns) + size_t(column)];
+    if (target == text)
+        return;
+    target = text;
+    m_rowRevisions[size_t(row)] = m_nextRevision++;
 }
 
 void CellTable::clearRow(int row, int firstColumn) {
@@ -33,7 +42,16 @@ void CellTable::removeRow(int row) {
         return;
     const auto first = m_cells.begin() + ptrdiff_t(row) * m_columns;
     m_cells.erase(first, first + m_columns);
+    m_rowRevisions.erase(m_rowRevisions.begin() + row);
     --m_rows;
+    for (int moved = row; moved < m_rows; ++moved)
+        m_rowRevisions[size_t(moved)] = m_nextRevision++;
+}
+
+quint64 CellTable::rowRevision(int row) const {
+    if (row < 0 || row >= m_rows)
+        return 0;
+    return m_rowRevisions[size_t(row)];
 }
 
 void CellTable::fillHeader() {

@@ -28,8 +28,14 @@ public:
     // Row 0 holds the column numbers as decimal text.
     void fillHeader();
 
+    // A number that changes whenever a cell of the row is written, so derived values
+    // (state codes, icon captions) can be cached per row and recomputed only on change.
+    quint64 rowRevision(int row) const;
+
 private:
     int m_columns;
     int m_rows;
     std::vector<QString> m_cells;
+    std::vector<quint64> m_rowRevisions;
+    quint64 m_nextRevision = 1;
 };
