@@ -1,0 +1,147 @@
+#include "data/inifile.h"
+
+#include "data/sjiscodec.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+
+bool sameName(const QString &a, const QString &b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+bool IniFile::load(const QString &path) {
+    m_lines.clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    // Shift-JIS trail bytes never take the values of CR or LF, so the bytes split safely.
+    qsizetype start = 0;
+    const qsizetype size = bytes.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char ch = bytes[i];
+        if (ch != '\r' && ch != '\n')
+            continue;
+        m_lines.push_back(parse(bytes.mid(start, i - start)));
+        if (ch == '\r' && i + 1 < size && bytes[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < size)
+        m_lines.push_back(parse(bytes.mid(start)));
+    return true;
+}
+
+IniFile::Line IniFile::parse(const QByteArray &raw) {
+    Line line;
+    line.raw = raw;
+    const QString trimmed = sjis::decode(raw).trimmed();
+    if (trimmed.startsWith(QLatin1Char('['))) {
+        const qsizetype close = trimmed.indexOf(QLatin1Char(']'));
+        if (close > 0)
+            line.section = trimmed.mid(1, close - 1).trimmed();
+        return line;
+    }
+    if (trimmed.startsWith(QLatin1Char(';')))
+        return line;
+    const qsizetype equals = trimmed.indexOf(QLatin1Char('='));
+    if (equals > 0) {
+        line.key = trimmed.left(equals).trimmed();
+        line.value = trimmed.mid(equals + 1).trimmed();
+    }
+    return line;
+}
+
+IniFile::Line IniFile::keyLine(const QString &key, const QString &value) {
+    QString clean = value;
+    clean.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return parse(sjis::encode(key + QLatin1Char('=') + clean));
+}
+
+qsizetype IniFile::sectionLine(const QString &section) const {
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        if (!m_lines[i].section.isEmpty() && sameName(m_lines[i].section, section))
+            return qsizetype(i);
+    }
+    return -1;
+}
+
+qsizetype IniFile::sectionEnd(qsizetype header) const {
+    size_t i = size_t(header) + 1;
+    while (i < m_lines.size() && m_lines[i].section.isEmpty())
+        ++i;
+    return qsizetype(i);
+}
+
+qsizetype IniFile::keyLineIndex(const QString &section, const QString &key) const {
+    const qsizetype header = sectionLine(section);
+    if (header < 0)
+        return -1;
+    const qsizetype end = sectionEnd(header);
+    for (qsizetype i = header + 1; i < end; ++i) {
+        if (!m_lines[size_t(i)].key.isEmpty() && sameName(m_lines[size_t(i)].key, key))
+            return i;
+    }
+    return -1;
+}
+
+QString IniFile::value(const QString &section, const QString &key, bool *found) const {
+    const qsizetype index = keyLineIndex(section, key);
+    if (found)
+        *found = index >= 0;
+    if (index < 0)
+        return {};
+    return sjis::leftBytes(m_lines[size_t(index)].value, MaxValueBytes);
+}
+
+void IniFile::setValue(const QString &section, const QString &key, const QString &value) {
+    const Line line = keyLine(key, value);
+    const qsizetype index = keyLineIndex(section, key);
+    if (index >= 0) {
+        Line &existing = m_lines[size_t(index)];
+        // An unchanged value keeps the line's own spelling and spacing.
+        if (existing.value != line.value)
+            existing = keyLine(existing.key, value);
+        return;
+    }
+    const qsizetype header = sectionLine(section);
+    if (header < 0) {
+        m_lines.push_back(parse(sjis::encode(QLatin1Char('[') + section + QLatin1Char(']'))));
+        m_lines.push_back(line);
+        return;
+    }
+    // After the section's last key line, so blank lines and comments that lead into the
+    // next section stay in front of it.
+    qsizetype insertAt = header + 1;
+    const qsizetype end = sectionEnd(header);
+    for (qsizetype i = header + 1; i < end; ++i) {
+        if (!m_lines[size_t(i)].key.isEmpty())
+            insertAt = i + 1;
+    }
+    m_lines.insert(m_lines.begin() + insertAt, line);
+}
+
+QByteArray IniFile::toBytes() const {
+    QByteArray bytes;
+    for (const Line &line : m_lines) {
+        bytes += line.raw;
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+bool IniFile::save(const QString &path) const {
+    const QByteArray bytes = toBytes();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}

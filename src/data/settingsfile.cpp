@@ -1,0 +1,153 @@
+#include "data/settingsfile.h"
+
+#include "data/inifile.h"
+#include "data/passcodec.h"
+#include "data/texthelpers.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const QString Start = QStringLiteral("START");
+const QString Log = QStringLiteral("LOG");
+const QString System = QStringLiteral("SYSTEM");
+const QString SysLog = QStringLiteral("SYSLOG");
+const QString Sound = QStringLiteral("SOUND");
+const QString Email = QStringLiteral("EMAIL");
+const QString Icon = QStringLiteral("ICON");
+
+// Key suffixes of the four sounds, in SoundKind order.
+constexpr const char *SoundSuffix[] = {"W", "A", "R", "T"};
+
+QString soundKey(const char *prefix, size_t kind) {
+    return QLatin1String(prefix) + QLatin1String(SoundSuffix[kind]);
+}
+
+QString numberedKey(const char *prefix, int n) {
+    return QLatin1String(prefix) + ZeroPad(n, 2);
+}
+
+class Reader final {
+public:
+    explicit Reader(const IniFile &ini) : m_ini(ini) {}
+
+    QString string(const QString &section, const QString &key, const QString &fallback) const {
+        bool found = false;
+        const QString text = m_ini.value(section, key, &found);
+        return found ? text : fallback;
+    }
+
+    int integer(const QString &section, const QString &key, int fallback) const {
+        return decimalOr(m_ini.value(section, key), fallback);
+    }
+
+    // Any integer other than 0 is true; anything that is not an integer is the default.
+    bool boolean(const QString &section, const QString &key, bool fallback) const {
+        bool ok = false;
+        const int value = m_ini.value(section, key).trimmed().toInt(&ok);
+        return ok ? value != 0 : fallback;
+    }
+
+private:
+    const IniFile &m_ini;
+};
+
+} // namespace
+
+Settings loadSettings(const QString &path, const QString &defaultLogDir) {
+    IniFile ini;
+    ini.load(path);
+    const Reader read(ini);
+    const Settings defaults;
+    Settings s;
+
+    s.startAuto = read.boolean(Start, QStringLiteral("AUTO"), defaults.startAuto);
+    s.startWindow = read.integer(Start, QStringLiteral("WINDOW"), defaults.startWindow);
+    s.port = read.integer(System, QStringLiteral("PORT"), defaults.port);
+    s.timeoutMinutes = read.integer(System, QStringLiteral("LTIME"), defaults.timeoutMinutes);
+    s.debug = read.boolean(System, QStringLiteral("DEBUG"), defaults.debug);
+    s.tempDevice = read.integer(System, QStringLiteral("TEMP"), defaults.tempDevice);
+    s.sysLogSave = read.boolean(SysLog, QStringLiteral("SAVE"), defaults.sysLogSave);
+    s.sysLogMode = read.boolean(SysLog, QStringLiteral("MODE"), defaults.sysLogMode);
+    s.saveTestData = read.boolean(System, QStringLiteral("SDATA"), defaults.saveTestData);
+    s.ntpPort = read.integer(System, QStringLiteral("NTPPORT"), defaults.ntpPort);
+    for (size_t kind = 0; kind < s.soundMode.size(); ++kind) {
+        s.soundMode[kind] = read.integer(Sound, soundKey("FLG_", kind), defaults.soundMode[kind]);
+        s.soundFile[kind] = read.string(Sound, soundKey("FNAME_", kind), QString());
+    }
+
+    const auto encoded = [&](int n, const QString &fallback) {
+        return PassDecode(read.string(Email, numberedKey("DATA", n), fallback));
+    };
+    s.mailFrom = encoded(1, QString());
+    s.mailUser = encoded(2, QString());
+    s.mailPassword = encoded(3, QString());
+    s.mailTo = encoded(4, QString());
+    s.mailServer = encoded(5, QString());
+    s.mailPort = decimalOr(encoded(6, QString()), defaults.mailPort);
+    s.mailLimitOn = read.boolean(Email, QStringLiteral("DATA07"), defaults.mailLimitOn);
+    // Only an absent key takes the default; a key present with an empty value reads empty.
+    s.mailLimit = encoded(8, PassEncode(defaults.mailLimit));
+    s.mailSubject = encoded(10, PassEncode(defaults.mailSubject));
+    s.mailAuth = decimalOr(encoded(9, QStringLiteral("0")), defaults.mailAuth);
+    s.mailOn = read.boolean(Email, QStringLiteral("FLAG00"), defaults.mailOn);
+
+    for (size_t i = 0; i < s.iconMask.size(); ++i)
+        s.iconMask[i] = read.boolean(Icon, numberedKey("MASK", int(i) + 1), defaults.iconMask[i]);
+
+    s.logDir = read.string(Log, QStringLiteral("DIR"), defaultLogDir);
+    return s;
+}
+
+bool IniSave(const Settings &s, const QString &path, QString *error) {
+    const auto fail = [&] {
+        if (error)
+            *error = QStringLiteral("%1 に書き込めません").arg(path);
+        return false;
+    };
+    IniFile ini;
+    // A file that exists but cannot be read would otherwise be replaced without the lines
+    // this program does not know.
+    if (!ini.load(path) && QFileInfo::exists(path))
+        return fail();
+
+    const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    const auto number = [](int n) { return QString::number(n); };
+
+    ini.setValue(Start, QStringLiteral("AUTO"), flag(s.startAuto));
+    ini.setValue(Start, QStringLiteral("WINDOW"), number(s.startWindow));
+    ini.setValue(Log, QStringLiteral("DIR"), s.logDir);
+    ini.setValue(System, QStringLiteral("PORT"), number(s.port));
+    ini.setValue(System, QStringLiteral("LTIME"), number(s.timeoutMinutes));
+    ini.setValue(System, QStringLiteral("TEMP"), number(s.tempDevice));
+    ini.setValue(System, QStringLiteral("SDATA"), flag(s.saveTestData));
+    ini.setValue(SysLog, QStringLiteral("SAVE"), flag(s.sysLogSave));
+    ini.setValue(SysLog, QStringLiteral("MODE"), flag(s.sysLogMode));
+    ini.setValue(System, QStringLiteral("NTPPORT"), number(s.ntpPort));
+    for (size_t kind = 0; kind < s.soundMode.size(); ++kind)
+        ini.setValue(Sound, soundKey("FLG_", kind), number(s.soundMode[kind]));
+    for (size_t kind = 0; kind < s.soundFile.size(); ++kind)
+        ini.setValue(Sound, soundKey("FNAME_", kind), s.soundFile[kind]);
+
+    const auto encoded = [&](int n, const QString &plain) {
+        ini.setValue(Email, numberedKey("DATA", n), PassEncode(plain));
+    };
+    encoded(1, s.mailFrom);
+    encoded(2, s.mailUser);
+    encoded(3, s.mailPassword);
+    encoded(4, s.mailTo);
+    encoded(5, s.mailServer);
+    encoded(6, number(s.mailPort));
+    ini.setValue(Email, QStringLiteral("DATA07"), flag(s.mailLimitOn));
+    encoded(8, s.mailLimit);
+    encoded(9, number(s.mailAuth));
+    encoded(10, s.mailSubject);
+    ini.setValue(Email, QStringLiteral("FLAG00"), flag(s.mailOn));
+
+    for (size_t i = 0; i < s.iconMask.size(); ++i)
+        ini.setValue(Icon, numberedKey("MASK", int(i) + 1), flag(s.iconMask[i]));
+
+    if (!ini.save(path))
+        return fail();
+    return true;
+}

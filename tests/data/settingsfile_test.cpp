@@ -1,0 +1,308 @@
+#include "data/settingsfile.h"
+
+#include "data/inifile.h"
+#include "data/mailcount.h"
+#include "data/passcodec.h"
+#include "data/sjiscodec.h"
+
+#include "datatestutil.h"
+
+#include <QDate>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString DefaultLogDir = QStringLiteral("/opt/zotowl/");
+
+class SettingsFileTest : public ::testing::Test {
+protected:
+    QString path() const { return m_dir.filePath(QStringLiteral("zotowl.Ini")); }
+    void write(const char *utf8) { ASSERT_TRUE(writeBytes(path(), sjis::encode(QString::fromUtf8(utf8)))); }
+    Settings load() const { return loadSettings(path(), DefaultLogDir); }
+    QStringList lines() const { return sjis::readLines(path()); }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(SettingsFileTest, FirstStartWithoutAFileGivesTheDefaults) {
+    const Settings s = load();
+    EXPECT_FALSE(s.startAuto);
+    EXPECT_EQ(s.startWindow, 0);
+    EXPECT_EQ(s.port, 5000);
+    EXPECT_EQ(s.timeoutMinutes, 10);
+    EXPECT_EQ(s.tempDevice, 0);
+    EXPECT_FALSE(s.saveTestData);
+    EXPECT_EQ(s.ntpPort, 37);
+    EXPECT_FALSE(s.debug);
+    EXPECT_TRUE(s.sysLogMode);
+    EXPECT_FALSE(s.sysLogSave);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(s.soundMode[i], 0);
+        EXPECT_EQ(s.soundFile[i], QString());
+    }
+    for (const bool pressed : s.iconMask)
+        EXPECT_TRUE(pressed);
+    EXPECT_EQ(s.mailSubject, QStringLiteral("ZOT-OWL v3 Report"));
+    EXPECT_EQ(s.mailLimit, QStringLiteral("100"));
+    EXPECT_EQ(s.mailPort, 25);
+    EXPECT_EQ(s.mailAuth, 0);
+    EXPECT_EQ(s.mailServer, QString());
+    EXPECT_FALSE(s.mailOn);
+    EXPECT_FALSE(s.mailLimitOn);
+    EXPECT_EQ(s.logDir, DefaultLogDir);
+    EXPECT_FALSE(QFileInfo::exists(path())); // reading never creates the file
+}
+
+TEST_F(SettingsFileTest, BooleansAndIntegersFollowTheReadingRules) {
+    write("[START]\r\nAUTO=2\r\nWINDOW=x\r\n[SYSTEM]\r\nPORT=abc\r\nLTIME=0\r\nTEMP=-5\r\nSDATA=-1\r\n"
+          "DEBUG=yes\r\nNTPPORT=12345\r\n[SYSLOG]\r\nMODE=0\r\nSAVE=\r\n[SOUND]\r\nFLG_W=2\r\nFLG_T=9\r\n"
+          "[ICON]\r\nMASK01=0\r\nMASK03=no\r\nMASK07=00\r\n");
+    const Settings s = load();
+    EXPECT_TRUE(s.startAuto);    // any integer other than 0
+    EXPECT_EQ(s.startWindow, 0); // not an integer: default
+    EXPECT_EQ(s.port, 5000);     // letters: default
+    EXPECT_EQ(s.timeoutMinutes, 0);
+    EXPECT_EQ(s.tempDevice, -5);
+    EXPECT_TRUE(s.saveTestData);
+    EXPECT_FALSE(s.debug);       // "yes" is not an integer
+    EXPECT_EQ(s.ntpPort, 12345); // kept whatever it is
+    EXPECT_FALSE(s.sysLogMode);
+    EXPECT_FALSE(s.sysLogSave); // present but empty: default
+    EXPECT_EQ(s.soundMode[0], 2);
+    EXPECT_EQ(s.soundMode[3], 9);
+    EXPECT_EQ(s.soundMode[1], 0);
+    const std::array<bool, 7> masks{false, true, true, true, true, true, false};
+    EXPECT_EQ(s.iconMask, masks);
+}
+
+TEST_F(SettingsFileTest, EncodedMailValues) {
+    const QByteArray text = "[EMAIL]\r\nDATA01=" + PassEncode(QStringLiteral("station@example.com")).toLatin1() +
+                            "\r\nDATA03=" + PassEncode(QStringLiteral("パス①")).toLatin1() +
+                            "\r\nDATA05=smtp.example.com" // typed by hand in plain text
+                            "\r\nDATA06=" +
+                            PassEncode(QStringLiteral("587")).toLatin1() +
+                            "\r\nDATA07=1\r\nDATA08=" + PassEncode(QStringLiteral("20")).toLatin1() +
+                            "\r\nDATA09=" + PassEncode(QStringLiteral("1")).toLatin1() +
+                            "\r\nDATA10=" + PassEncode(QStringLiteral("件名")).toLatin1() + "\r\nFLAG00=1\r\n";
+    ASSERT_TRUE(writeBytes(path(), text));
+    const Settings s = load();
+    EXPECT_EQ(s.mailFrom, QStringLiteral("station@example.com"));
+    EXPECT_EQ(s.mailUser, QString());
+    EXPECT_EQ(s.mailPassword, QStringLiteral("パス①"));
+    EXPECT_EQ(s.mailServer, QString());
+    EXPECT_EQ(s.mailPort, 587);
+    EXPECT_TRUE(s.mailLimitOn);
+    EXPECT_EQ(s.mailLimit, QStringLiteral("20"));
+    EXPECT_EQ(s.mailAuth, 1);
+    EXPECT_EQ(s.mailSubject, QStringLiteral("件名"));
+    EXPECT_TRUE(s.mailOn);
+}
+
+TEST_F(SettingsFileTest, PresentButEmptyMailValuesReadEmptyAndNumbersFallBack) {
+    write("[EMAIL]\r\nDATA06=\r\nDATA08=\r\nDATA09=ZZ\r\nDATA10=\r\n");
+    const Settings s = load();
+    EXPECT_EQ(s.mailLimit, QString()); // not "100"
+    EXPECT_EQ(s.mailSubject, QString());
+    EXPECT_EQ(s.mailPort, 25);
+    EXPECT_EQ(s.mailAuth, 0);
+}
+
+TEST_F(SettingsFileTest, EncodedNonNumbersGiveThePortAndTypeDefaults) {
+    const QByteArray text = "[EMAIL]\r\nDATA06=" + PassEncode(QStringLiteral("smtp")).toLatin1() +
+                            "\r\nDATA09=" + PassEncode(QStringLiteral("login")).toLatin1() + "\r\n";
+    ASSERT_TRUE(writeBytes(path(), text));
+    const Settings s = load();
+    EXPECT_EQ(s.mailPort, 25);
+    EXPECT_EQ(s.mailAuth, 0);
+}
+
+TEST_F(SettingsFileTest, MailValuesLongerThan255BytesAreCut) {
+    Settings s;
+    s.mailTo = QString(300, QLatin1Char('a'));
+    QString error;
+    ASSERT_TRUE(IniSave(s, path(), &error)) << error.toStdString();
+    EXPECT_EQ(load().mailTo, QString(255, QLatin1Char('a')));
+}
+
+TEST_F(SettingsFileTest, LogDirPresentButEmptyStaysEmpty) {
+    write("[LOG]\r\nDIR=\r\n");
+    EXPECT_EQ(load().logDir, QString());
+    write("[LOG]\r\nDIR=D:\\ログ\\\r\n");
+    EXPECT_EQ(load().logDir, QStringLiteral("D:\\ログ\\"));
+}
+
+TEST_F(SettingsFileTest, FirstWriteOrder) {
+    QString error;
+    ASSERT_TRUE(IniSave(Settings(), path(), &error)) << error.toStdString();
+    // clang-format off
+    const QStringList expected = {
+        "[START]", "AUTO=0", "WINDOW=0",
+        "[LOG]", "DIR=",
+        "[SYSTEM]", "PORT=5000", "LTIME=10", "TEMP=0", "SDATA=0", "NTPPORT=37",
+        "[SYSLOG]", "SAVE=0", "MODE=1",
+        "[SOUND]", "FLG_W=0", "FLG_A=0", "FLG_R=0", "FLG_T=0", "FNAME_W=", "FNAME_A=", "FNAME_R=", "FNAME_T=",
+        "[EMAIL]", "DATA01=", "DATA02=", "DATA03=", "DATA04=", "DATA05=",
+        "DATA06=" + PassEncode(QStringLiteral("25")), "DATA07=0", "DATA08=" + PassEncode(QStringLiteral("100")),
+        "DATA09=" + PassEncode(QStringLiteral("0")), "DATA10=" + PassEncode(QStringLiteral("ZOT-OWL v3 Report")),
+        "FLAG00=0",
+        "[ICON]", "MASK01=1", "MASK02=1", "MASK03=1", "MASK04=1", "MASK05=1", "MASK06=1", "MASK07=1",
+    };
+    // clang-format on
+    EXPECT_EQ(lines(), expected);
+    EXPECT_TRUE(fileBytes(path()).endsWith("MASK07=1\r\n"));
+}
+
+TEST_F(SettingsFileTest, WriteThenLoadGivesTheSameSettingsAndASecondWriteTheSameBytes) {
+    Settings s;
+    s.startAuto = true;
+    s.startWindow = 2;
+    s.logDir = QStringLiteral("/var/log/zotowl/ログ/");
+    s.port = 5001;
+    s.timeoutMinutes = 0;
+    s.tempDevice = 12;
+    s.saveTestData = true;
+    s.ntpPort = 123;
+    s.sysLogSave = true;
+    s.sysLogMode = false;
+    s.soundMode = {1, 2, 0, 2};
+    s.soundFile = {QStringLiteral("/a/注意.wav"), QStringLiteral("/a/b.wav"), QString(), QStringLiteral("/t.wav")};
+    s.mailFrom = QStringLiteral("from@example.com");
+    s.mailUser = QStringLiteral("user");
+    s.mailPassword = QStringLiteral("ﾊﾟｽ");
+    s.mailTo = QStringLiteral("a@example.com,b@example.com");
+    s.mailServer = QStringLiteral("127.0.0.1");
+    s.mailPort = 2525;
+    s.mailLimitOn = true;
+    s.mailLimit = QStringLiteral("abc");
+    s.mailAuth = 1;
+    s.mailSubject = QStringLiteral("監視レポート");
+    s.mailOn = true;
+    s.iconMask = {true, false, true, false, true, false, true};
+    QString error;
+    ASSERT_TRUE(IniSave(s, path(), &error)) << error.toStdString();
+    const QByteArray first = fileBytes(path());
+
+    const Settings back = load();
+    EXPECT_EQ(back.startAuto, s.startAuto);
+    EXPECT_EQ(back.startWindow, s.startWindow);
+    EXPECT_EQ(back.logDir, s.logDir);
+    EXPECT_EQ(back.port, s.port);
+    EXPECT_EQ(back.timeoutMinutes, s.timeoutMinutes);
+    EXPECT_EQ(back.tempDevice, s.tempDevice);
+    EXPECT_EQ(back.saveTestData, s.saveTestData);
+    EXPECT_EQ(back.ntpPort, s.ntpPort);
+    EXPECT_EQ(back.sysLogSave, s.sysLogSave);
+    EXPECT_EQ(back.sysLogMode, s.sysLogMode);
+    EXPECT_EQ(back.soundMode, s.soundMode);
+    EXPECT_EQ(back.soundFile, s.soundFile);
+    EXPECT_EQ(back.mailFrom, s.mailFrom);
+    EXPECT_EQ(back.mailUser, s.mailUser);
+    EXPECT_EQ(back.mailPassword, s.mailPassword);
+    EXPECT_EQ(back.mailTo, s.mailTo);
+    EXPECT_EQ(back.mailServer, s.mailServer);
+    EXPECT_EQ(back.mailPort, s.mailPort);
+    EXPECT_EQ(back.mailLimitOn, s.mailLimitOn);
+    EXPECT_EQ(back.mailLimit, s.mailLimit);
+    EXPECT_EQ(back.mailAuth, s.mailAuth);
+    EXPECT_EQ(back.mailSubject, s.mailSubject);
+    EXPECT_EQ(back.mailOn, s.mailOn);
+    EXPECT_EQ(back.iconMask, s.iconMask);
+    EXPECT_FALSE(back.debug);
+
+    ASSERT_TRUE(IniSave(back, path(), &error));
+    EXPECT_EQ(fileBytes(path()), first);
+}
+
+TEST_F(SettingsFileTest, HandEditedFileKeepsUnknownKeysCommentsAndDebug) {
+    const QByteArray original = fileBytes(dataFixture(QStringLiteral("settings_hand_edited.Ini")));
+    ASSERT_FALSE(original.isEmpty());
+    ASSERT_TRUE(writeBytes(path(), original));
+
+    Settings s = load();
+    EXPECT_TRUE(s.debug);
+    EXPECT_TRUE(s.startAuto);
+    EXPECT_EQ(s.startWindow, 1);
+    EXPECT_EQ(s.port, 6000);
+    EXPECT_EQ(s.ntpPort, 123);
+    EXPECT_EQ(s.logDir, QStringLiteral("C:\\ログ保存\\"));
+    EXPECT_EQ(s.soundFile[0], QStringLiteral("C:\\音\\注意.wav"));
+
+    s.port = 5005;
+    s.debug = false; // never written back
+    QString error;
+    ASSERT_TRUE(IniSave(s, path(), &error)) << error.toStdString();
+
+    // Every original line but the two whose values were rewritten is still there, byte for
+    // byte and in order.
+    QList<QByteArray> before = original.split('\n');
+    before.removeLast(); // what follows the final line end
+    const QList<QByteArray> after = fileBytes(path()).split('\n');
+    qsizetype at = 0;
+    for (const QByteArray &line : std::as_const(before)) {
+        if (line.startsWith("port = ") || line.startsWith("AUTO=2"))
+            continue;
+        while (at < after.size() && after[at] != line)
+            ++at;
+        EXPECT_LT(at, after.size()) << "line lost or moved: " << line.toStdString();
+    }
+    EXPECT_TRUE(after.contains("Debug=1\r"));
+    EXPECT_TRUE(after.contains("port=5005\r"));
+    EXPECT_TRUE(after.contains("AUTO=1\r"));
+    EXPECT_TRUE(after.contains("NTPPORT=123\r"));
+    EXPECT_TRUE(after.contains(QByteArray("; broken bytes \x82\xFF\x85 kept as they are\r")));
+
+    // Missing SYSTEM keys join their section, before its trailing comments.
+    const QStringList text = lines();
+    const qsizetype extra = text.indexOf(QStringLiteral("EXTRA=keep me"));
+    EXPECT_EQ(text.mid(extra + 1, 4), QStringList({QStringLiteral("LTIME=10"), QStringLiteral("TEMP=0"),
+                                                   QStringLiteral("SDATA=0"), QStringLiteral("; 温度・ポート")}));
+    EXPECT_EQ(text.count(QStringLiteral("[SYSTEM]")) + text.count(QStringLiteral("[system]")), 1);
+    EXPECT_EQ(loadSettings(path(), DefaultLogDir).debug, true);
+    EXPECT_EQ(text.last(), QStringLiteral("MASK07=1"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Foo=bar")));
+}
+
+TEST_F(SettingsFileTest, FailedWriteNamesThePathAndKeepsTheOldFile) {
+    write("[SYSTEM]\r\nPORT=6000\r\n");
+    const QByteArray before = fileBytes(path());
+    QTemporaryDir other;
+    const QString missingFolder = other.filePath(QStringLiteral("no/such/folder/zotowl.Ini"));
+    Settings s;
+    QString error;
+    EXPECT_FALSE(IniSave(s, missingFolder, &error));
+    EXPECT_EQ(error, missingFolder + QStringLiteral(" に書き込めません"));
+    EXPECT_FALSE(QFileInfo::exists(missingFolder));
+
+    // A folder standing where the file should be.
+    error.clear();
+    EXPECT_FALSE(IniSave(s, m_dir.path(), &error));
+    EXPECT_EQ(error, m_dir.path() + QStringLiteral(" に書き込めません"));
+    EXPECT_EQ(fileBytes(path()), before);
+}
+
+TEST_F(SettingsFileTest, FailedReplaceLeavesThePreviousFileIntact) {
+    // No temporary file fits beside a name this long, so the write fails even for a user
+    // who may write anywhere.
+    const QString longPath = m_dir.filePath(QString(250, QLatin1Char('s')));
+    const QByteArray previous("[SYSTEM]\r\nPORT=6000\r\nDEBUG=1\r\n");
+    ASSERT_TRUE(writeBytes(longPath, previous));
+    QString error;
+    EXPECT_FALSE(IniSave(Settings(), longPath, &error));
+    EXPECT_EQ(error, longPath + QStringLiteral(" に書き込めません"));
+    EXPECT_EQ(fileBytes(longPath), previous);
+}
+
+TEST(MailCount, StartsAtZeroForToday) {
+    const MailCount count;
+    EXPECT_EQ(count.MailSentToday, 0);
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
+    // Around midnight the date may move on between the two reads.
+    EXPECT_TRUE(count.MailCountDate == today ||
+                count.MailCountDate == QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyy/MM/dd")));
+    EXPECT_EQ(count.MailCountDate.size(), 10);
+}
+
+} // namespace
