@@ -1,0 +1,79 @@
+#include "sim/simulator.h"
+
+#include "sim/datagrambuilder.h"
+
+#include <QHostAddress>
+#include <QTextStream>
+
+#include <algorithm>
+#include <limits>
+
+Simulator::Simulator(const SimCommandLine::Options &options, QObject *parent) : QObject(parent), m_options(options) {
+    m_devices.reserve(std::size_t(options.devices));
+    for (int j = 0; j < options.devices; ++j) {
+        const qint64 offset = qint64(j) * options.intervalMs / options.devices;
+        m_devices.push_back({SimDevice(options.deviceSetup(j)), offset, 0, false});
+    }
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &Simulator::sendDue);
+}
+
+bool Simulator::start(QString *error) {
+    if (!m_socket.bind(QHostAddress(QString::fromLatin1(SimCommandLine::LoopbackHost)), 0)) {
+        *error = QStringLiteral("cannot open a UDP socket on 127.0.0.1: %1").arg(m_socket.errorString());
+        return false;
+    }
+    QTextStream(stdout) << "zotowl-sim: " << m_options.devices << " device(s) sending to "
+                        << SimCommandLine::LoopbackHost << ':' << m_options.port << " every " << m_options.intervalMs
+                        << " ms" << Qt::endl;
+    m_clock.start();
+    m_timer.start(0);
+    return true;
+}
+
+void Simulator::sendDue() {
+    const qint64 now = m_clock.elapsed();
+    qint64 next = std::numeric_limits<qint64>::max();
+    for (Device &device : m_devices) {
+        while (!device.done && device.dueMs <= now)
+            send(device);
+        if (!device.done)
+            next = std::min(next, device.dueMs);
+    }
+    if (next == std::numeric_limits<qint64>::max()) {
+        emit finished();
+        return;
+    }
+    m_timer.start(int(std::max<qint64>(0, next - m_clock.elapsed())));
+}
+
+void Simulator::send(Device &device) {
+    const SimDevice::Setup &setup = device.model.setup();
+    if (m_options.isSilent(setup.number) && device.dueMs >= m_options.silentAfterMs) {
+        device.done = true;
+        if (m_options.verbose)
+            QTextStream(stdout) << "device " << setup.number << " falls silent" << Qt::endl;
+        return;
+    }
+    const QByteArray datagram = device.model.datagram();
+    const qint64 written = m_socket.writeDatagram(
+        datagram, QHostAddress(QString::fromLatin1(SimCommandLine::LoopbackHost)), m_options.port);
+    // Nobody listening is normal before the station starts; report each kind of failure once.
+    if (written < 0 && m_socket.errorString() != m_lastError) {
+        m_lastError = m_socket.errorString();
+        QTextStream(stderr) << "zotowl-sim: sending failed: " << m_lastError << Qt::endl;
+    }
+    if (m_options.verbose) {
+        const QString sender = setup.form == SimDevice::Form::Legacy
+                                   ? QStringLiteral("terminal %1").arg(setup.number)
+                                   : DatagramBuilder::macText(device.model.status().mac);
+        QTextStream(stdout) << "device " << setup.number << ' ' << sender << ": " << datagram.size() << " bytes"
+                            << Qt::endl;
+    }
+    device.model.tick();
+    device.dueMs += m_options.intervalMs;
+    ++device.sent;
+    if (m_options.count > 0 && device.sent >= m_options.count)
+        device.done = true;
+}
