@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/smtpclient.h"
+
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+
+class Clock;
+struct Settings;
+
+// The mail sender behind the hidden mail window `frmMessageEditor`: callers fill the body
+// buffer `Memo1` and call send, which mails the buffer as one plain-text ISO-2022-JP mail with
+// the mail settings of that moment. The exchange with the server runs on the SMTP client's
+// thread; its end comes back as `finished`.
+class MailSend final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MailSend)
+
+public:
+    MailSend(SmtpClient &client, const Clock &clock, QObject *parent = nullptr);
+
+    // The body buffer, one text line per entry. After send it holds the text as it was
+    // mailed (ISO-2022-JP, one character per byte).
+    QStringList &Memo1() { return m_body; }
+    const QStringList &Memo1() const { return m_body; }
+
+    // Queues the body as one mail and returns its id. Returns 0 and sends nothing, silently,
+    // when the sender, the destination or the server is incomplete (addressTestPasses).
+    quint64 send(const Settings &settings);
+
+    // The sender and the destination must each hold a "." and an "@", the server a ".".
+    static bool addressTestPasses(const Settings &settings);
+    // The destination split at commas outside double quotes, each piece trimmed, empty ones dropped.
+    static QStringList splitAddresses(const QString &destination);
+    // The bare address of `Name <address>`, or the trimmed text when it has no angle brackets.
+    static QString bareAddress(const QString &mailbox);
+
+signals:
+    // ok false: `reason` is the error text to show, with the server's reply when it gave one.
+    void finished(quint64 id, bool ok, const QString &reason);
+
+private:
+    QByteArray compose(const Settings &settings, const QStringList &recipients, const QByteArray &id,
+                       const QByteArray &body) const;
+    QByteArray convertBody();
+
+    SmtpClient &m_client;
+    const Clock &m_clock;
+    QStringList m_body;
+    SmtpAuth m_auth = SmtpAuth::None;
+    QSet<quint64> m_pending;
+};
