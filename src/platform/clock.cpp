@@ -1,0 +1,21 @@
+#include "platform/clock.h"
+
+#include <ctime>
+
+qint64 SystemClock::secondsSinceBoot() const {
+    // CLOCK_BOOTTIME keeps counting while the machine sleeps, like a system tick count; a device
+    // that stayed silent across a suspend has really been silent that long.
+    timespec ts{};
+    if (clock_gettime(CLOCK_BOOTTIME, &ts) != 0)
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<qint64>(ts.tv_sec);
+}
+
+QDateTime SystemClock::now() const { return QDateTime::currentDateTime(); }
+
+ManualClock::ManualClock(qint64 secondsSinceBoot, const QDateTime &now) : m_seconds(secondsSinceBoot), m_now(now) {}
+
+void ManualClock::advanceSeconds(qint64 seconds) {
+    m_seconds += seconds;
+    m_now = m_now.addSecs(seconds);
+}

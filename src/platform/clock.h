@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDateTime>
+
+// The one source of time for the core: a monotonic count for time-outs and the local wall time
+// for dates and times that are shown, logged or put into file names. Tests swap in ManualClock.
+class Clock {
+public:
+    virtual ~Clock() = default;
+
+    // Whole seconds since the system started; never goes back when the wall clock is changed.
+    virtual qint64 secondsSinceBoot() const = 0;
+    // Local wall time.
+    virtual QDateTime now() const = 0;
+};
+
+class SystemClock final : public Clock {
+public:
+    qint64 secondsSinceBoot() const override;
+    QDateTime now() const override;
+};
+
+// Test double: time stands still until the test moves it.
+class ManualClock final : public Clock {
+public:
+    explicit ManualClock(qint64 secondsSinceBoot = 1000,
+                         const QDateTime &now = QDateTime(QDate(2024, 1, 1), QTime(12, 0, 0)));
+
+    qint64 secondsSinceBoot() const override { return m_seconds; }
+    QDateTime now() const override { return m_now; }
+
+    void setSecondsSinceBoot(qint64 seconds) { m_seconds = seconds; }
+    void setNow(const QDateTime &now) { m_now = now; }
+    // Moves both clocks forward together, as real time would.
+    void advanceSeconds(qint64 seconds);
+
+private:
+    qint64 m_seconds;
+    QDateTime m_now;
+};

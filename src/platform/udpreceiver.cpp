@@ -1,0 +1,69 @@
+#include "platform/udpreceiver.h"
+
+#include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QVariant>
+
+namespace {
+
+// Controllers report in bursts (hundreds of devices answering the same event); the default socket
+// buffer overflows and silently drops them.
+constexpr int receiveBufferBytes = 4 * 1024 * 1024;
+
+QString dottedIpv4(const QHostAddress &address) {
+    bool isIpv4 = false;
+    const quint32 ipv4 = address.toIPv4Address(&isIpv4);
+    return isIpv4 ? QHostAddress(ipv4).toString() : address.toString();
+}
+
+} // namespace
+
+UdpReceiver::UdpReceiver(QObject *parent) : QObject(parent) {
+    connect(&m_socket, &QUdpSocket::readyRead, this, &UdpReceiver::readPendingDatagrams);
+}
+
+bool UdpReceiver::bind(quint16 port, QString *error) {
+    unbind();
+    if (!m_socket.bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DontShareAddress)) {
+        if (error) {
+            switch (m_socket.error()) {
+            case QAbstractSocket::AddressInUseError:
+                *error = QStringLiteral("ポートは他のプログラムが使用中です");
+                break;
+            case QAbstractSocket::SocketAccessError:
+                *error = QStringLiteral("ポートを使用する権限がありません");
+                break;
+            default:
+                *error = m_socket.errorString();
+                break;
+            }
+        }
+        m_socket.close();
+        return false;
+    }
+    // The buffer can only be sized once the socket exists; the system may grant less.
+    m_socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, receiveBufferBytes);
+    if (error)
+        error->clear();
+    return true;
+}
+
+void UdpReceiver::unbind() {
+    if (m_socket.state() != QAbstractSocket::UnconnectedState)
+        m_socket.close();
+}
+
+bool UdpReceiver::isBound() const { return m_socket.state() == QAbstractSocket::BoundState; }
+
+quint16 UdpReceiver::localPort() const { return isBound() ? m_socket.localPort() : 0; }
+
+void UdpReceiver::readPendingDatagrams() {
+    // A handler may unbind while datagrams are still queued; those are dropped with the port.
+    while (isBound() && m_socket.hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = m_socket.receiveDatagram();
+        if (!datagram.isValid())
+            break;
+        emit datagramReceived(datagram.data(), dottedIpv4(datagram.senderAddress()),
+                              static_cast<quint16>(datagram.senderPort()));
+    }
+}
