@@ -1,0 +1,120 @@
+// The whole road of one accepted datagram through the station at full size: 999 registered
+// devices with 8 displayed outlets each, monitoring running. Transcription, decoding, the
+// device-row update with the evaluation of its outlets, the filtered icon rebuild, the counters
+// and the tree pictures, exactly as the datagram event runs them.
+
+#include "../tests/support/stationrig.h"
+
+#include "models/iconlistmodel.h"
+#include "reception/receptionhandler.h"
+#include "reception/recorddecoder.h"
+#include "reception/transcription.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace {
+
+// Eight outlets of the three kinds, four watched addresses each, a sensor fitted.
+DeviceStatus eightOutletStatus(quint32 deviceNumber, bool pingAbnormal) {
+    DeviceStatus status;
+    status.mac = DatagramBuilder::simulatedMac(deviceNumber);
+    status.outlets.resize(8);
+    status.ping.addressesPerOutlet = 4;
+    status.ping.outlets.resize(8);
+    for (int o = 0; o < 8; ++o) {
+        status.outlets[size_t(o)].power = 1;
+        PingRecord &record = status.ping.outlets[size_t(o)];
+        record.words[PingRecord::Power] = 1;
+        record.words[PingRecord::Action] = 1;
+        record.words[PingRecord::TargetCount] = 4;
+        record.noResponse = {0, 0, 0, 0};
+    }
+    if (pingAbnormal)
+        status.ping.outlets[1].words[PingRecord::Verdict] = VerdictAbnormal;
+    TemperatureStatus temperature;
+    temperature.enabled = 1;
+    temperature.actions = {1, 1, 1, 1, 1, 1, 1, 1};
+    temperature.temperature = 2450;
+    status.temperature = temperature;
+    return status;
+}
+
+class FullStation {
+public:
+    FullStation() {
+        QList<std::pair<int, stationrig::DeviceConfigLines>> rows;
+        for (int row = 1; row <= DeviceTables::MaxDevices; ++row) {
+            stationrig::DeviceConfigLines device;
+            device.mac = DatagramBuilder::macText(DatagramBuilder::simulatedMac(quint32(row)));
+            device.outletPing = QStringLiteral("8,4");
+            device.logFlags = QStringLiteral("00000000");
+            device.iconFlags = QStringLiteral("11111111");
+            device.monitorKinds = QStringLiteral("01201201");
+            device.notifyFlags = QStringLiteral("11110000 11110000");
+            rows.append({row, device});
+        }
+        rig.writeRegistry(rows);
+        rig.writeSettings();
+        rig.boot();
+        rig.station->OwlStart();
+        for (int row = 1; row <= DeviceTables::MaxDevices; ++row) {
+            unchanged.push_back(DatagramBuilder::notification(eightOutletStatus(quint32(row), false)));
+            changed.push_back(DatagramBuilder::notification(eightOutletStatus(quint32(row), true)));
+        }
+        // Every device reported once, so the benchmarks start from a settled station.
+        for (const QByteArray &datagram : unchanged)
+            receive(datagram);
+    }
+
+    void receive(const QByteArray &datagram) {
+        rig.station->reception().NMUDP1DataReceived(datagram, QStringLiteral("127.0.0.1"), 2100);
+    }
+
+    stationrig::Rig rig;
+    std::vector<QByteArray> unchanged;
+    std::vector<QByteArray> changed;
+};
+
+// The usual case: the device reports the states it reported before.
+void BM_ReceptionRoadUnchanged(benchmark::State &state) {
+    FullStation station;
+    size_t i = 0;
+    for (auto _ : state) {
+        station.receive(station.unchanged[i]);
+        i = (i + 1) % station.unchanged.size();
+    }
+    state.counters["icons"] = station.rig.station->icons().count();
+}
+BENCHMARK(BM_ReceptionRoadUnchanged)->Unit(benchmark::kMicrosecond);
+
+// Outlet 2 of the device flips between PING normal and abnormal: announced (log line, mail line)
+// on every datagram.
+void BM_ReceptionRoadChanged(benchmark::State &state) {
+    FullStation station;
+    size_t i = 0;
+    bool abnormal = true;
+    for (auto _ : state) {
+        station.receive(abnormal ? station.changed[i] : station.unchanged[i]);
+        i = (i + 1) % station.unchanged.size();
+        if (i == 0)
+            abnormal = !abnormal;
+    }
+    state.counters["icons"] = station.rig.station->icons().count();
+}
+BENCHMARK(BM_ReceptionRoadChanged)->Unit(benchmark::kMicrosecond);
+
+// Transcription and decoding alone, the text part in front of the evaluation.
+void BM_TranscriptionAndDecoding(benchmark::State &state) {
+    const QByteArray datagram = DatagramBuilder::notification(eightOutletStatus(1, false));
+    const QStringList reception{QStringLiteral("2024/01/01"), QStringLiteral("12:00:00"), QStringLiteral("127.0.0.1"),
+                                QStringLiteral("2100")};
+    for (auto _ : state) {
+        const QStringList memo1 = reception + transcription::blockLines(datagram);
+        benchmark::DoNotOptimize(recorddecoder::decode(memo1));
+    }
+}
+BENCHMARK(BM_TranscriptionAndDecoding)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,188 @@
+#include "reception/receptionhandler.h"
+
+#include "data/devicetables.h"
+#include "data/settings.h"
+#include "data/sjiscodec.h"
+#include "data/texthelpers.h"
+#include "evaluation/csvlog.h"
+#include "evaluation/evaluator.h"
+#include "evaluation/logpaths.h"
+#include "models/grouptreemodel.h"
+#include "platform/clock.h"
+#include "reception/recorddecoder.h"
+#include "reception/transcription.h"
+
+#include <QDir>
+#include <QStringListModel>
+
+namespace {
+
+const QString DateFormat = QStringLiteral("yyyy/MM/dd");
+const QString TimeFormat = QStringLiteral("hh:mm:ss");
+
+// Character o of a per-outlet flag text read as a number is above 0.
+bool digitAbove0(const QString &flags, int o) {
+    if (o < 1 || o > flags.size())
+        return false;
+    const QChar ch = flags.at(o - 1);
+    return ch >= QLatin1Char('1') && ch <= QLatin1Char('9');
+}
+
+} // namespace
+
+ReceptionHandler::ReceptionHandler(DeviceTables &tables, const Settings &settings, const Clock &clock,
+                                   Evaluator &evaluator, GroupTreeModel &tree, CsvLog &csvLog,
+                                   QStringListModel &receptionList, QObject *parent)
+    : QObject(parent), m_tables(tables), m_settings(settings), m_clock(clock), m_evaluator(evaluator), m_tree(tree),
+      m_csvLog(csvLog), m_receptionList(receptionList) {
+    m_tempHistory.resize(TempHistorySize);
+}
+
+void ReceptionHandler::NMUDP1DataReceived(const QByteArray &bytes, const QString &senderIp, quint16 senderPort) {
+    const QDateTime now = m_clock.now();
+    QStringList &memo1 = m_tables.Memo1;
+    memo1.clear();
+    memo1 << now.toString(DateFormat) << now.toString(TimeFormat) << senderIp << QString::number(senderPort);
+
+    if (bytes.size() == transcription::LegacyDatagramSize) {
+        oldZotDataCnv(bytes);
+        m_tables.Memo1.clear();
+        return;
+    }
+    const QStringList lines = transcription::blockLines(bytes);
+    if (lines.isEmpty()) {
+        memo1.clear();
+        return;
+    }
+    memo1 << lines;
+    RevDataLoging();
+}
+
+void ReceptionHandler::oldZotDataCnv(const QByteArray &data) {
+    m_tables.Memo1 << transcription::legacyBlockLines(data);
+    RevDataLoging();
+}
+
+void ReceptionHandler::RevDataLoging() {
+    m_tables.Memo2 = recorddecoder::decode(m_tables.Memo1, &m_tables.LastMac);
+
+    m_tables.RevCount = m_tables.RevCount >= 9 ? 1 : m_tables.RevCount + 1;
+    m_tables.BufferSlot = m_tables.BufferSlot >= DeviceTables::BufferSlots ? 1 : m_tables.BufferSlot + 1;
+    const int slot = m_tables.BufferSlot;
+    m_tables.StringGridBuff.setCell(0, slot, QString::number(m_tables.RevCount));
+    for (int field = 1; field <= RecordField::Count; ++field)
+        m_tables.StringGridBuff.setCell(field, slot, m_tables.Memo2.value(field - 1));
+
+    m_evaluator.IconReStetingData();
+    DataInviteCheck(slot);
+    m_evaluator.IconDataCheck();
+    if (m_settings.saveTestData)
+        saveTestData();
+}
+
+void ReceptionHandler::DataInviteCheck(int slot) {
+    const CellTable &buffer = m_tables.StringGridBuff;
+    const auto field = [&](int k) -> const QString & { return buffer.cell(k, slot); };
+
+    const int row = m_tables.registeredRow(field(RecordField::RxMac));
+    const QString sender =
+        (QLatin1Char('[') + field(RecordField::RxIp) + QLatin1Char(']') + QString(7, QLatin1Char(' '))).left(17);
+    QString suffix;
+
+    if (row == 0) {
+        CellTable &receive = m_tables.StringGrid2;
+        const int spareRow = receive.rowCount() - 1;
+        int candidate = m_tables.candidateRow(field(RecordField::RxMac));
+        if (candidate == 0)
+            candidate = spareRow;
+        if (m_tables.CandidateGate) {
+            m_tables.CandidateGate = false;
+            for (int k = 1; k <= RecordField::Count; ++k)
+                receive.setCell(k, candidate, field(k));
+            if (candidate == spareRow && receive.rowCount() < DeviceTables::ReceiveRowLimit)
+                m_tree.TreeUnRegData(
+                    QLatin1Char('[') + field(RecordField::RxMac) + QStringLiteral("] ") + field(RecordField::RxIp), 1);
+            m_tables.CandidateGate = true;
+        }
+        suffix = sender + QStringLiteral("未登録");
+    } else {
+        CellTable &devices = m_tables.StringGrid1;
+        const int base = DeviceTables::StatusBase;
+        devices.setCell(DeviceColumn::PrevReceived, row,
+                        devices.cell(base + RecordField::RxDate, row) + QLatin1Char(',') +
+                            devices.cell(base + RecordField::RxTime, row));
+        devices.setCell(DeviceColumn::LastTick, row, QString::number(m_clock.secondsSinceBoot()));
+        for (int k = 1; k <= RecordField::Count; ++k)
+            devices.setCell(base + k, row, field(k));
+        devices.setCell(DeviceColumn::MacAddress, row, field(RecordField::RxMac));
+        devices.setCell(DeviceColumn::StatusBaseText, row, QString::number(DeviceTables::StatusBase));
+        devices.setCell(DeviceColumn::IpAddress, row, field(RecordField::RxIp));
+        devices.setCell(DeviceColumn::TempActions, row, field(RecordField::TempActionList));
+        suffix = sender + QStringLiteral("ID") + ZeroPad(row, 3);
+
+        const int outlets = decimalOr(field(RecordField::OutletCount), 0);
+        m_evaluator.emptyMailBody(row);
+        const QString iconFlags = devices.cell(DeviceColumn::IconFlags, row);
+        for (int o = 1; o <= outlets; ++o) {
+            if (flagAt(iconFlags, o))
+                m_evaluator.ListDataCheck(row, o);
+        }
+        m_evaluator.sendPendingMails();
+
+        if (m_detailRow == row)
+            emit detailRefreshRequested(row);
+
+        const QDateTime now = m_clock.now();
+        const QString logFlags = devices.cell(DeviceColumn::LogFlags, row);
+        for (int o = 1; o <= outlets; ++o) {
+            if (digitAbove0(logFlags, o))
+                m_csvLog.logdatasave(csvLogFileName(row, o, now.date()), row, o);
+        }
+
+        m_refTimeText = now.toString(DateFormat + QLatin1Char(' ') + TimeFormat);
+        emit refTimeChanged(m_refTimeText);
+
+        if (row == m_settings.tempDevice) {
+            m_tempHistory.removeLast();
+            m_tempHistory.prepend(field(RecordField::RxDate) + QLatin1Char(',') + field(RecordField::RxTime) +
+                                  QLatin1Char(',') + field(RecordField::Temperature));
+            m_tempLabelText = field(RecordField::Temperature);
+            emit tempLabelChanged(m_tempLabelText);
+            emit tempHistoryChanged();
+        }
+    }
+
+    addReceptionLine(field(RecordField::RxDate) + QLatin1Char(' ') + field(RecordField::RxTime) +
+                     QStringLiteral(" DATAを受信しました。") + suffix);
+    m_tree.ListIconRef();
+}
+
+void ReceptionHandler::clearTempHistory() {
+    m_tempHistory = QStringList();
+    m_tempHistory.resize(TempHistorySize);
+    m_tempLabelText.clear();
+    emit tempLabelChanged(m_tempLabelText);
+    emit tempHistoryChanged();
+}
+
+void ReceptionHandler::addReceptionLine(const QString &line) {
+    m_receptionList.insertRows(0, 1);
+    m_receptionList.setData(m_receptionList.index(0), line);
+    const int excess = m_receptionList.rowCount() - ReceptionListLimit;
+    if (excess > 0)
+        m_receptionList.removeRows(ReceptionListLimit, excess);
+}
+
+void ReceptionHandler::saveTestData() {
+    const QString name = m_tables.Memo1.value(5).mid(14, 12);
+    QStringList failed;
+    const QDir current = QDir::current();
+    const QString transcriptionFile = current.absoluteFilePath(QLatin1Char('a') + name + QStringLiteral(".txt"));
+    const QString recordFile = current.absoluteFilePath(QLatin1Char('b') + name + QStringLiteral(".txt"));
+    if (!sjis::writeLinesAtomically(transcriptionFile, m_tables.Memo1))
+        failed << transcriptionFile;
+    if (!sjis::writeLinesAtomically(recordFile, m_tables.Memo2))
+        failed << recordFile;
+    for (const QString &path : std::as_const(failed))
+        emit errorRaised(QDir::toNativeSeparators(path) + QStringLiteral(" に書き込めません"));
+}

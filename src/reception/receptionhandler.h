@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class Clock;
+class CsvLog;
+class DeviceTables;
+class Evaluator;
+class GroupTreeModel;
+class QStringListModel;
+struct Settings;
+
+// The receive road of one datagram: transcription into Memo1 (with the rewrite of the 182-byte
+// legacy form), decoding into Memo2 and the next receive-buffer slot, and the hand-over to the
+// device table or the candidate list with evaluation, mail, CSV log, temperature history and the
+// reception list. Runs entirely inside the datagram event.
+class ReceptionHandler final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ReceptionHandler)
+
+public:
+    static constexpr int ReceptionListLimit = 20; // lines of ListBox1
+    static constexpr int TempHistorySize = 100;
+
+    ReceptionHandler(DeviceTables &tables, const Settings &settings, const Clock &clock, Evaluator &evaluator,
+                     GroupTreeModel &tree, CsvLog &csvLog, QStringListModel &receptionList, QObject *parent = nullptr);
+
+    // The receiver's datagram event.
+    void NMUDP1DataReceived(const QByteArray &bytes, const QString &senderIp, quint16 senderPort);
+    // Rewrites a 182-byte legacy datagram into block form after the four reception lines and decodes it.
+    void oldZotDataCnv(const QByteArray &data);
+    // Decodes the transcription in Memo1 and hands the record on.
+    void RevDataLoging();
+    // Hands the record in receive-buffer slot `slot` to its device row or the candidate list.
+    void DataInviteCheck(int slot);
+
+    // Row shown in the detail dialog (0 none); its receptions ask for a refresh.
+    int DetailRow() const { return m_detailRow; }
+    void setDetailRow(int row) { m_detailRow = row; }
+
+    // "yyyy/MM/dd hh:mm:ss" of the last reception of a registered device (RefTimePanel).
+    QString refTimeText() const { return m_refTimeText; }
+    // Temperature of the fixed temperature device (TempLabel).
+    QString tempLabelText() const { return m_tempLabelText; }
+    // The 100 latest readings of the fixed temperature device, newest first, "date,time,temp"
+    // (unused entries empty).
+    const QStringList &TempHistory() const { return m_tempHistory; }
+    // Empties the history and the temperature label (monitoring start).
+    void clearTempHistory();
+
+signals:
+    void refTimeChanged(const QString &text);
+    void tempLabelChanged(const QString &text);
+    void tempHistoryChanged();
+    // A reception of the device shown in the detail dialog: its outlet, temperature pages and
+    // graphics need refreshing.
+    void detailRefreshRequested(int row);
+    void errorRaised(const QString &message);
+
+private:
+    void saveTestData();
+    void addReceptionLine(const QString &line);
+
+    DeviceTables &m_tables;
+    const Settings &m_settings;
+    const Clock &m_clock;
+    Evaluator &m_evaluator;
+    GroupTreeModel &m_tree;
+    CsvLog &m_csvLog;
+    QStringListModel &m_receptionList;
+
+    int m_detailRow = 0;
+    QString m_refTimeText;
+    QString m_tempLabelText;
+    QStringList m_tempHistory;
+};

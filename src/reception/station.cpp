@@ -1,0 +1,254 @@
+#include "reception/station.h"
+
+#include "data/devicetables.h"
+#include "data/registryfiles.h"
+#include "data/settingsfile.h"
+#include "evaluation/csvlog.h"
+#include "evaluation/evaluator.h"
+#include "evaluation/fullrebuild.h"
+#include "evaluation/systemlog.h"
+#include "models/grouptreemodel.h"
+#include "models/iconlistmodel.h"
+#include "platform/clock.h"
+#include "platform/soundplayer.h"
+#include "platform/udpreceiver.h"
+#include "reception/receptionhandler.h"
+
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QStringListModel>
+
+const QString Station::RunningText = QStringLiteral("監視中");
+const QString Station::StoppedText = QStringLiteral("停止");
+
+namespace {
+
+const QString DateFormat = QStringLiteral("yyyy/MM/dd");
+
+const QStringList NoticeStart{
+    QStringLiteral("監視登録データがありません。"),
+    QString(),
+    QStringLiteral("監視を行う機器の「状態通知機能」を有効にして監視開始ボタンを押してください。"),
+    QStringLiteral("監視データを受信した場合、「G000 未登録グループ」に登録候補として入ります。"),
+    QString(),
+    QString(),
+};
+
+} // namespace
+
+Station::Station(const BasePath &base, const Clock *clock, QObject *parent)
+    : QObject(parent), m_base(base), m_ownClock(clock ? nullptr : std::make_unique<SystemClock>()),
+      m_clock(clock ? clock : m_ownClock.get()), m_tables(std::make_unique<DeviceTables>()),
+      m_tree(std::make_unique<GroupTreeModel>(*m_tables)), m_icons(std::make_unique<IconListModel>()),
+      m_receptionList(std::make_unique<QStringListModel>()),
+      m_systemLog(std::make_unique<SystemLog>(m_settings, *m_clock)),
+      m_csvLog(std::make_unique<CsvLog>(*m_tables, m_settings, *m_clock)),
+      m_soundPlayer(std::make_unique<SoundPlayer>()),
+      m_evaluator(std::make_unique<Evaluator>(*m_tables, m_settings, *m_clock, *m_icons, *m_systemLog, *m_soundPlayer)),
+      m_receiver(std::make_unique<UdpReceiver>()),
+      m_reception(std::make_unique<ReceptionHandler>(*m_tables, m_settings, *m_clock, *m_evaluator, *m_tree, *m_csvLog,
+                                                     *m_receptionList)) {
+    m_settings.logDir = m_base.folder();
+    m_noticeText = NoticeStart.join(QLatin1Char('\n'));
+
+    connect(m_receiver.get(), &UdpReceiver::datagramReceived, m_reception.get(), &ReceptionHandler::NMUDP1DataReceived);
+    connect(m_reception.get(), &ReceptionHandler::errorRaised, this, &Station::errorRaised);
+
+    m_timer3.setSingleShot(true);
+    m_timer3.setInterval(1);
+    connect(&m_timer3, &QTimer::timeout, this, &Station::Timer3Timer);
+    connect(&m_timer4, &QTimer::timeout, this, &Station::Timer4Timer);
+    m_timer5.setInterval(ClockIntervalMs);
+    connect(&m_timer5, &QTimer::timeout, this, &Station::Timer5Timer);
+}
+
+Station::~Station() {
+    m_timer3.stop();
+    m_timer4.stop();
+    m_timer5.stop();
+    m_receiver->unbind();
+}
+
+void Station::start() {
+    m_timer5.start();
+    m_settings = loadSettings(m_base.settingsFile(), m_base.folder());
+    m_systemLog->loadToday();
+    m_systemLog->SysLoging(1, QStringLiteral("アプリの起動"));
+    m_mailCount.MailCountDate = m_clock->now().toString(DateFormat);
+    m_mailCount.MailSentToday = 0;
+}
+
+void Station::beginStartupContinuation() {
+    m_timer3.start();
+}
+
+void Station::Timer3Timer() {
+    m_timer3.stop();
+
+    const RegistryLoad registry = ::SettingDataLoad(*m_tables, m_base);
+    m_tree->setGroups(registry.groups);
+    ReStetingData(*m_tree, *m_tables, *m_evaluator, *m_icons);
+
+    m_localAddress = findLocalAddress();
+
+    if (m_settings.startAuto)
+        OwlStart();
+    if (m_settings.startWindow == 1 || m_settings.startWindow == 2)
+        emit windowStateRequested(m_settings.startWindow);
+
+    m_tree->TreeNodeRef();
+    m_evaluator->IconDataCheck();
+
+    m_noticeText = (NoticeStart +
+                    QStringList{
+                        QString(),
+                        QStringLiteral("・ローカル通知先センターIP       ") + m_localAddress,
+                        QStringLiteral("・ローカル通知先センターポート   ") + QString::number(m_settings.port),
+                    })
+                       .join(QLatin1Char('\n'));
+
+    bool anyDevice = false;
+    for (int row = 1; row <= DeviceTables::MaxDevices && !anyDevice; ++row)
+        anyDevice = m_tables->rowInUse(row);
+    if (!anyDevice)
+        emit noticeRequested(m_noticeText);
+}
+
+QString Station::findLocalAddress() {
+    const QHostInfo info = QHostInfo::fromName(QHostInfo::localHostName());
+    for (const QHostAddress &address : info.addresses()) {
+        if (address.protocol() == QAbstractSocket::IPv4Protocol)
+            return address.toString();
+    }
+    return {};
+}
+
+bool Station::OwlStart() {
+    if (m_monitoring)
+        return true;
+    // The port comes first: when it cannot be had nothing may look as if monitoring ran.
+    const int port = m_settings.port;
+    QString reason;
+    if (port < 1 || port > 65535)
+        reason = QStringLiteral("ポート番号が正しくありません");
+    else if (!m_receiver->bind(static_cast<quint16>(port), &reason) && reason.isEmpty())
+        reason = QStringLiteral("ポートを開けません");
+    if (!reason.isEmpty()) {
+        emit errorRaised(QStringLiteral("UDPポート %1 で受信を開始できません。\n%2").arg(port).arg(reason));
+        return false;
+    }
+
+    if (m_settings.debug)
+        emit debugWindowRequested();
+    m_systemLog->SysLoging(10, QStringLiteral("監視開始"));
+    m_reception->clearTempHistory();
+    setTempPanelVisible(m_settings.tempDevice != 0);
+    ButtonPushMode();
+    setMonitoring(true);
+    if (m_settings.timeoutMinutes > 0) {
+        // The setting's number of minutes is taken directly as milliseconds.
+        m_timer4.start(m_settings.timeoutMinutes);
+    } else {
+        m_timer4.stop();
+    }
+    return true;
+}
+
+bool Station::ToolButton1Click() {
+    const bool started = OwlStart();
+    m_tree->ListIconRef();
+    return started;
+}
+
+void Station::stopMonitoring() {
+    if (!m_monitoring)
+        return;
+    ButtonPushMode();
+    m_systemLog->SysLoging(11, QStringLiteral("監視停止"));
+    setMonitoring(false);
+    m_timer4.stop();
+    m_receiver->unbind();
+    SettingDataSave();
+    setBlinkVisible(false);
+}
+
+void Station::ButtonPushMode() {
+    const QString now = QString::number(m_clock->secondsSinceBoot());
+    CellTable &devices = m_tables->StringGrid1;
+    for (int row = 1; row <= DeviceTables::MaxDevices; ++row) {
+        if (!devices.cell(DeviceColumn::LastTick, row).isEmpty())
+            devices.setCell(DeviceColumn::LastTick, row, now);
+    }
+    emit dialogsCloseRequested();
+}
+
+void Station::Timer4Timer() {
+    m_evaluator->Timer4Timer();
+}
+
+void Station::Timer5Timer() {
+    const QDateTime now = m_clock->now();
+    const QString text = now.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+    if (text != m_clockText) {
+        m_clockText = text;
+        emit clockTextChanged(m_clockText);
+    }
+    if (m_receiver->isBound())
+        setBlinkVisible(!m_blinkVisible);
+    const QString today = now.toString(DateFormat);
+    if (today != m_mailCount.MailCountDate) {
+        m_mailCount.MailSentToday = 0;
+        m_mailCount.MailCountDate = today;
+    }
+}
+
+void Station::shutdown() {
+    m_systemLog->SysLoging(2, QStringLiteral("アプリの終了"));
+    m_timer3.stop();
+    m_timer4.stop();
+    m_timer5.stop();
+    m_receiver->unbind();
+}
+
+bool Station::IniSave() {
+    QString error;
+    if (::IniSave(m_settings, m_base.settingsFile(), &error))
+        return true;
+    emit errorRaised(error);
+    return false;
+}
+
+bool Station::SettingDataSave() {
+    QString error;
+    if (::SettingDataSave(*m_tables, m_tree->groups(), m_base, &error))
+        return true;
+    emit errorRaised(error);
+    return false;
+}
+
+quint16 Station::listeningPort() const {
+    return m_receiver->localPort();
+}
+
+void Station::setMonitoring(bool running) {
+    if (running == m_monitoring)
+        return;
+    m_monitoring = running;
+    m_evaluator->setMonitoring(running);
+    emit monitoringChanged(running);
+    emit indicatorChanged(indicatorText());
+}
+
+void Station::setBlinkVisible(bool visible) {
+    if (visible == m_blinkVisible)
+        return;
+    m_blinkVisible = visible;
+    emit blinkVisibleChanged(visible);
+}
+
+void Station::setTempPanelVisible(bool visible) {
+    if (visible == m_tempPanelVisible)
+        return;
+    m_tempPanelVisible = visible;
+    emit tempPanelVisibleChanged(visible);
+}

@@ -1,0 +1,151 @@
+#pragma once
+
+#include "data/basepath.h"
+#include "data/mailcount.h"
+#include "data/settings.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+
+class Clock;
+class CsvLog;
+class DeviceTables;
+class Evaluator;
+class GroupTreeModel;
+class IconListModel;
+class QStringListModel;
+class ReceptionHandler;
+class SoundPlayer;
+class SystemLog;
+class UdpReceiver;
+
+// The UI-free core of the main window: it owns the tables, the settings, the models the windows
+// show, the logs, the evaluation, the receiver and the timers, and runs start-up, monitoring
+// start and stop and the end. Windows forward user actions here and show what it reports.
+class Station final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Station)
+
+public:
+    static constexpr int ClockIntervalMs = 500; // Timer5
+    static const QString RunningText;           // "監視中"
+    static const QString StoppedText;           // "停止"
+
+    // clock: the time source (the station keeps a SystemClock when none is given; a given
+    // clock must outlive the station).
+    explicit Station(const BasePath &base, const Clock *clock = nullptr, QObject *parent = nullptr);
+    ~Station() override;
+
+    // What the main window's creation does in the core: settings load, today's system log,
+    // "アプリの起動", the mail count for today, and the clock timer started.
+    void start();
+    // Arms Timer3 (1 ms, once); its tick runs Timer3Timer. Start-up calls this when the main
+    // window is shown.
+    void beginStartupContinuation();
+    // Start-up continuation: registry load, full rebuild, local address, START.AUTO, START.WINDOW,
+    // counts and the start-up notice.
+    void Timer3Timer();
+
+    // Starts monitoring. False, with errorRaised naming the port and the reason, when the port
+    // cannot be bound; monitoring then stays stopped.
+    bool OwlStart();
+    // The start button: OwlStart, then the device node pictures.
+    bool ToolButton1Click();
+    // The stop button.
+    void stopMonitoring();
+    // Restarts the time-out clock of every device that has one and asks the windows to close
+    // the dialogs.
+    void ButtonPushMode();
+    // Time-out sweep tick.
+    void Timer4Timer();
+    // Clock panel, blinking mark, day change of the mail count.
+    void Timer5Timer();
+    // Program end: "アプリの終了", timers off, receiver unbound.
+    void shutdown();
+
+    // Writes the settings file; false with errorRaised on failure.
+    bool IniSave();
+    // Writes the registry files; false with errorRaised on failure.
+    bool SettingDataSave();
+
+    // --- owned parts ---
+    const BasePath &basePath() const { return m_base; }
+    const Clock &clock() const { return *m_clock; }
+    Settings &settings() { return m_settings; }
+    MailCount &mailCount() { return m_mailCount; }
+    DeviceTables &tables() { return *m_tables; }
+    GroupTreeModel &tree() { return *m_tree; }
+    IconListModel &icons() { return *m_icons; }
+    QStringListModel &receptionList() { return *m_receptionList; }
+    SystemLog &systemLog() { return *m_systemLog; }
+    CsvLog &csvLog() { return *m_csvLog; }
+    SoundPlayer &soundPlayer() { return *m_soundPlayer; }
+    Evaluator &evaluator() { return *m_evaluator; }
+    UdpReceiver &receiver() { return *m_receiver; }
+    ReceptionHandler &reception() { return *m_reception; }
+
+    // --- what the main window shows ---
+    bool monitoring() const { return m_monitoring; }
+    QString indicatorText() const { return m_monitoring ? RunningText : StoppedText; } // Panel20
+    bool blinkVisible() const { return m_blinkVisible; }                               // Label5
+    QString clockText() const { return m_clockText; }                                  // TimePanel
+    bool tempPanelVisible() const { return m_tempPanelVisible; }                       // Panel21
+    QString localAddress() const { return m_localAddress; }
+    QString noticeText() const { return m_noticeText; } // Memo3
+    // Bound UDP port, 0 when not listening.
+    quint16 listeningPort() const;
+    bool sweepRunning() const { return m_timer4.isActive(); }
+    int sweepIntervalMs() const { return m_timer4.interval(); }
+
+signals:
+    void monitoringChanged(bool running);
+    void indicatorChanged(const QString &text);
+    void blinkVisibleChanged(bool visible);
+    void clockTextChanged(const QString &text);
+    void tempPanelVisibleChanged(bool visible);
+    // SYSTEM.DEBUG at monitoring start: show the data window.
+    void debugWindowRequested();
+    // START.WINDOW at the end of start-up: 1 minimised, 2 maximised.
+    void windowStateRequested(int state);
+    // ButtonPushMode: close the group, registration, detail, outlet, settings and folder dialogs.
+    void dialogsCloseRequested();
+    // No device registered at the end of start-up: show this text in an information box.
+    void noticeRequested(const QString &text);
+    void errorRaised(const QString &message);
+
+private:
+    void setMonitoring(bool running);
+    void setBlinkVisible(bool visible);
+    void setTempPanelVisible(bool visible);
+    static QString findLocalAddress();
+
+    BasePath m_base;
+    std::unique_ptr<Clock> m_ownClock;
+    const Clock *m_clock;
+    Settings m_settings;
+    MailCount m_mailCount;
+    std::unique_ptr<DeviceTables> m_tables;
+    std::unique_ptr<GroupTreeModel> m_tree;
+    std::unique_ptr<IconListModel> m_icons;
+    std::unique_ptr<QStringListModel> m_receptionList;
+    std::unique_ptr<SystemLog> m_systemLog;
+    std::unique_ptr<CsvLog> m_csvLog;
+    std::unique_ptr<SoundPlayer> m_soundPlayer;
+    std::unique_ptr<Evaluator> m_evaluator;
+    std::unique_ptr<UdpReceiver> m_receiver;
+    std::unique_ptr<ReceptionHandler> m_reception;
+
+    QTimer m_timer3;
+    QTimer m_timer4;
+    QTimer m_timer5;
+
+    bool m_monitoring = false;
+    bool m_blinkVisible = false;
+    bool m_tempPanelVisible = false;
+    QString m_clockText;
+    QString m_localAddress;
+    QString m_noticeText;
+};
