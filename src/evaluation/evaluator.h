@@ -1,0 +1,155 @@
+#pragma once
+
+#include "data/settings.h"
+#include "models/iconlistmodel.h"
+
+#include <QList>
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <vector>
+
+class Clock;
+class DeviceTables;
+class SoundPlayer;
+class SystemLog;
+
+// The six state counters of the top bar, counted over the icons now listed.
+struct IconCounts {
+    int ok = 0;      // Panel12: images 0, 3
+    int caution = 0; // Panel13: images 1, 4
+    int ng = 0;      // Panel14: images 2, 5
+    int unknown = 0; // Panel15: images 8, 9
+    int on = 0;      // Panel17: image 7
+    int off = 0;     // Panel19: image 6
+
+    bool operator==(const IconCounts &other) const = default;
+};
+Q_DECLARE_METATYPE(IconCounts)
+
+// The five panels of the status bar `StatusBar1` for the selected icon.
+struct StatusTexts {
+    std::array<QString, 5> panels;
+
+    bool operator==(const StatusTexts &other) const = default;
+};
+
+// State evaluation of every displayed outlet: the icon list's filtered rebuild, the icon refresh
+// with its announcements (system log, sound, mail line), the counters, the status-bar texts and
+// the time-out sweep.
+//
+// The filtered rebuild behaves as if every icon were removed and added again with picture 9 and
+// refreshed, but it only re-evaluates device rows whose cells changed, whose time-out started,
+// or all rows when the filters or the monitoring state changed; the other rows provably keep
+// their icons and announce nothing.
+//
+// Mail lines are collected per device: an announcement adds its line to its own device's body,
+// and every body with lines goes out as its own mail at the end of a pass.
+class Evaluator final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Evaluator)
+
+public:
+    Evaluator(DeviceTables &tables, const Settings &settings, const Clock &clock, IconListModel &icons,
+              SystemLog &systemLog, SoundPlayer &sound, QObject *parent = nullptr);
+    ~Evaluator() override;
+
+    // Announcements (column 18, system log, sounds, mail lines) happen only while monitoring runs.
+    void setMonitoring(bool running);
+    bool monitoring() const { return m_monitoring; }
+
+    QString OutletStateCode(int row, int o) const;
+    // Refreshes the icon of outlet o of device row row and announces a change of its state.
+    void ListDataCheck(int row, int o);
+    // Appends the outlet's icon with picture 9 and its name, then refreshes it.
+    void ListDataNew(int row, int o);
+    // Removes the first icon with the outlet's key.
+    void ListDataDel(int row, int o);
+    // The filtered rebuild of the icon list.
+    void IconReStetingData();
+    // Counts the listed icons by picture; also emits countsChanged.
+    IconCounts IconDataCheck();
+    QString IconStateText(int image, int row) const;
+    // Status-bar texts of the focused icon's key; an empty key (nothing focused) gives empty panels.
+    StatusTexts LvIconClk(const QString &key) const;
+    // The time-out sweep tick.
+    void Timer4Timer();
+
+    // Per-device mail bodies.
+    void emptyMailBody(int row);
+    // Emits mailReady with the row's collected lines when it has any, then empties the body.
+    void eMailSend1(int row);
+    // End of a pass: every device with collected lines gets its own mail, in row order.
+    void sendPendingMails();
+    QStringList mailBody(int row) const;
+
+signals:
+    void countsChanged(const IconCounts &counts);
+    // The change lines collected for device row `row` during a pass, in announcement order. The
+    // receiver puts the header (reception line, device line, memo, blank) in front, adds the
+    // address lines, applies the mail switch and the daily limit, and sends.
+    void mailReady(int row, const QStringList &bodyLines);
+    // A sound of that SoundKind was asked for (whatever its mode).
+    void soundPlayed(int kind);
+
+private:
+    // The small per-row facts the rebuild checks for every row, kept apart from the bulky cached
+    // texts so a pass over 999 rows stays in cache. The codes are valid while codesRevision is the
+    // row's revision. The row's view (the icons the rebuild last computed for it) is current while
+    // the row, its time-out and the filter/monitoring generation are as they were: evaluating it
+    // again would give the same icons and, column 18 already agreeing, announce nothing.
+    struct RowKey {
+        quint64 codesRevision = 0;
+        quint64 viewRevision = 0;
+        quint64 viewGeneration = 0;
+        qint64 lastTick = 0;
+        bool codesValid = false;
+        bool inUse = false;
+        bool rxDateEmpty = true;
+        bool viewValid = false;
+        bool viewTimedOut = false;
+    };
+    struct RowCodes;
+    struct RowView;
+
+    bool rowCached(int row) const;
+    const RowKey &rowKey(int row) const;
+    bool rowTimedOut(const RowKey &key, qint64 now) const;
+    // The icon refresh on one icon (in the list or about to be) for its current state code, with
+    // its announcements and the write-back of column 18.
+    void checkIcon(int row, int o, const QString &code, IconItem &icon);
+    void announce(int row, int o, int prev, int next);
+    void playSound(SoundKind kind);
+    void writeIconStates(int row, const QString &text);
+    // Re-evaluates one row as the rebuild would; returns the icons the row shows.
+    void evaluateRow(int row, const RowCodes &codes, bool timedOut, RowView &view);
+    void patchRow(int row, int firstIndex, quint8 oldShown, const RowView &view);
+    // Starts a new generation of row views when the filters or the monitoring state changed.
+    bool refreshFilterContext();
+    bool viewCurrent(int row, bool timedOut) const;
+    bool modelInSync() const;
+    void markSynced();
+
+    DeviceTables &m_tables;
+    const Settings &m_settings;
+    const Clock &m_clock;
+    IconListModel &m_icons;
+    SystemLog &m_systemLog;
+    SoundPlayer &m_sound;
+    bool m_monitoring = false;
+
+    mutable std::vector<RowKey> m_keys;
+    mutable std::vector<RowCodes> m_codes;
+    std::vector<RowView> m_views;
+    // What the evaluator last left in the icon list: per row the outlets shown (bit o-1).
+    std::vector<quint8> m_shown;
+    quint64 m_modelSeen = ~quint64(0);
+    quint64 m_generation = 1;
+    std::array<bool, 7> m_lastMask{};
+    bool m_lastMonitoring = false;
+
+    std::vector<QStringList> m_mailBodies;
+};

@@ -1,0 +1,45 @@
+#include "evaluation/systemlog.h"
+
+#include "data/settings.h"
+#include "data/sjiscodec.h"
+#include "data/texthelpers.h"
+#include "evaluation/csvlog.h"
+#include "evaluation/logpaths.h"
+#include "platform/clock.h"
+
+#include <QDateTime>
+
+SystemLog::SystemLog(const Settings &settings, const Clock &clock, QObject *parent)
+    : QObject(parent), m_settings(settings), m_clock(clock) {}
+
+QString SystemLog::formatLine(int code, const QString &text, const QDateTime &when) {
+    return QLatin1Char('(') + ZeroPad(code, 4) + QStringLiteral(") ") +
+           when.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")) + QLatin1Char(' ') + text;
+}
+
+QString SystemLog::todayFilePath() const {
+    return logFilePath(m_settings.logDir, sysLogFileName(m_clock.now().date()));
+}
+
+void SystemLog::SysLoging(int code, const QString &text) {
+    if (!m_settings.sysLogMode)
+        return;
+    const QDateTime when = m_clock.now();
+    const QString line = formatLine(code, text, when);
+    m_model.insertRows(0, 1);
+    m_model.setData(m_model.index(0), line);
+    const int excess = m_model.rowCount() - MaxLines;
+    if (excess > 0)
+        m_model.removeRows(MaxLines, excess);
+    if (m_settings.sysLogSave)
+        CsvLog::LogSave(logFilePath(m_settings.logDir, sysLogFileName(when.date())), line);
+    emit lineAdded(line);
+}
+
+void SystemLog::loadToday() {
+    const QStringList fileLines = sjis::readLines(todayFilePath());
+    QStringList newestFirst;
+    for (qsizetype i = fileLines.size() - 1; i >= 0 && newestFirst.size() < MaxLines; --i)
+        newestFirst.append(fileLines.at(i));
+    m_model.setStringList(newestFirst);
+}

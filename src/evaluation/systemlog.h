@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QStringListModel>
+
+class Clock;
+struct Settings;
+
+// The system log: the list `ListBox2` (at most 100 lines, newest first) and, with SYSLOG.SAVE,
+// today's file "syslog" + yyMMdd + ".log" in the log folder, appended one line at a time.
+// With SYSLOG.MODE off nothing is listed or written.
+class SystemLog final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SystemLog)
+
+public:
+    static constexpr int MaxLines = 100;
+
+    SystemLog(const Settings &settings, const Clock &clock, QObject *parent = nullptr);
+
+    // Lists (and, with SYSLOG.SAVE, appends) "(" + ZeroPad(code, 4) + ") yyyy/MM/dd hh:mm:ss text".
+    void SysLoging(int code, const QString &text);
+    // Fills the list with the last lines of today's file, newest first, at most 100.
+    void loadToday();
+
+    QStringListModel &model() { return m_model; }
+    QStringList lines() const { return m_model.stringList(); }
+    // Full path of today's file.
+    QString todayFilePath() const;
+
+    // The line as listed and written, for a given time.
+    static QString formatLine(int code, const QString &text, const QDateTime &when);
+
+signals:
+    void lineAdded(const QString &line);
+
+private:
+    const Settings &m_settings;
+    const Clock &m_clock;
+    QStringListModel m_model;
+};

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QIcon>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+// One icon of the icon list: an outlet of a registered device.
+struct IconItem {
+    QString caption;
+    QString key;    // IconListModel::keyOf(row, outlet)
+    int image = 9;  // 0..9, 99 = no picture
+    int row = 0;    // decimal value of key characters 1-4
+    int outlet = 0; // decimal value of key characters 6-9
+
+    // An icon whose row and outlet are read back from the key, as every reader of keys does.
+    static IconItem fromKey(const QString &key, const QString &caption, int image);
+
+    bool operator==(const IconItem &other) const = default;
+};
+
+// The icon list `ListView1`: icons in insertion order, each found by its key through a hash
+// (the first icon with that key). Views are told only about what changed.
+class IconListModel final : public QAbstractListModel {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(IconListModel)
+
+public:
+    enum Role { KeyRole = Qt::UserRole + 1, ImageRole, RowRole, OutletRole };
+    static constexpr int PictureCount = 10;
+
+    explicit IconListModel(QObject *parent = nullptr);
+
+    // Row zero-padded to four digits, one blank, outlet zero-padded to four digits.
+    static QString keyOf(int row, int outlet);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    int count() const { return int(m_items.size()); }
+    const IconItem &at(int index) const { return m_items.at(index); }
+    // The icons in list order; copying the list is cheap (shared until one side changes).
+    const QList<IconItem> &items() const { return m_items; }
+    QStringList keys() const;
+
+    // Index of the first icon with that key, -1 when none.
+    int indexOfKey(const QString &key) const;
+
+    // Returns the index of the new icon.
+    int append(const IconItem &item);
+    void insert(int index, const IconItem &item);
+    void remove(int index);
+    void setImage(int index, int image);
+    void setCaption(int index, const QString &caption);
+    void clear();
+    // Makes the list equal to items with as few model signals as it takes: runs of removed and
+    // inserted icons, dataChanged only for icons whose caption or image changed; never a reset.
+    void replaceAll(const QList<IconItem> &items);
+
+    // Number of icons showing picture image (0..9); other images are not counted.
+    int imageCount(int image) const;
+
+    // Changes with every change of the list, content or order, so a caller that mirrors the list
+    // can tell whether anyone else touched it.
+    quint64 revision() const { return m_revision; }
+
+    // The ten pictures shown for Qt::DecorationRole, supplied by the window layer.
+    void setPictures(const QList<QIcon> &pictures);
+
+private:
+    void countImage(int image, int delta);
+    void rebuildIndex() const;
+    void touchStructure();
+
+    QList<IconItem> m_items;
+    QList<QIcon> m_pictures;
+    std::array<int, PictureCount> m_imageCounts{};
+    quint64 m_revision = 0;
+    // Key -> first index; rebuilt lazily after an insertion or removal in the middle.
+    mutable QHash<QString, int> m_index;
+    mutable bool m_indexValid = true;
+};
