@@ -1,0 +1,92 @@
+#pragma once
+
+#include "mainwindow/outletbuttons.h"
+
+#include <QWidget>
+
+#include <array>
+
+struct StatusTexts;
+class QLabel;
+class QListView;
+class QMenu;
+class QTabWidget;
+class QToolButton;
+class Station;
+
+// The right pane `Panel5`: the filter bar `Panel6` with the filter tool bar `ToolBar2` and the
+// fixed temperature panel `Panel21`, and the page control `PageControl2` holding the icon list
+// `ListView1` over the reception list `ListBox1`, and the system log `ListBox2`. Commands of the
+// outlet window and the chart are handed on as signals.
+class IconListPanel final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(IconListPanel)
+
+public:
+    static constexpr int FilterBarHeight = 36;
+    static constexpr int ReceptionListHeight = 120;
+    static constexpr int FilterCount = 7;
+
+    explicit IconListPanel(Station &station, QWidget *parent = nullptr);
+
+    QListView *iconView() const { return m_listView1; }
+    QMenu *popupMenu() const { return m_popupMenu2; }
+
+    // "編集(&E)" of the outlet window follows the start button.
+    void setMonitoringStopped(bool stopped) { m_monitoringStopped = stopped; }
+    void setTempPanelVisible(bool visible);
+
+    // Sets the filter buttons from the stored filter states.
+    void loadFilterStates();
+    // "ALL": every filter button down, then the filtered rebuild and the counters.
+    void ToolButton3Click();
+    // One filter button was toggled (index 0..6 for ToolButtonChk1..7).
+    void filterClicked(int index);
+
+    // Key of the focused icon, empty when none.
+    QString focusedKey() const;
+    // Fills the status bar for the focused icon.
+    void LvIconClk();
+    void ListView1DblClick();
+    // Enables SN1..SN4 as the outlet window's buttons for the focused icon.
+    void PopupMenu2Popup();
+    void BitBtn1Click();
+
+    // The outlet window's load key of the focused icon: key + " " + image index.
+    QString focusedLoadKey() const;
+
+signals:
+    void statusTextsChanged(const StatusTexts &texts);
+    // The outlet window is to be loaded with key (mode 0: and shown; mode 1: load only).
+    void outletWindowRequested(const QString &key, int mode);
+    void deviceDetailsRequested(int row);
+    void deviceConnectRequested(int row);
+    void registrationEditRequested(int row);
+    // The temperature chart is to be shown with this first title line.
+    void temperatureChartRequested(const QString &titleLine);
+    // After the icon double click's reset: the start button follows the stop button again.
+    void startButtonSyncRequested();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *buildFilterBar();
+    QWidget *buildTempPanel();
+    QWidget *buildIconPage();
+    void buildPopupMenu();
+    void refilter();
+    void runOutletCommand(void (IconListPanel::*signal)(int));
+
+    Station &m_station;
+    std::array<QToolButton *, FilterCount> m_filterButtons{};
+    QWidget *m_panel21 = nullptr;
+    QLabel *m_tempLabel = nullptr;
+    QTabWidget *m_pageControl2 = nullptr;
+    QListView *m_listView1 = nullptr;
+    QListView *m_listBox1 = nullptr;
+    QListView *m_listBox2 = nullptr;
+    QMenu *m_popupMenu2 = nullptr;
+    bool m_monitoringStopped = true;
+    int m_outletRow = 0; // device the outlet window was last loaded with
+};

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QTabWidget>
+
+class GroupTreeView;
+class QAction;
+class QComboBox;
+class QMenu;
+class QSplitter;
+class QVBoxLayout;
+class Station;
+
+// The left pane `PageControl1` with its tab "機器一覧": the group drop-down, the group tree with
+// its context menu `PopupMenu1` and group/device commands, and below a splitter the place of the
+// detail grid. Commands that belong to other windows are handed on as signals.
+class TreePane final : public QTabWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TreePane)
+
+public:
+    static constexpr int Width = 230;
+    static constexpr int TreeHeight = 150;
+
+    explicit TreePane(Station &station, QWidget *parent = nullptr);
+
+    GroupTreeView *treeView() const { return m_treeView; }
+    QMenu *popupMenu() const { return m_popupMenu1; }
+
+    // Editing commands are offered only while monitoring is stopped, that is while the start
+    // button is enabled.
+    void setMonitoringStopped(bool stopped) { m_monitoringStopped = stopped; }
+    bool monitoringStopped() const { return m_monitoringStopped; }
+
+    // Puts the detail grid under the tree, in place of the empty area.
+    void setDetailGrid(QWidget *grid);
+    QWidget *detailGrid() const { return m_detailGrid; }
+
+    // Shows and enables the menu items for the selected node (PopupButttnCk and the outlet
+    // window's buttons for a device or page).
+    void PopupMenu1Popup();
+    // Double click on the tree, also "新規登録(&N)": opens the registration of a candidate.
+    void TreeView1DblClick();
+    void PopBtn3Click(); // group delete
+    void PopBtn6Click(); // device delete
+
+signals:
+    void groupNewRequested();
+    // The group's text without its count, for the group dialog's rename mode.
+    void groupRenameRequested(const QString &groupText);
+    // Registration of a candidate: its MAC address, the groups to offer (without G000) and the
+    // group shown in the drop-down.
+    void registrationRequested(const QString &mac, const QStringList &groups, const QString &groupText);
+    void registrationEditRequested(int row);
+    void deviceDetailsRequested(int row);
+    void deviceConnectRequested(int row);
+    // A click on a tree node, for the detail grid.
+    void nodeClicked(const QModelIndex &index);
+
+private:
+    QWidget *buildDeviceListTab();
+    void buildPopupMenu();
+    QAction *addMenuItem(const QString &name, const QString &caption);
+    QAction *addSeparator(const QString &name);
+    void syncGroupList();
+    void groupPicked(int index);
+    void PopBtn2Click();
+    void PopBtn5Click();
+    void showContextMenu(const QPoint &globalPos);
+    // Full rebuild after a deletion, then the registry files are written.
+    void rebuildAndSave();
+
+    Station &m_station;
+    GroupTreeView *m_treeView = nullptr;
+    QComboBox *m_comboBoxEx1 = nullptr;
+    QSplitter *m_splitter = nullptr;
+    QWidget *m_detailGrid = nullptr;
+    QMenu *m_popupMenu1 = nullptr;
+    bool m_monitoringStopped = true;
+    int m_menuRow = 0; // device loaded when the menu opened
+};
