@@ -2,6 +2,7 @@
 
 #include "dialogs/pictures.h"
 
+#include <QCloseEvent>
 #include <QLabel>
 #include <QScreen>
 
@@ -50,4 +51,10 @@ void TForm1::Timer2Timer() {
     Timer2.setInterval(0);
     hide();
     emit splashEnded();
+}
+
+void TForm1::closeEvent(QCloseEvent *event) {
+    QWidget::closeEvent(event);
+    if (event->isAccepted())
+        emit closed();
 }

@@ -31,6 +31,11 @@ public slots:
 
 signals:
     void splashEnded();
+    // Form1 was closed: as the application's main form, its closing ends the program.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     QLabel *m_panel1;

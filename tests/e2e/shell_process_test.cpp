@@ -22,9 +22,9 @@ constexpr int ProcessDeadlineMs = 30000; // a safety net against a hang, not a t
 class StationFolder {
 public:
     explicit StationFolder(const QStringList &extraLines = {}) {
-        QStringList lines{QStringLiteral("[LOG]"), QStringLiteral("DIR=") + dir.path(), QStringLiteral("[SYSTEM]"),
-                          QStringLiteral("PORT=") + QString::number(freeUdpPort()), QStringLiteral("[SYSLOG]"),
-                          QStringLiteral("SAVE=1")};
+        QStringList lines{QStringLiteral("[LOG]"),    QStringLiteral("DIR=") + dir.path(),
+                          QStringLiteral("[SYSTEM]"), QStringLiteral("PORT=") + QString::number(freeUdpPort()),
+                          QStringLiteral("[SYSLOG]"), QStringLiteral("SAVE=1")};
         lines << extraLines;
         sjis::writeLinesAtomically(dir.filePath(QStringLiteral("zotowl.Ini")), lines);
     }

@@ -1,0 +1,109 @@
+#include "shell/stationshell.h"
+
+#include "dialogs/form4.h"
+#include "dialogs/messagebox.h"
+#include "mainwindow/detailgrid.h"
+#include "mainwindow/form2.h"
+#include "mainwindow/form3.h"
+#include "platform/soundplayer.h"
+#include "reception/debuginjector.h"
+#include "reception/station.h"
+#include "shell/form1.h"
+#include "shell/trayicon.h"
+
+#include <QApplication>
+#include <QDialog>
+
+StationShell::StationShell(const BasePath &base, const Clock *clock, QObject *parent)
+    : QObject(parent), m_form1(std::make_unique<TForm1>()), m_tray(std::make_unique<TrayIcon>()) {
+    connect(m_form1.get(), &TForm1::splashEnded, this, &StationShell::splashEnded);
+    connect(m_form1.get(), &TForm1::closed, this, &StationShell::Exit1Click);
+    connect(m_tray.get(), &TrayIcon::restoreRequested, this, &StationShell::test1Click);
+    connect(m_tray.get(), &TrayIcon::exitRequested, this, &StationShell::Exit1Click);
+    m_tray->show();
+
+    // The main window's creation: settings and today's system log are loaded, then "アプリの起動"
+    // is written, before the window is built on those settings.
+    m_station = std::make_unique<Station>(base, clock);
+    m_station->soundPlayer().setBeepHook([] { QApplication::beep(); });
+    m_station->start();
+    m_form2 = std::make_unique<TForm2>(*m_station);
+    auto *detailGrid = new DetailGrid(*m_station);
+    detailGrid->StringGridSelectClear();
+    m_form2->setDetailGrid(detailGrid);
+    connect(m_form2.get(), &TForm2::treeNodeClicked, detailGrid, &DetailGrid::TreeView1Click);
+    m_form3 = std::make_unique<TForm3>(*m_station, m_form2.get());
+    m_form4 = std::make_unique<TForm4>(m_station->tables());
+    m_injector = std::make_unique<DebugInjector>(m_station->tables(), m_station->reception(), m_station->clock());
+
+    wireMainWindow();
+    wireDataWindow();
+}
+
+StationShell::~StationShell() {
+    // An end that did not come through end() (the loop stopped some other way) still logs it.
+    if (!m_ended)
+        m_station->shutdown();
+}
+
+void StationShell::start() {
+    m_form1->show();
+}
+
+void StationShell::wireMainWindow() {
+    TForm2 *form2 = m_form2.get();
+    connect(form2, &TForm2::exitRequested, this, &StationShell::end);
+    connect(form2, &TForm2::lastWindowStateChanged, this, [this](int state) { m_form1->LastWindowState = state; });
+    connect(form2, &TForm2::groupNewRequested, m_form3.get(), &TForm3::NewMode);
+    connect(form2, &TForm2::groupRenameRequested, m_form3.get(), &TForm3::EditMode);
+}
+
+void StationShell::wireDataWindow() {
+    TForm4 *form4 = m_form4.get();
+    connect(m_station.get(), &Station::debugWindowRequested, form4, [form4] {
+        form4->show();
+        form4->raise();
+    });
+    connect(form4, &TForm4::dumpRequested, this, [this](int row) { m_form4->setMemo3(m_injector->BitBtn1Click(row)); });
+    connect(form4, &TForm4::injectRequested, this,
+            [this](const QString &edit1, const QString &edit2, const QStringList &memo4) {
+                m_form4->setEdit1(m_injector->BitBtn2Click(edit1, edit2, memo4));
+            });
+}
+
+void StationShell::splashEnded() {
+    if (m_ended)
+        return;
+    m_form2->show();
+    m_station->beginStartupContinuation();
+}
+
+void StationShell::test1Click() {
+    if (!m_ended)
+        m_form2->restoreFromTray();
+}
+
+void StationShell::Exit1Click() {
+    end();
+}
+
+void StationShell::end() {
+    if (m_ended)
+        return;
+    m_ended = true;
+    // Boxes and dialogs may be running nested loops; dismissed, they return as if answered No.
+    MessageBox::closeAll();
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (auto *dialog = qobject_cast<QDialog *>(window); dialog && dialog->isVisible())
+            dialog->reject();
+    }
+    m_form2->setExiting(true);
+    m_form1->Timer2.stop();
+    m_tray->hide();
+    m_form4->hide();
+    m_form2->hide();
+    m_form1->hide();
+    m_station->shutdown();
+    emit ended();
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "data/basepath.h"
+
+#include <QObject>
+
+#include <memory>
+
+class Clock;
+class DebugInjector;
+class Station;
+class TForm1;
+class TForm2;
+class TForm3;
+class TForm4;
+class TrayIcon;
+
+// The station's windows and their hand-overs: creates the splash Form1 with the tray icon, the
+// station with the main window Form2, the group dialog Form3 and the data window Form4, in that
+// order; hands over from the splash to the main window; and ends the program by the tray's exit,
+// a close request answered Yes, Form1 closing or a termination signal. Whatever the road, the end
+// closes every open box and dialog, and the station writes "アプリの終了" exactly once.
+class StationShell final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(StationShell)
+
+public:
+    // clock: the station's time source (a system clock when none is given; a given clock must
+    // outlive the shell).
+    explicit StationShell(const BasePath &base, const Clock *clock = nullptr, QObject *parent = nullptr);
+    ~StationShell() override;
+
+    // Shows the splash; its timer then hands over to the main window.
+    void start();
+
+    TForm1 &form1() const { return *m_form1; }
+    Station &station() const { return *m_station; }
+    TForm2 &form2() const { return *m_form2; }
+    TForm3 &form3() const { return *m_form3; }
+    TForm4 &form4() const { return *m_form4; }
+    TrayIcon &trayIcon() const { return *m_tray; }
+    bool hasEnded() const { return m_ended; }
+
+public slots:
+    // End of the splash: the main window is shown and the start-up continuation armed.
+    void splashEnded();
+    // "元のサイズに戻す(&R)": the main window comes back in its last normal or maximised state.
+    void test1Click();
+    // "終了(&Q)": ends at once, without writing the settings and without asking.
+    void Exit1Click();
+
+signals:
+    // The program has ended: the message loop should stop now.
+    void ended();
+
+private:
+    void wireMainWindow();
+    void wireDataWindow();
+    void end();
+
+    // Declared in creation order, so the windows go in the reverse order.
+    std::unique_ptr<TForm1> m_form1;
+    std::unique_ptr<TrayIcon> m_tray;
+    std::unique_ptr<Station> m_station;
+    std::unique_ptr<TForm2> m_form2;
+    std::unique_ptr<TForm3> m_form3;
+    std::unique_ptr<TForm4> m_form4;
+    std::unique_ptr<DebugInjector> m_injector;
+    bool m_ended = false;
+};

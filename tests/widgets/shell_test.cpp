@@ -1,0 +1,340 @@
+// The shell in one process: window creation, the splash hand-over, the tray menu, the ends of the
+// program and the wiring of the dialogs and the data window.
+
+#include "data/sjiscodec.h"
+#include "dialogs/form4.h"
+#include "dialogs/messagebox.h"
+#include "mainwindow/detailgrid.h"
+#include "mainwindow/form2.h"
+#include "mainwindow/form3.h"
+#include "models/grouptreemodel.h"
+#include "reception/debuginjector.h"
+#include "shell/form1.h"
+#include "shell/stationshell.h"
+#include "shell/terminationsignals.h"
+#include "shell/trayicon.h"
+#include "support/scriptedmessageboxes.h"
+#include "support/stationrig.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <optional>
+
+using namespace stationrig;
+
+namespace {
+
+class Shell : public ::testing::Test {
+protected:
+    // Station files in a temporary folder (system log saved there), then the shell over them.
+    void boot(const QStringList &extraSystemLines = {}, const QList<std::pair<int, DeviceConfigLines>> &rows = {}) {
+        rig.writeSettings(extraSystemLines);
+        rig.writeRegistry(rows);
+        shell = std::make_unique<StationShell>(BasePath(rig.base()), &rig.clock);
+        ended = std::make_unique<QSignalSpy>(shell.get(), &StationShell::ended);
+        shell->start();
+    }
+
+    // Every system-log line written, oldest first.
+    QStringList systemLogLines() const {
+        QStringList lines;
+        const QDir dir(rig.dir.path());
+        for (const QString &name : dir.entryList({QStringLiteral("syslog*.log")}, QDir::Files, QDir::Name))
+            lines << sjis::readLines(dir.filePath(name));
+        return lines;
+    }
+    int systemLogCount(const QString &text) const {
+        int count = 0;
+        for (const QString &line : systemLogLines())
+            count += line.endsWith(QLatin1Char(' ') + text) ? 1 : 0;
+        return count;
+    }
+    void removeSystemLogs() const {
+        const QDir dir(rig.dir.path());
+        for (const QString &name : dir.entryList({QStringLiteral("syslog*.log")}, QDir::Files))
+            QFile::remove(dir.filePath(name));
+    }
+    QString iniPath() const { return rig.path(QStringLiteral("zotowl.Ini")); }
+
+    void endSplash() { ASSERT_TRUE(QMetaObject::invokeMethod(&shell->form1().Timer2, "timeout")); }
+
+    Rig rig;
+    std::unique_ptr<StationShell> shell;
+    std::unique_ptr<QSignalSpy> ended;
+};
+
+TEST_F(Shell, CreatesItsWindowsWithOnlyTheSplashShown) {
+    boot();
+    EXPECT_TRUE(shell->form1().isVisible());
+    EXPECT_FALSE(shell->form2().isVisible());
+    EXPECT_FALSE(shell->form3().isVisible());
+    EXPECT_FALSE(shell->form4().isVisible());
+    EXPECT_EQ(shell->form2().windowTitle(), QStringLiteral("ZOT-OWL v3"));
+    EXPECT_EQ(shell->form3().windowTitle(), QStringLiteral("グループ登録"));
+    EXPECT_EQ(shell->form4().windowTitle(), QStringLiteral("通信debug"));
+
+    // The main window's creation loaded the settings and logged the start once.
+    EXPECT_EQ(shell->station().settings().port, rig.port);
+    EXPECT_EQ(shell->station().settings().logDir, rig.dir.path());
+    const QStringList log = systemLogLines();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0].startsWith(QStringLiteral("(0001) "))) << log[0].toStdString();
+    EXPECT_TRUE(log[0].endsWith(QStringLiteral(" アプリの起動"))) << log[0].toStdString();
+    EXPECT_TRUE(shell->form1().Timer2.isActive());
+    EXPECT_FALSE(shell->hasEnded());
+}
+
+TEST_F(Shell, TrayIconCarriesTheApplicationIconAnEmptyTipAndItsMenu) {
+    boot();
+    TrayIcon &tray = shell->trayIcon();
+    EXPECT_FALSE(tray.icon().icon().isNull());
+    EXPECT_TRUE(tray.icon().toolTip().isEmpty());
+    const QList<QAction *> items = tray.PopupMenu1()->actions();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0], tray.test1());
+    EXPECT_EQ(items[0]->text(), QStringLiteral("元のサイズに戻す(&R)"));
+    EXPECT_TRUE(items[1]->isSeparator());
+    EXPECT_EQ(items[2], tray.Exit1());
+    EXPECT_EQ(items[2]->text(), QStringLiteral("終了(&Q)"));
+}
+
+TEST(TrayIconCallback, OnlyAButtonPressOpensTheMenu) {
+    const struct {
+        QSystemTrayIcon::ActivationReason reason;
+        bool opens;
+    } cases[] = {
+        {QSystemTrayIcon::Trigger, true},      {QSystemTrayIcon::Context, true},  {QSystemTrayIcon::DoubleClick, false},
+        {QSystemTrayIcon::MiddleClick, false}, {QSystemTrayIcon::Unknown, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.reason));
+        TrayIcon tray;
+        tray.trayCallback(c.reason);
+        EXPECT_EQ(tray.PopupMenu1()->isVisible(), c.opens);
+    }
+}
+
+TEST_F(Shell, SplashEndHandsOverToTheMainWindowAndTheStartUpContinuation) {
+    ScriptedMessageBoxes boxes;
+    boot();
+    endSplash();
+    EXPECT_FALSE(shell->form1().isVisible());
+    EXPECT_TRUE(shell->form2().isVisible());
+    // The continuation runs from the loop: with nothing registered it ends with the notice.
+    ASSERT_TRUE(waitUntil([&] { return !boxes.shown().isEmpty(); }));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].kind, MessageBox::Information);
+    EXPECT_TRUE(boxes.shown()[0].text.startsWith(QStringLiteral("監視登録データがありません。")));
+    EXPECT_FALSE(shell->hasEnded());
+}
+
+TEST_F(Shell, TrayRestoreBringsTheMainWindowBackInItsLastState) {
+    for (const bool maximised : {true, false}) {
+        SCOPED_TRACE(maximised ? "maximised before" : "normal before");
+        boot();
+        TForm2 &form2 = shell->form2();
+        form2.setTrayAvailability([] { return true; });
+        form2.show();
+        form2.setWindowState(maximised ? Qt::WindowMaximized : Qt::WindowNoState);
+        form2.setWindowState(Qt::WindowMinimized);
+        ASSERT_FALSE(form2.isVisible()) << "minimised into the tray";
+        EXPECT_EQ(shell->form1().LastWindowState, maximised ? 2 : 0);
+
+        shell->trayIcon().test1()->trigger();
+
+        EXPECT_TRUE(form2.isVisible());
+        EXPECT_FALSE(form2.isMinimized());
+        EXPECT_EQ(form2.isMaximized(), maximised);
+        EXPECT_EQ(ended->count(), 0);
+        shell.reset();
+    }
+}
+
+TEST_F(Shell, TrayExitEndsAtOnceWithoutWritingTheSettingsOrAsking) {
+    ScriptedMessageBoxes boxes;
+    boot();
+    ASSERT_TRUE(shell->station().OwlStart());
+    ASSERT_NE(shell->station().listeningPort(), 0);
+    ASSERT_TRUE(QFile::remove(iniPath()));
+
+    shell->trayIcon().Exit1()->trigger();
+
+    EXPECT_EQ(ended->count(), 1);
+    EXPECT_TRUE(shell->hasEnded());
+    EXPECT_FALSE(QFile::exists(iniPath()));
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_EQ(shell->station().listeningPort(), 0);
+    EXPECT_FALSE(shell->station().sweepRunning());
+    EXPECT_FALSE(shell->form1().isVisible());
+    EXPECT_TRUE(systemLogLines().constLast().startsWith(QStringLiteral("(0002) ")));
+    EXPECT_TRUE(systemLogLines().constLast().endsWith(QStringLiteral(" アプリの終了")));
+
+    // A second road to the end and the shell going away log nothing more.
+    shell->Exit1Click();
+    shell.reset();
+    EXPECT_EQ(systemLogCount(QStringLiteral("アプリの終了")), 1);
+    EXPECT_EQ(ended->count(), 1);
+}
+
+TEST_F(Shell, CloseRequestWritesTheSettingsAndEndsOnlyOnYes) {
+    for (const MessageBox::Answer answer : {MessageBox::No, MessageBox::Yes}) {
+        const bool yes = answer == MessageBox::Yes;
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        ScriptedMessageBoxes boxes({answer});
+        boot();
+        TForm2 &form2 = shell->form2();
+        form2.show();
+        ASSERT_TRUE(shell->station().OwlStart());
+        ASSERT_TRUE(QFile::remove(iniPath()));
+
+        EXPECT_EQ(form2.close(), yes);
+
+        EXPECT_TRUE(QFile::exists(iniPath())) << "written before the question, whatever the answer";
+        ASSERT_EQ(boxes.texts(), QStringList{QStringLiteral("終了してよろしいですか？")});
+        EXPECT_EQ(ended->count(), yes ? 1 : 0);
+        EXPECT_EQ(shell->station().monitoring() && shell->station().listeningPort() != 0, !yes);
+        EXPECT_EQ(shell->station().sweepRunning(), !yes);
+        EXPECT_EQ(systemLogLines().constLast().endsWith(QStringLiteral(" アプリの終了")), yes);
+        shell.reset();
+        EXPECT_EQ(systemLogCount(QStringLiteral("アプリの終了")), 1) << "the end is logged once";
+        removeSystemLogs();
+    }
+}
+
+TEST_F(Shell, EndDismissesAnOpenMessageBoxAndTheGroupDialog) {
+    boot();
+    shell->form2().show();
+    shell->form3().EditMode(QStringLiteral("G001 グループ1"));
+    ASSERT_TRUE(shell->form3().isVisible());
+
+    bool boxReturned = false;
+    bool guardFired = false;
+    QTimer guard; // dismisses the box should the end fail to, so a fault fails instead of hanging
+    guard.setSingleShot(true);
+    guard.setInterval(20000);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        guardFired = true;
+        MessageBox::closeAll();
+    });
+    // The end arrives while a real box runs its own loop, as a termination signal would.
+    QTimer::singleShot(0, shell.get(), [&] {
+        QTimer::singleShot(0, shell.get(), [&] {
+            ASSERT_EQ(MessageBox::openCount(), 1);
+            shell->Exit1Click();
+        });
+        guard.start();
+        MessageBox::information(&shell->form2(), QStringLiteral("開いたままの箱"));
+        boxReturned = true;
+    });
+    ASSERT_TRUE(waitUntil([&] { return boxReturned; }, 30000));
+
+    EXPECT_FALSE(guardFired) << "the end did not dismiss the box";
+    EXPECT_EQ(MessageBox::openCount(), 0);
+    EXPECT_FALSE(shell->form3().isVisible());
+    EXPECT_EQ(ended->count(), 1);
+    EXPECT_TRUE(systemLogLines().constLast().endsWith(QStringLiteral(" アプリの終了")));
+}
+
+TEST_F(Shell, GroupCommandsOfTheMainWindowOpenTheGroupDialog) {
+    ScriptedMessageBoxes boxes;
+    boot();
+    shell->form2().show();
+
+    emit shell->form2().groupNewRequested();
+    EXPECT_TRUE(shell->form3().isVisible());
+    EXPECT_EQ(shell->form3().mode(), TForm3::Mode::New);
+    shell->form3().reject();
+
+    emit shell->form2().groupRenameRequested(QStringLiteral("G001 グループ1"));
+    EXPECT_TRUE(shell->form3().isVisible());
+    EXPECT_EQ(shell->form3().mode(), TForm3::Mode::Rename);
+    EXPECT_EQ(shell->form3().renameText(), QStringLiteral("G001 グループ1"));
+
+    // Monitoring start closes the dialogs, as every reset does.
+    ASSERT_TRUE(shell->station().OwlStart());
+    EXPECT_FALSE(shell->form3().isVisible());
+}
+
+TEST_F(Shell, TreeClicksFillTheDetailGridUnderTheTree) {
+    DeviceConfigLines device;
+    device.mac = QStringLiteral("02:A7:C4:00:00:01");
+    device.name = QStringLiteral("詳細機");
+    boot({}, {{1, device}});
+    shell->station().Timer3Timer();
+    auto *grid = shell->form2().findChild<DetailGrid *>(QStringLiteral("StringGrid2"));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->selectedGridRow(), 0);
+
+    QStandardItem *group = shell->station().tree().item(0);
+    ASSERT_NE(group, nullptr);
+    ASSERT_GT(group->rowCount(), 0);
+    QStandardItem *deviceNode = group->child(0);
+    ASSERT_TRUE(deviceNode->text().startsWith(QStringLiteral("ID001 "))) << deviceNode->text().toStdString();
+    const DetailPage before = grid->page();
+    emit shell->form2().treeNodeClicked(deviceNode->index());
+    bool changed = false;
+    for (int column = 1; column < DetailPage::ColumnCount; ++column) {
+        for (int row = 0; row < DetailPage::RowCount && !changed; ++row)
+            changed = grid->cellText(column, row) != before.cell(column, row);
+    }
+    EXPECT_TRUE(changed) << "the device's page is shown";
+}
+
+TEST_F(Shell, DebugSettingShowsTheDataWindowWhenMonitoringStarts) {
+    for (const bool debug : {false, true}) {
+        SCOPED_TRACE(debug ? "SYSTEM.DEBUG=1" : "SYSTEM.DEBUG=0");
+        boot({debug ? QStringLiteral("DEBUG=1") : QStringLiteral("DEBUG=0")});
+        EXPECT_FALSE(shell->form4().isVisible());
+        ASSERT_TRUE(shell->station().OwlStart());
+        EXPECT_EQ(shell->form4().isVisible(), debug);
+        shell.reset();
+    }
+}
+
+TEST_F(Shell, DataWindowButtonsReachTheInjectorAndTheDump) {
+    boot();
+    TForm4 &form4 = shell->form4();
+
+    emit form4.injectRequested(DebugInjector::InitialEdit1, QStringLiteral("192.168.1.50"),
+                               TForm4::sampleTranscription());
+    EXPECT_EQ(form4.edit1Text(), QStringLiteral("0001000C000602A7C4000001")) << "the next sender";
+    EXPECT_EQ(shell->station().tables().Memo1.value(2), QStringLiteral("192.168.1.50")) << "decoded as received";
+
+    shell->station().tables().StringGrid1.setCell(DeviceColumn::MacAddress, 3, QStringLiteral("02:A7:C4:00:00:03"));
+    emit form4.dumpRequested(3);
+    const QStringList dump = form4.memo3Lines();
+    ASSERT_EQ(dump.size(), 64);
+    EXPECT_EQ(dump[DeviceColumn::MacAddress - 1],
+              QStringLiteral("%1: 02:A7:C4:00:00:03").arg(DeviceColumn::MacAddress, 2, 10, QLatin1Char('0')));
+}
+
+TEST(TerminationSignalsTest, TurnsSigtermAndSigintIntoOneSignalEachAndRestoresTheHandlers) {
+    for (const int signalNumber : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signalNumber);
+        struct sigaction before {};
+        ::sigaction(signalNumber, nullptr, &before);
+        {
+            TerminationSignals watcher;
+            ASSERT_TRUE(watcher.isActive()) << watcher.errorString().toStdString();
+            QSignalSpy received(&watcher, &TerminationSignals::received);
+            ASSERT_EQ(::raise(signalNumber), 0);
+            ASSERT_TRUE(waitUntil([&] { return received.count() > 0; }));
+            ASSERT_EQ(received.count(), 1);
+            EXPECT_EQ(received[0][0].toInt(), signalNumber);
+
+            TerminationSignals second;
+            EXPECT_FALSE(second.isActive()) << "one watcher at a time";
+        }
+        struct sigaction after {};
+        ::sigaction(signalNumber, nullptr, &after);
+        EXPECT_EQ(after.sa_handler, before.sa_handler);
+    }
+}
+
+} // namespace
