@@ -1,5 +1,6 @@
 #include "mainwindow/form2.h"
 
+
 #include "dialogs/messagebox.h"
 #include "dialogs/pictures.h"
 #include "evaluation/evaluator.h"
@@ -14,6 +15,7 @@
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QMetaMethod>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -142,6 +144,9 @@ void TForm2::setStartButtonEnabled(bool enabled) {
 }
 
 void TForm2::ToolButton7Click() {
+    // Without a settings dialog to show, locking Start and Settings would leave them locked for good.
+    if (!isSignalConnected(QMetaMethod::fromSignal(&TForm2::settingsDialogRequested)))
+        return;
     m_station.ButtonPushMode();
     m_topBar->settingsButton()->setEnabled(false);
     setStartButtonEnabled(false);

@@ -6,14 +6,18 @@
 #include "evaluation/csvlog.h"
 #include "evaluation/evaluator.h"
 #include "evaluation/fullrebuild.h"
+#include "evaluation/mailsend.h"
+#include "evaluation/notificationmail.h"
 #include "evaluation/systemlog.h"
 #include "models/grouptreemodel.h"
 #include "models/iconlistmodel.h"
 #include "platform/clock.h"
+#include "platform/smtpclient.h"
 #include "platform/soundplayer.h"
 #include "platform/udpreceiver.h"
 #include "reception/receptionhandler.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QStringListModel>
@@ -47,12 +51,18 @@ Station::Station(const BasePath &base, const Clock *clock, QObject *parent)
       m_evaluator(std::make_unique<Evaluator>(*m_tables, m_settings, *m_clock, *m_icons, *m_systemLog, *m_soundPlayer)),
       m_receiver(std::make_unique<UdpReceiver>()),
       m_reception(std::make_unique<ReceptionHandler>(*m_tables, m_settings, *m_clock, *m_evaluator, *m_tree, *m_csvLog,
-                                                     *m_receptionList)) {
+                                                     *m_receptionList)),
+      m_smtpClient(std::make_unique<SmtpClient>()), m_mailSend(std::make_unique<MailSend>(*m_smtpClient, *m_clock)),
+      m_notificationMail(
+          std::make_unique<NotificationMail>(*m_tables, m_settings, m_mailCount, *m_mailSend, *m_clock)) {
     m_settings.logDir = m_base.folder();
     m_noticeText = NoticeStart.join(QLatin1Char('\n'));
 
     connect(m_receiver.get(), &UdpReceiver::datagramReceived, m_reception.get(), &ReceptionHandler::NMUDP1DataReceived);
     connect(m_reception.get(), &ReceptionHandler::errorRaised, this, &Station::errorRaised);
+    connect(m_evaluator.get(), &Evaluator::mailReady, m_notificationMail.get(), &NotificationMail::eMailSend1);
+    connect(m_notificationMail.get(), &NotificationMail::mailFailed, this, &Station::errorRaised);
+    connect(m_notificationMail.get(), &NotificationMail::testMailFinished, this, &Station::testMailReported);
 
     m_timer3.setSingleShot(true);
     m_timer3.setInterval(1);
@@ -87,6 +97,9 @@ void Station::Timer3Timer() {
 
     const RegistryLoad registry = ::SettingDataLoad(*m_tables, m_base);
     m_tree->setGroups(registry.groups);
+    if (!registry.groupFileFound)
+        m_tree->TreeNodeRef();
+    m_tree->setGroupListEnabled(true);
     ReStetingData(*m_tree, *m_tables, *m_evaluator, *m_icons);
 
     m_localAddress = findLocalAddress();
@@ -203,11 +216,24 @@ void Station::Timer5Timer() {
 }
 
 void Station::shutdown() {
-    m_systemLog->SysLoging(2, QStringLiteral("アプリの終了"));
     m_timer3.stop();
     m_timer4.stop();
     m_timer5.stop();
     m_receiver->unbind();
+
+    m_notificationMail->beginShutdown();
+    const QList<SmtpMessage> unsent = m_smtpClient->shutdown(m_mailDrainWait);
+    // Failures that ended during the wait are still posted to this thread; take them now, as the
+    // message loop will not run again to show them.
+    QCoreApplication::sendPostedEvents(m_smtpClient.get(), QEvent::MetaCall);
+    const QStringList lost = m_notificationMail->unsentMailLines(unsent);
+    for (const QString &line : lost)
+        m_systemLog->SysLoging(NotificationMail::LostMailLogCode, line);
+    m_systemLog->SysLoging(2, QStringLiteral("アプリの終了"));
+}
+
+void Station::sendTestMail() {
+    m_notificationMail->sendTestMail();
 }
 
 bool Station::IniSave() {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
 #include <memory>
 
 class Clock;
@@ -16,8 +17,11 @@ class DeviceTables;
 class Evaluator;
 class GroupTreeModel;
 class IconListModel;
+class MailSend;
+class NotificationMail;
 class QStringListModel;
 class ReceptionHandler;
+class SmtpClient;
 class SoundPlayer;
 class SystemLog;
 class UdpReceiver;
@@ -63,8 +67,14 @@ public:
     void Timer4Timer();
     // Clock panel, blinking mark, day change of the mail count.
     void Timer5Timer();
-    // Program end: "アプリの終了", timers off, receiver unbound.
+    // Program end: timers off, receiver unbound, mails still queued given up to mailDrainWait to
+    // go out (each one that did not is written to the system log), then "アプリの終了".
     void shutdown();
+    void setMailDrainWait(std::chrono::milliseconds wait) { m_mailDrainWait = wait; }
+
+    // The settings dialog's "送信テスト" with the mail settings in memory; the outcome comes back
+    // as testMailReported.
+    void sendTestMail();
 
     // Writes the settings file; false with errorRaised on failure.
     bool IniSave();
@@ -86,6 +96,7 @@ public:
     Evaluator &evaluator() { return *m_evaluator; }
     UdpReceiver &receiver() { return *m_receiver; }
     ReceptionHandler &reception() { return *m_reception; }
+    NotificationMail &notificationMail() { return *m_notificationMail; }
 
     // --- what the main window shows ---
     bool monitoring() const { return m_monitoring; }
@@ -114,7 +125,10 @@ signals:
     void dialogsCloseRequested();
     // No device registered at the end of start-up: show this text in an information box.
     void noticeRequested(const QString &text);
+    // Also a notification mail that failed (the rest of its reception or sweep went on).
     void errorRaised(const QString &message);
+    // The test mail's end: ok with "送信しました。", or not ok with the error to show.
+    void testMailReported(bool ok, const QString &text);
 
 private:
     void setMonitoring(bool running);
@@ -137,6 +151,11 @@ private:
     std::unique_ptr<Evaluator> m_evaluator;
     std::unique_ptr<UdpReceiver> m_receiver;
     std::unique_ptr<ReceptionHandler> m_reception;
+    // In dependency order, so they are destroyed the other way: the mail sender before its client.
+    std::unique_ptr<SmtpClient> m_smtpClient;
+    std::unique_ptr<MailSend> m_mailSend;
+    std::unique_ptr<NotificationMail> m_notificationMail;
+    std::chrono::milliseconds m_mailDrainWait{std::chrono::seconds(5)};
 
     QTimer m_timer3;
     QTimer m_timer4;

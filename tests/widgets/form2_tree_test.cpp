@@ -98,8 +98,10 @@ TEST_F(Tree, ContextMenuShowsAndEnablesItemsByNodeAndMonitoringState) {
         grid.setCell(DeviceColumn::ConnectSetting, 1, c.connectMethod + QStringLiteral(",127.0.0.1,80,,23,0,0"));
         if (c.monitoring == Monitoring::Running)
             child<QToolButton>(QStringLiteral("ToolButton1"))->click();
-        else if (c.monitoring == Monitoring::SettingsOpen)
+        else if (c.monitoring == Monitoring::SettingsOpen) {
+            QObject::connect(form.get(), &TForm2::settingsDialogRequested, form.get(), [] {});
             form->ToolButton7Click();
+        }
         treeView()->setCurrentIndex(c.node.isEmpty() ? QModelIndex() : node(c.node));
         ASSERT_EQ(treeView()->currentIndex().isValid(), !c.node.isEmpty());
 
