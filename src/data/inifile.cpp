@@ -3,7 +3,6 @@
 #include "data/sjiscodec.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -134,14 +133,4 @@ QByteArray IniFile::toBytes() const {
     return bytes;
 }
 
-bool IniFile::save(const QString &path) const {
-    const QByteArray bytes = toBytes();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
+bool IniFile::save(const QString &path) const { return sjis::writeFileAtomically(path, toBytes()); }

@@ -181,6 +181,10 @@ bool writeLinesAtomically(const QString &path, const QStringList &lines) {
         bytes += encode(line);
         bytes += "\r\n";
     }
+    return writeFileAtomically(path, bytes);
+}
+
+bool writeFileAtomically(const QString &path, const QByteArray &bytes) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;

@@ -43,6 +43,10 @@ QStringList readLines(const QString &path, bool *exists = nullptr);
 // (temporary file, then rename). Returns false and leaves the old file when it fails.
 bool writeLinesAtomically(const QString &path, const QStringList &lines);
 
+// Writes the bytes, replacing the file atomically (temporary file, then rename).
+// Returns false and leaves the old file when it fails.
+bool writeFileAtomically(const QString &path, const QByteArray &bytes);
+
 // Appends one line plus CR LF to the file, creating it when missing. Returns false on failure.
 bool appendLine(const QString &path, const QString &line);
 

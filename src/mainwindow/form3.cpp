@@ -33,7 +33,6 @@ private:
 
 } // namespace
 
-const QString TForm3::FullText = QStringLiteral("これ以上、グループを作成できません。");
 
 TForm3::TForm3(Station &station, QWidget *mainWindow) : QDialog(nullptr), m_station(station), m_mainWindow(mainWindow) {
     setObjectName(QStringLiteral("Form3"));
@@ -98,7 +97,7 @@ TForm3::TForm3(Station &station, QWidget *mainWindow) : QDialog(nullptr), m_stat
 bool TForm3::NewMode() {
     const QString name = m_station.tree().newGroupName();
     if (name.isEmpty()) {
-        MessageBox::warning(m_mainWindow, FullText);
+        MessageBox::warning(m_mainWindow, GroupTreeModel::GroupsFullText);
         return false;
     }
     m_mode = Mode::New;

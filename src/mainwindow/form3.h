@@ -18,7 +18,6 @@ public:
 
     static constexpr QSize ClientSize{400, 240};
     static constexpr int NameMaxBytes = 20;
-    static const QString FullText; // refusal when G001..G999 are all taken
 
     // mainWindow is disabled while a new group is being named. The dialog is a window of its own
     // (no parent), because disabling the main window would disable its child windows too; the

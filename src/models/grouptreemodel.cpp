@@ -40,6 +40,7 @@ qsizetype countSuffixStart(const QString &text) {
 
 const QString GroupTreeModel::UnregisteredGroupText = QStringLiteral("G000 未登録グループ");
 const QString GroupTreeModel::FirstGroupText = QStringLiteral("G001 グループ1");
+const QString GroupTreeModel::GroupsFullText = QStringLiteral("これ以上、グループを作成できません。");
 
 GroupTreeModel::GroupTreeModel(DeviceTables &tables, QObject *parent)
     : QStandardItemModel(parent), m_tables(tables) {
@@ -413,7 +414,7 @@ QModelIndex GroupTreeModel::createGroup(const QString &name, QString *error) {
     QString refusal = groupNameError(name);
     const int n = refusal.isEmpty() ? lowestFreeGroupNumber() : 0;
     if (refusal.isEmpty() && n == 0)
-        refusal = QStringLiteral("これ以上、グループを作成できません。");
+        refusal = GroupsFullText;
     if (!refusal.isEmpty()) {
         if (error)
             *error = refusal;

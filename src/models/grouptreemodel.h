@@ -62,6 +62,7 @@ public:
 
     static const QString UnregisteredGroupText; // "G000 未登録グループ"
     static const QString FirstGroupText;        // "G001 グループ1"
+    static const QString GroupsFullText;        // refusal when G001..G999 are all taken
     static constexpr int GroupNameMaxBytes = 20;
     static constexpr int MaxGroupNumber = 999;
 
