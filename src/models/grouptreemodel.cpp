@@ -48,6 +48,17 @@ GroupTreeModel::GroupTreeModel(DeviceTables &tables, QObject *parent)
     appendRow(makeItem(UnregisteredGroupText, UnregisteredGroupImage));
     m_groups = {FirstGroupText, UnregisteredGroupText};
     m_currentGroupText = FirstGroupText;
+
+    connect(this, &QAbstractItemModel::rowsInserted, this, &GroupTreeModel::markDeviceNodesStale);
+    connect(this, &QAbstractItemModel::rowsRemoved, this, &GroupTreeModel::markDeviceNodesStale);
+    connect(this, &QAbstractItemModel::rowsMoved, this, &GroupTreeModel::markDeviceNodesStale);
+    connect(this, &QAbstractItemModel::modelReset, this, &GroupTreeModel::markDeviceNodesStale);
+    connect(this, &QAbstractItemModel::layoutChanged, this, &GroupTreeModel::markDeviceNodesStale);
+    connect(this, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &, const QModelIndex &, const QList<int> &roles) {
+                if (roles.isEmpty() || roles.contains(Qt::DisplayRole) || roles.contains(Qt::EditRole))
+                    markDeviceNodesStale();
+            });
 }
 
 void GroupTreeModel::setPictures(const QList<QIcon> &pictures) {
@@ -251,22 +262,30 @@ int GroupTreeModel::deviceStateImage(int row) const {
 }
 
 void GroupTreeModel::ListIconRef() {
+    if (m_deviceNodesStale)
+        collectDeviceNodes();
     const CellTable &devices = m_tables.StringGrid1;
+    for (DeviceNode &device : m_deviceNodes) {
+        const quint64 revision = devices.rowRevision(device.row);
+        if (revision != 0 && revision == device.revision)
+            continue;
+        device.revision = revision;
+        setImage(device.node, deviceStateImage(device.row));
+    }
+}
+
+void GroupTreeModel::collectDeviceNodes() {
+    m_deviceNodes.clear();
     QStandardItem *root = invisibleRootItem();
     for (int r = 0; r < root->rowCount(); ++r) {
         QStandardItem *group = root->child(r);
         for (int c = 0; c < group->rowCount(); ++c) {
             QStandardItem *node = group->child(c);
-            if (!node->text().contains(QLatin1String("ID")))
-                continue;
-            const int row = deviceRowOf(node->text());
-            const quint64 revision = devices.rowRevision(row);
-            auto cached = m_stateImages.find(row);
-            if (cached == m_stateImages.end() || revision == 0 || cached->revision != revision)
-                cached = m_stateImages.insert(row, CachedImage{revision, deviceStateImage(row)});
-            setImage(node, cached->image);
+            if (node->text().contains(QLatin1String("ID")))
+                m_deviceNodes.push_back(DeviceNode{node, deviceRowOf(node->text())});
         }
     }
+    m_deviceNodesStale = false;
 }
 
 QString GroupTreeModel::NodeTextAtLevel(const QModelIndex &index, int level) {

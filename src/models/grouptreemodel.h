@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QStandardItemModel>
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class DeviceTables;
 class QStandardItem;
@@ -168,9 +168,15 @@ private:
     void setImage(QStandardItem *item, int image);
     int deviceStateImage(int row) const;
 
-    struct CachedImage {
-        quint64 revision = 0;
-        int image = DeviceImage;
+    void markDeviceNodesStale() { m_deviceNodesStale = true; }
+    void collectDeviceNodes();
+
+    // Device nodes as ListIconRef last found them, so a refresh after a datagram neither walks
+    // the tree nor parses node texts; any change of structure or node text collects them anew.
+    struct DeviceNode {
+        QStandardItem *node = nullptr;
+        int row = 0;
+        quint64 revision = 0; // row revision the node's picture was computed from, 0 = not yet
     };
 
     DeviceTables &m_tables;
@@ -178,5 +184,6 @@ private:
     QStringList m_groups;
     bool m_groupListEnabled = false;
     QString m_currentGroupText;
-    QHash<int, CachedImage> m_stateImages; // device row -> image of its last ListIconRef
+    std::vector<DeviceNode> m_deviceNodes;
+    bool m_deviceNodesStale = true;
 };
