@@ -36,6 +36,7 @@ struct Settings {
     QString mailLimit = QStringLiteral("100"); // EMAIL.DATA08, as entered
     int mailAuth = 0;        // EMAIL.DATA09: 0 none, 1 AUTH LOGIN
     QString mailSubject = QStringLiteral("ZOT-OWL v3 Report"); // EMAIL.DATA10
+    int mailSecurity = 0;    // EMAIL.DATA11: 0 none, 1 STARTTLS, 2 SSL/TLS from the first byte
     bool mailOn = false;     // EMAIL.FLAG00
     // ICON: pressed states of the seven icon-list filters
     // (outlets, PING watch, temperature watch, OK, !, NG, ?)

@@ -90,6 +90,10 @@ Settings loadSettings(const QString &path, const QString &defaultLogDir) {
     s.mailLimit = encoded(8, PassEncode(defaults.mailLimit));
     s.mailSubject = encoded(10, PassEncode(defaults.mailSubject));
     s.mailAuth = decimalOr(encoded(9, QStringLiteral("0")), defaults.mailAuth);
+    // A file from before encrypted mail has no DATA11 and keeps sending in plain text.
+    s.mailSecurity = decimalOr(encoded(11, QStringLiteral("0")), defaults.mailSecurity);
+    if (s.mailSecurity < 0 || s.mailSecurity > 2)
+        s.mailSecurity = defaults.mailSecurity;
     s.mailOn = read.boolean(Email, QStringLiteral("FLAG00"), defaults.mailOn);
 
     for (size_t i = 0; i < s.iconMask.size(); ++i)
@@ -142,6 +146,7 @@ bool IniSave(const Settings &s, const QString &path, QString *error) {
     encoded(8, s.mailLimit);
     encoded(9, number(s.mailAuth));
     encoded(10, s.mailSubject);
+    encoded(11, number(s.mailSecurity));
     ini.setValue(Email, QStringLiteral("FLAG00"), flag(s.mailOn));
 
     for (size_t i = 0; i < s.iconMask.size(); ++i)

@@ -119,6 +119,20 @@ TEST_F(SettingsFileTest, EncodedNonNumbersGiveThePortAndTypeDefaults) {
     EXPECT_EQ(s.mailAuth, 0);
 }
 
+TEST_F(SettingsFileTest, ConnectionSecurityReadsZeroToTwoAndFallsBackToPlain) {
+    const struct {
+        const char *stored; // nullptr: no DATA11 key, as in a file from before encrypted mail
+        int expected;
+    } cases[] = {{nullptr, 0}, {"0", 0}, {"1", 1}, {"2", 2}, {"3", 0}, {"-1", 0}, {"tls", 0}};
+    for (const auto &c : cases) {
+        QByteArray text = "[EMAIL]\r\n";
+        if (c.stored)
+            text += "DATA11=" + PassEncode(QString::fromLatin1(c.stored)).toLatin1() + "\r\n";
+        ASSERT_TRUE(writeBytes(path(), text));
+        EXPECT_EQ(load().mailSecurity, c.expected) << (c.stored ? c.stored : "(absent)");
+    }
+}
+
 TEST_F(SettingsFileTest, MailValuesLongerThan255BytesAreCut) {
     Settings s;
     s.mailTo = QString(300, QLatin1Char('a'));
@@ -147,6 +161,7 @@ TEST_F(SettingsFileTest, FirstWriteOrder) {
         "[EMAIL]", "DATA01=", "DATA02=", "DATA03=", "DATA04=", "DATA05=",
         "DATA06=" + PassEncode(QStringLiteral("25")), "DATA07=0", "DATA08=" + PassEncode(QStringLiteral("100")),
         "DATA09=" + PassEncode(QStringLiteral("0")), "DATA10=" + PassEncode(QStringLiteral("ZOT-OWL v3 Report")),
+        "DATA11=" + PassEncode(QStringLiteral("0")),
         "FLAG00=0",
         "[ICON]", "MASK01=1", "MASK02=1", "MASK03=1", "MASK04=1", "MASK05=1", "MASK06=1", "MASK07=1",
     };
@@ -179,6 +194,7 @@ TEST_F(SettingsFileTest, WriteThenLoadGivesTheSameSettingsAndASecondWriteTheSame
     s.mailLimit = QStringLiteral("abc");
     s.mailAuth = 1;
     s.mailSubject = QStringLiteral("監視レポート");
+    s.mailSecurity = 1;
     s.mailOn = true;
     s.iconMask = {true, false, true, false, true, false, true};
     QString error;
@@ -208,6 +224,7 @@ TEST_F(SettingsFileTest, WriteThenLoadGivesTheSameSettingsAndASecondWriteTheSame
     EXPECT_EQ(back.mailLimit, s.mailLimit);
     EXPECT_EQ(back.mailAuth, s.mailAuth);
     EXPECT_EQ(back.mailSubject, s.mailSubject);
+    EXPECT_EQ(back.mailSecurity, s.mailSecurity);
     EXPECT_EQ(back.mailOn, s.mailOn);
     EXPECT_EQ(back.iconMask, s.iconMask);
     EXPECT_FALSE(back.debug);
