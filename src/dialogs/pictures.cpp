@@ -521,6 +521,16 @@ void chartGlyph(QPainter &painter) {
     painter.restore();
 }
 
+// The chart glyph crossed out in red: clearing the chart.
+void clearChartGlyph(QPainter &painter) {
+    chartGlyph(painter);
+    painter.save();
+    painter.setPen(QPen(QColor(0xd0, 0x10, 0x10), 2, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(3.5, 3.5), QPointF(12.5, 12.5));
+    painter.drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
+    painter.restore();
+}
+
 void onOffButton(QPainter &painter, const QRectF &rect, bool on) {
     const QColor light = on ? QColor(0x80, 0xf0, 0x90) : QColor(0xe0, 0xe0, 0xe0);
     const QColor dark = on ? QColor(0x10, 0x98, 0x30) : QColor(0x88, 0x88, 0x88);
@@ -584,6 +594,10 @@ QPixmap circlingArrowsPicture() {
 
 QIcon chartButtonPicture() {
     return QIcon(render(18, 18, chartGlyph));
+}
+
+QIcon clearChartPicture() {
+    return QIcon(render(24, 24, clearChartGlyph));
 }
 
 QPixmap onOffStrip() {

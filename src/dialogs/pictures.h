@@ -32,6 +32,8 @@ QPixmap circlingArrowsPicture();
 
 // Picture of the button that opens the temperature chart, 18 x 18.
 QIcon chartButtonPicture();
+// Picture of the temperature chart's clear button, 24 x 24: the chart picture crossed out.
+QIcon clearChartPicture();
 
 // 80 x 50 strip: upper half a green button labelled ON, lower half a grey button labelled OFF.
 QPixmap onOffStrip();

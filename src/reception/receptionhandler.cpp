@@ -149,6 +149,7 @@ void ReceptionHandler::DataInviteCheck(int slot) {
             m_tempLabelText = field(RecordField::Temperature);
             emit tempLabelChanged(m_tempLabelText);
             emit tempHistoryChanged();
+            emit tempReadingAdded();
         }
     }
 
@@ -158,10 +159,14 @@ void ReceptionHandler::DataInviteCheck(int slot) {
 }
 
 void ReceptionHandler::clearTempHistory() {
-    m_tempHistory = QStringList();
-    m_tempHistory.resize(TempHistorySize);
     m_tempLabelText.clear();
     emit tempLabelChanged(m_tempLabelText);
+    emptyTempHistory();
+}
+
+void ReceptionHandler::emptyTempHistory() {
+    m_tempHistory = QStringList();
+    m_tempHistory.resize(TempHistorySize);
     emit tempHistoryChanged();
 }
 

@@ -50,11 +50,15 @@ public:
     const QStringList &TempHistory() const { return m_tempHistory; }
     // Empties the history and the temperature label (monitoring start).
     void clearTempHistory();
+    // Empties the history only (the chart's clear button).
+    void emptyTempHistory();
 
 signals:
     void refTimeChanged(const QString &text);
     void tempLabelChanged(const QString &text);
     void tempHistoryChanged();
+    // A new reading of the fixed temperature device went into the history (after tempHistoryChanged).
+    void tempReadingAdded();
     // A reception of the device shown in the detail dialog: its outlet, temperature pages and
     // graphics need refreshing.
     void detailRefreshRequested(int row);

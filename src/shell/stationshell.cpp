@@ -1,6 +1,8 @@
 #include "shell/stationshell.h"
 
+#include "dialogs/form11.h"
 #include "dialogs/form4.h"
+#include "dialogs/form6.h"
 #include "dialogs/messagebox.h"
 #include "mainwindow/detailgrid.h"
 #include "mainwindow/form2.h"
@@ -34,6 +36,8 @@ StationShell::StationShell(const BasePath &base, const Clock *clock, QObject *pa
     connect(m_form2.get(), &TForm2::treeNodeClicked, detailGrid, &DetailGrid::TreeView1Click);
     m_form3 = std::make_unique<TForm3>(*m_station, m_form2.get());
     m_form4 = std::make_unique<TForm4>(m_station->tables());
+    m_form6 = std::make_unique<TForm6>(*m_station);
+    m_form11 = std::make_unique<TForm11>(*m_station);
     m_injector = std::make_unique<DebugInjector>(m_station->tables(), m_station->reception(), m_station->clock());
 
     wireMainWindow();
@@ -56,6 +60,8 @@ void StationShell::wireMainWindow() {
     connect(form2, &TForm2::lastWindowStateChanged, this, [this](int state) { m_form1->LastWindowState = state; });
     connect(form2, &TForm2::groupNewRequested, m_form3.get(), &TForm3::NewMode);
     connect(form2, &TForm2::groupRenameRequested, m_form3.get(), &TForm3::EditMode);
+    connect(form2, &TForm2::deviceDetailsRequested, m_form6.get(), &TForm6::showDevice);
+    connect(form2, &TForm2::temperatureChartRequested, m_form11.get(), &TForm11::showChart);
 }
 
 void StationShell::wireDataWindow() {
