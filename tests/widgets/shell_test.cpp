@@ -2,13 +2,16 @@
 // program and the wiring of the dialogs and the data window.
 
 #include "data/sjiscodec.h"
+#include "dialogs/form11.h"
 #include "dialogs/form4.h"
+#include "dialogs/form6.h"
 #include "dialogs/messagebox.h"
 #include "mainwindow/detailgrid.h"
 #include "mainwindow/form2.h"
 #include "mainwindow/form3.h"
 #include "models/grouptreemodel.h"
 #include "reception/debuginjector.h"
+#include "reception/receptionhandler.h"
 #include "shell/form1.h"
 #include "shell/stationshell.h"
 #include "shell/terminationsignals.h"
@@ -259,6 +262,33 @@ TEST_F(Shell, GroupCommandsOfTheMainWindowOpenTheGroupDialog) {
     // Monitoring start closes the dialogs, as every reset does.
     ASSERT_TRUE(shell->station().OwlStart());
     EXPECT_FALSE(shell->form3().isVisible());
+}
+
+TEST_F(Shell, DeviceCommandsOfTheMainWindowOpenTheDetailDialogAndTheChart) {
+    ScriptedMessageBoxes boxes;
+    DeviceConfigLines device;
+    device.mac = DatagramBuilder::macText(DatagramBuilder::simulatedMac(1));
+    boot({}, {{1, device}});
+    shell->form2().show();
+    shell->station().Timer3Timer();
+
+    emit shell->form2().deviceDetailsRequested(1);
+    EXPECT_TRUE(shell->form6().isVisible());
+    EXPECT_EQ(shell->station().reception().DetailRow(), 1);
+    EXPECT_EQ(shell->form6().content().namePanel, QStringLiteral("テスト機"));
+
+    emit shell->form2().temperatureChartRequested(QStringLiteral("ID001 テスト機"));
+    EXPECT_TRUE(shell->form11().isVisible());
+    EXPECT_TRUE(shell->form11().ChartOpen());
+
+    // A reset closes the detail dialog; the chart stays.
+    ASSERT_TRUE(shell->station().OwlStart());
+    EXPECT_FALSE(shell->form6().isVisible());
+    EXPECT_TRUE(shell->form11().isVisible());
+
+    shell->Exit1Click();
+    EXPECT_FALSE(shell->form11().isVisible());
+    EXPECT_FALSE(shell->form11().ChartOpen());
 }
 
 TEST_F(Shell, TreeClicksFillTheDetailGridUnderTheTree) {
