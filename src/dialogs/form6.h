@@ -7,7 +7,6 @@
 #include <array>
 
 class OlGridModel;
-class QGroupBox;
 class QLabel;
 class QTabWidget;
 class QTableView;

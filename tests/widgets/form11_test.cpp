@@ -24,7 +24,6 @@ protected:
 
     // One reading per temperature (hundredths of a degree), a second apart.
     void readings(const QList<qint16> &hundredths) {
-        QList<QByteArray> datagrams;
         for (qint16 value : hundredths) {
             DeviceStatus status = stationrig::fourOutletStatus(1);
             status.temperature->temperature = value;
@@ -86,6 +85,7 @@ TEST_F(TemperatureChart, ClearAsksAndOnlyYesEmptiesTheHistory) {
     EXPECT_TRUE(points(3).isEmpty());
     EXPECT_EQ(station().reception().TempHistory().join(QString()), "");
     EXPECT_EQ(station().reception().TempHistory().size(), 100);
+    EXPECT_EQ(station().reception().tempLabelText(), "21.0") << "the main window's temperature panel stays";
 
     readings({2300});
     EXPECT_EQ(points(1), QList<QPointF>{QPointF(99, 23.0)});
