@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -99,6 +100,7 @@ TForm6::TForm6(Station &station, QWidget *parent)
     applyContent();
     adjustSize();
 
+    m_olGrid->viewport()->installEventFilter(this);
     connect(&station.reception(), &ReceptionHandler::detailRefreshRequested, this, &TForm6::deviceRecordUpdated);
     connect(&station, &Station::dialogsCloseRequested, this, &QDialog::reject);
 }
@@ -276,9 +278,24 @@ void TForm6::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
 }
 
+bool TForm6::eventFilter(QObject *watched, QEvent *event) {
+    // The power and judgement columns follow the device at every paint, so a temperature outlet
+    // that fell silent stops showing its last verdict. They stay with the device the rest of the
+    // dialog shows, even when `DetailRow` has moved on without a refresh yet.
+    if (watched == m_olGrid->viewport() && event->type() == QEvent::Paint && !m_refreshPending) {
+        const auto power = content().powerCells;
+        const auto judgement = content().judgementCells;
+        m_sheet.TmpPngrefh(m_shownRow);
+        if (content().powerCells != power || content().judgementCells != judgement)
+            m_olGridModel->setContent(content());
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void TForm6::refreshNow() {
     m_refreshPending = false;
-    m_sheet.refresh(m_station.reception().DetailRow());
+    m_shownRow = m_station.reception().DetailRow();
+    m_sheet.refresh(m_shownRow);
     applyContent();
 }
 

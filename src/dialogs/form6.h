@@ -40,6 +40,8 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Before `OlGrid` paints, its painted columns are brought up to the device's present state.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *buildBasicPage();
@@ -51,6 +53,7 @@ private:
     Station &m_station;
     DetailSheet m_sheet;
     bool m_refreshPending = false;
+    int m_shownRow = 0; // the row the content was last built for
 
     QTabWidget *m_tabs = nullptr;
     QLabel *m_namePanel = nullptr;

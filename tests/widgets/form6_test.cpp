@@ -146,6 +146,23 @@ TEST_F(DetailDialog, AHiddenDialogCatchesUpWhenShownWithTheSameCells) {
     EXPECT_EQ(cell("OlGrid", 2, 2), "注意");
 }
 
+TEST_F(DetailDialog, PaintedVerdictOfASilentTemperatureOutletClearsAtTheNextPaint) {
+    ASSERT_TRUE(rig.send(DatagramBuilder::notification(stationrig::fourOutletStatus(1))));
+    dialog->showDevice(1);
+    dialog->tabs()->setCurrentIndex(TForm6::TabLiveness);
+    QTableView *grid = dialog->findChild<QTableView *>(QStringLiteral("OlGrid"));
+    grid->grab();
+    ASSERT_EQ(cell("OlGrid", 3, 2), "正常");
+
+    station().settings().timeoutMinutes = 1;
+    rig.clock.advanceSeconds(61);
+    grid->grab();
+    EXPECT_EQ(cell("OlGrid", 3, 2), "");
+    EXPECT_EQ(grid->model()->index(3, 2).data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
+    EXPECT_EQ(cell("OlGrid", 2, 2), "正常") << "a PING outlet shows the device's own verdict";
+    EXPECT_EQ(text("DatePanel"), "2024/01/01 12:00:00");
+}
+
 TEST_F(DetailDialog, OnlyTheShownDeviceRefreshesIt) {
     ASSERT_TRUE(rig.send(DatagramBuilder::notification(stationrig::fourOutletStatus(1))));
     dialog->showDevice(1);
