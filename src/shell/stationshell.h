@@ -13,6 +13,8 @@ class TForm1;
 class TForm2;
 class TForm3;
 class TForm4;
+class TForm8;
+class TForm9;
 class TrayIcon;
 
 // The station's windows and their hand-overs: creates the splash Form1 with the tray icon, the
@@ -38,6 +40,8 @@ public:
     TForm2 &form2() const { return *m_form2; }
     TForm3 &form3() const { return *m_form3; }
     TForm4 &form4() const { return *m_form4; }
+    TForm8 &form8() const { return *m_form8; }
+    TForm9 &form9() const { return *m_form9; }
     TrayIcon &trayIcon() const { return *m_tray; }
     bool hasEnded() const { return m_ended; }
 
@@ -56,6 +60,7 @@ signals:
 private:
     void wireMainWindow();
     void wireDataWindow();
+    void wireSettingsDialog();
     void end();
 
     // Declared in creation order, so the windows go in the reverse order.
@@ -65,6 +70,9 @@ private:
     std::unique_ptr<TForm2> m_form2;
     std::unique_ptr<TForm3> m_form3;
     std::unique_ptr<TForm4> m_form4;
+    // The folder chooser first: the settings dialog is built on it.
+    std::unique_ptr<TForm9> m_form9;
+    std::unique_ptr<TForm8> m_form8;
     std::unique_ptr<DebugInjector> m_injector;
     bool m_ended = false;
 };
