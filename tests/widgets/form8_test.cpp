@@ -360,7 +360,7 @@ TEST_F(Form8Test, PortAndTimeOutBoxesTakeOverAsSpecified) {
     }
 }
 
-TEST_F(Form8Test, APortInUseIsReportedWithItsNumberAndMonitoringStaysStopped) {
+TEST_F(Form8Test, APortInUseIsReportedWithItsNumberAndANewPortAndTimeOutTakeEffectAtTheNextStart) {
     boot();
     QUdpSocket holder;
     ASSERT_TRUE(holder.bind(QHostAddress::LocalHost, 0));
@@ -379,15 +379,22 @@ TEST_F(Form8Test, APortInUseIsReportedWithItsNumberAndMonitoringStaysStopped) {
     EXPECT_FALSE(mainButton("ToolButton2")->isEnabled());
     EXPECT_TRUE(mainButton("ToolButton7")->isEnabled());
 
-    // A free port chosen in the dialog takes effect at the next start.
-    const quint16 free = freeUdpPort();
-    openDialog();
-    f8<QLineEdit>("Edit2")->setText(QString::number(free));
-    registerDialog();
-    mainButton("ToolButton1")->click();
-    EXPECT_TRUE(station().monitoring());
-    EXPECT_EQ(station().listeningPort(), free);
-    station().stopMonitoring();
+    // A free port and a time-out chosen in the dialog take effect at the next start.
+    for (const int minutes : {7, 0}) {
+        const quint16 free = freeUdpPort();
+        openDialog();
+        f8<QLineEdit>("Edit2")->setText(QString::number(free));
+        f8<QSpinBox>("Edit3")->setValue(minutes);
+        registerDialog();
+        mainButton("ToolButton1")->click();
+        EXPECT_TRUE(station().monitoring());
+        EXPECT_EQ(station().listeningPort(), free);
+        EXPECT_EQ(station().sweepRunning(), minutes != 0) << minutes;
+        if (minutes != 0) {
+            EXPECT_EQ(station().sweepIntervalMs(), minutes);
+        }
+        mainButton("ToolButton2")->click();
+    }
 }
 
 TEST_F(Form8Test, AFailedWriteKeepsTheDialogOpenWithTheCommonValuesInEffect) {
@@ -530,9 +537,11 @@ TEST_F(Form8Test, SecurityItemSuggestsItsUsualPortOnlyOverAnotherUsualPort) {
     boot();
     for (const auto &c : cases) {
         settings().mailSecurity = c.from;
-        settings().mailPort = 1; // the stored port is shown as it is, whatever the item
+        // The stored port is shown as it is, even when it is another item's usual port.
+        const int stored = SettingsMailPage::UsualPorts[(c.from + 1) % 3];
+        settings().mailPort = stored;
         openDialog();
-        EXPECT_EQ(f8<QLineEdit>("SMTPPort")->text(), QStringLiteral("1"));
+        EXPECT_EQ(f8<QLineEdit>("SMTPPort")->text(), QString::number(stored));
         f8<QLineEdit>("SMTPPort")->setText(c.port);
         f8<QComboBox>("cboSecurity")->setCurrentIndex(c.to);
         EXPECT_EQ(f8<QLineEdit>("SMTPPort")->text(), c.expected)
