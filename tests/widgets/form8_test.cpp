@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QDataStream>
 #include <QFile>
+#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -652,6 +653,32 @@ TEST_F(Form8Test, FolderChooserPutsTheSelectedFolderIntoTheLogFolderBox) {
     EXPECT_EQ(f8<QLineEdit>("Edit1")->text(), folder);
     registerDialog();
     EXPECT_EQ(settings().logDir, folder);
+}
+
+TEST_F(Form8Test, FolderChooserListsFoldersOnlyAndARightClickSelects) {
+    boot();
+    const QString folder = QFileInfo(rig.path(QStringLiteral("tree"))).absoluteFilePath();
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/sub")));
+    QFile file(folder + QStringLiteral("/note.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    form9().showChooser();
+    QTreeView *tree = form9().shellTreeView();
+    auto *model = qobject_cast<QFileSystemModel *>(tree->model());
+    ASSERT_NE(model, nullptr);
+    const QModelIndex parent = model->index(folder);
+    tree->expand(parent);
+    model->fetchMore(parent);
+    ASSERT_TRUE(waitUntil([&] { return model->rowCount(parent) > 0; }));
+    ASSERT_EQ(model->rowCount(parent), 1);
+    const QModelIndex sub = model->index(0, 0, parent);
+    EXPECT_EQ(model->fileName(sub), QStringLiteral("sub"));
+
+    tree->scrollTo(sub);
+    const QRect place = tree->visualRect(sub);
+    ASSERT_TRUE(place.isValid());
+    QTest::mouseClick(tree->viewport(), Qt::RightButton, Qt::NoModifier, place.center());
+    EXPECT_EQ(form9().selectedPath(), folder + QStringLiteral("/sub"));
 }
 
 // ---- Start and Settings while the dialog is open ----
