@@ -37,7 +37,8 @@ public:
 
 private:
     QWidget *buildInfoPage();
-    // The first text box holding a character the Shift-JIS files cannot keep, with its label.
+    // The first text box holding a character the Shift-JIS file cannot keep; its accessible name
+    // is its label.
     QLineEdit *unstorableText() const;
     void BitBtn10Click();
     void showTestMailResult(bool ok, const QString &text);
