@@ -318,7 +318,7 @@ TEST_F(Form8Test, FixedTemperatureListOffersOnlyDevicesWithTemperatureActions) {
     }
 }
 
-TEST_F(Form8Test, PortAndTimeOutBoxesTakeOverAsSpecified) {
+TEST_F(Form8Test, PortFallsBackTo5000AndTimeOutStaysWithin0To360) {
     const struct {
         QString portText;
         int port;
