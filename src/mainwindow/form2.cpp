@@ -15,7 +15,6 @@
 
 #include <QCloseEvent>
 #include <QLabel>
-#include <QMetaMethod>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -144,9 +143,6 @@ void TForm2::setStartButtonEnabled(bool enabled) {
 }
 
 void TForm2::ToolButton7Click() {
-    // Without a settings dialog to show, locking Start and Settings would leave them locked for good.
-    if (!isSignalConnected(QMetaMethod::fromSignal(&TForm2::settingsDialogRequested)))
-        return;
     m_station.ButtonPushMode();
     m_topBar->settingsButton()->setEnabled(false);
     setStartButtonEnabled(false);

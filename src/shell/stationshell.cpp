@@ -11,6 +11,8 @@
 #include "reception/debuginjector.h"
 #include "reception/station.h"
 #include "shell/form1.h"
+#include "shell/form8.h"
+#include "shell/form9.h"
 #include "shell/trayicon.h"
 
 #include <QApplication>
@@ -37,11 +39,14 @@ StationShell::StationShell(const BasePath &base, const Clock *clock, QObject *pa
     m_form3 = std::make_unique<TForm3>(*m_station, m_form2.get());
     m_form4 = std::make_unique<TForm4>(m_station->tables());
     m_form6 = std::make_unique<TForm6>(*m_station);
+    m_form9 = std::make_unique<TForm9>();
+    m_form8 = std::make_unique<TForm8>(*m_station, *m_form9);
     m_form11 = std::make_unique<TForm11>(*m_station);
     m_injector = std::make_unique<DebugInjector>(m_station->tables(), m_station->reception(), m_station->clock());
 
     wireMainWindow();
     wireDataWindow();
+    wireSettingsDialog();
 }
 
 StationShell::~StationShell() {
@@ -75,6 +80,11 @@ void StationShell::wireDataWindow() {
             [this](const QString &edit1, const QString &edit2, const QStringList &memo4) {
                 m_form4->setEdit1(m_injector->BitBtn2Click(edit1, edit2, memo4));
             });
+}
+
+void StationShell::wireSettingsDialog() {
+    connect(m_form2.get(), &TForm2::settingsDialogRequested, m_form8.get(), &TForm8::EditShow);
+    connect(m_form8.get(), &QDialog::finished, m_form2.get(), &TForm2::settingsDialogClosed);
 }
 
 void StationShell::splashEnded() {

@@ -15,6 +15,8 @@ class TForm3;
 class TForm4;
 class TForm6;
 class TForm11;
+class TForm8;
+class TForm9;
 class TrayIcon;
 
 // The station's windows and their hand-overs: creates the splash Form1 with the tray icon, the
@@ -42,6 +44,8 @@ public:
     TForm4 &form4() const { return *m_form4; }
     TForm6 &form6() const { return *m_form6; }
     TForm11 &form11() const { return *m_form11; }
+    TForm8 &form8() const { return *m_form8; }
+    TForm9 &form9() const { return *m_form9; }
     TrayIcon &trayIcon() const { return *m_tray; }
     bool hasEnded() const { return m_ended; }
 
@@ -60,6 +64,7 @@ signals:
 private:
     void wireMainWindow();
     void wireDataWindow();
+    void wireSettingsDialog();
     void end();
 
     // Declared in creation order, so the windows go in the reverse order.
@@ -71,6 +76,9 @@ private:
     std::unique_ptr<TForm4> m_form4;
     std::unique_ptr<TForm6> m_form6;
     std::unique_ptr<TForm11> m_form11;
+    // The folder chooser first: the settings dialog is built on it.
+    std::unique_ptr<TForm9> m_form9;
+    std::unique_ptr<TForm8> m_form8;
     std::unique_ptr<DebugInjector> m_injector;
     bool m_ended = false;
 };

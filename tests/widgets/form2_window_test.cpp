@@ -182,17 +182,6 @@ TEST_F(Window, SettingsButtonLocksStartAndEditingUntilTheDialogCloses) {
     EXPECT_TRUE(form->treePane()->monitoringStopped());
 }
 
-TEST_F(Window, SettingsButtonLocksNothingWhileNoSettingsDialogIsAttached) {
-    boot({{1, device(1)}});
-    QSignalSpy closing(&station(), &Station::dialogsCloseRequested);
-
-    form->ToolButton7Click();
-    EXPECT_EQ(closing.count(), 0);
-    EXPECT_TRUE(child<QToolButton>(QStringLiteral("ToolButton1"))->isEnabled());
-    EXPECT_TRUE(child<QToolButton>(QStringLiteral("ToolButton7"))->isEnabled());
-    EXPECT_TRUE(form->treePane()->monitoringStopped());
-}
-
 TEST_F(Window, FixedTemperaturePanelShowsWithMonitoringWhenADeviceIsSet) {
     boot({{1, device(1)}}, {QStringLiteral("TEMP=1")});
     child<QToolButton>(QStringLiteral("ToolButton1"))->click();

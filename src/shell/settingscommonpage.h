@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QWidget>
+
+class DeviceTables;
+class GroupTreeModel;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QSpinBox;
+struct Settings;
+
+// The page "共通" of the settings dialog: start-up, system log, time-out, UDP port, log folder,
+// fixed temperature device and test data.
+class SettingsCommonPage final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SettingsCommonPage)
+
+public:
+    static constexpr int DefaultPort = 5000;
+    static constexpr int MaxTimeoutMinutes = 360;
+    static const QString NoDeviceText; // "なし"
+
+    explicit SettingsCommonPage(QWidget *parent = nullptr);
+
+    // Fills the controls from the settings; the fixed temperature list offers the devices of the
+    // tree that have temperature actions.
+    void fill(const Settings &settings, const GroupTreeModel &tree, const DeviceTables &tables);
+    // Takes the page's values over into the settings.
+    void takeOver(Settings &settings) const;
+
+    QLineEdit *logFolderEdit() const { return m_edit1; }
+
+    // The registration ID in characters 3 to 5 of a fixed temperature item, fallback when they
+    // are no number.
+    static int deviceIdOf(const QString &itemText, int fallback);
+    // The UDP port box's text as a port: the number, DefaultPort when it is no number.
+    static int portOf(const QString &text);
+
+signals:
+    // "参照" of "ログ記録".
+    void BitBtn3Click();
+
+private:
+    void CheckBox3Click();
+    void fillTemperatureList(int tempDevice, const GroupTreeModel &tree, const DeviceTables &tables);
+
+    QCheckBox *m_checkBox1 = nullptr;
+    QComboBox *m_comboBox2 = nullptr;
+    QCheckBox *m_checkBox3 = nullptr;
+    QCheckBox *m_checkBox4 = nullptr;
+    QSpinBox *m_edit3 = nullptr;
+    QLineEdit *m_edit2 = nullptr;
+    QLineEdit *m_edit1 = nullptr;
+    QComboBox *m_comboBox1 = nullptr;
+    QCheckBox *m_checkBox2 = nullptr;
+};
