@@ -8,9 +8,8 @@ set(CPACK_PACKAGE_NAME zotowl)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "ZOT-OWL v3 project")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "ZOT-OWL v3 monitoring station for networked remote power controllers")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Receives the status notifications of networked remote power controllers, shows their outlets,\n"
-    "PING watches and temperatures, logs every change and announces it by sound and mail.")
+set(CPACK_PACKAGE_DESCRIPTION "Receives the status notifications of networked remote power controllers, \
+shows their outlets, PING watches and temperatures, logs every change and announces it by sound and mail.")
 set(CPACK_PACKAGE_CONTACT "ZOT-OWL v3 maintainers <zotowl@localhost>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
