@@ -6,9 +6,12 @@
 
 BasePath::BasePath(const QString &base) : m_base(QFileInfo(base).absoluteFilePath()) {}
 
-QString BasePath::defaultBase(const QString &executablePath) {
+QString BasePath::defaultBase(const QString &executablePath, const QString &installedBinDir) {
     const QFileInfo exe(executablePath);
-    if (QFileInfo(exe.absolutePath()).isWritable())
+    const QFileInfo folder(exe.absolutePath());
+    const bool installed =
+        !installedBinDir.isEmpty() && folder.canonicalFilePath() == QFileInfo(installedBinDir).canonicalFilePath();
+    if (folder.isWritable() && !installed)
         return exe.absoluteFilePath();
     const QString dataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(dataDir);

@@ -8,9 +8,10 @@ class BasePath final {
 public:
     explicit BasePath(const QString &base);
 
-    // The executable's own path, or "zotowl" in the user's data folder when the
-    // executable's folder is not writable.
-    static QString defaultBase(const QString &executablePath);
+    // The executable's own path, or "zotowl" in the user's data folder when the executable's
+    // folder is not writable or is `installedBinDir`, the folder the program is installed to
+    // (never written to, even by a user who could).
+    static QString defaultBase(const QString &executablePath, const QString &installedBinDir = {});
 
     QString base() const { return m_base; }
     QString withExtension(const QString &extension) const; // extension with its dot

@@ -636,10 +636,13 @@ QPixmap productPicture() {
 
 QIcon applicationIcon() {
     QIcon icon;
-    for (int size : {16, 32, 48}) {
-        icon.addPixmap(render(size, size, [](QPainter &p) { emblem(p, QRectF(0, 0, 16, 16)); }));
-    }
+    for (int size : {16, 32, 48})
+        icon.addPixmap(applicationPicture(size));
     return icon;
+}
+
+QPixmap applicationPicture(int size) {
+    return render(size, size, [](QPainter &p) { emblem(p, QRectF(0, 0, 16, 16)); });
 }
 
 } // namespace Pictures

@@ -46,5 +46,7 @@ QPixmap productPicture();
 
 // Window and tray icon, in 16, 32 and 48 pixels.
 QIcon applicationIcon();
+// The picture of the application icon at any square size (also the desktop menu's icons).
+QPixmap applicationPicture(int size);
 
 } // namespace Pictures

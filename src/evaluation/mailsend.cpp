@@ -47,6 +47,18 @@ QByteArray folded(const QByteArray &line) {
     return out.append(line.mid(lineStart));
 }
 
+// EMAIL.DATA11; the settings loader keeps it within 0 to 2.
+SmtpSecurity security(int setting) {
+    switch (setting) {
+    case 1:
+        return SmtpSecurity::StartTls;
+    case 2:
+        return SmtpSecurity::Tls;
+    default:
+        return SmtpSecurity::None;
+    }
+}
+
 QByteArray rfc5322Date(const QDateTime &when) {
     const int offsetMinutes = when.offsetFromUtc() / 60;
     const QChar sign = offsetMinutes < 0 ? QLatin1Char('-') : QLatin1Char('+');
@@ -131,6 +143,7 @@ quint64 MailSend::send(const Settings &settings) {
     SmtpMessage message;
     message.server = settings.mailServer.trimmed();
     message.port = settings.mailPort;
+    message.security = security(settings.mailSecurity);
     message.auth = m_auth;
     message.user = sjis::encode(settings.mailUser);
     message.password = sjis::encode(settings.mailPassword);

@@ -16,6 +16,7 @@ namespace {
 
 constexpr int DefaultDailyLimit = 100;
 const QString LostMailText = QStringLiteral("メール未送信 ");
+const QString FailedMailText = QStringLiteral("メール送信失敗 ");
 
 } // namespace
 
@@ -87,25 +88,28 @@ QStringList NotificationMail::unsentMailLines(const QList<SmtpMessage> &unsent) 
     for (const SmtpMessage &message : unsent) {
         const QString text = m_queued.take(message.id);
         if (!text.isEmpty())
-            lines << text;
+            lines << LostMailText + text;
     }
     return lines;
 }
 
 void NotificationMail::remember(quint64 id, const QString &source) {
     if (id != 0)
-        m_queued.insert(id, LostMailText + source + QStringLiteral(" [") + m_settings.mailSubject +
-                                QStringLiteral("] ") + m_settings.mailTo.trimmed());
+        m_queued.insert(id, source + QStringLiteral(" [") + m_settings.mailSubject + QStringLiteral("] ") +
+                                m_settings.mailTo.trimmed());
 }
 
 void NotificationMail::finished(quint64 id, bool ok, const QString &reason) {
-    const QString lostText = m_queued.take(id);
+    const QString what = m_queued.take(id);
     const bool test = m_testMails.remove(id);
+    const QString because = QStringLiteral(" (") + reason.simplified() + QLatin1Char(')');
     if (m_closing) {
         if (!ok)
-            m_lateFailures << lostText + QStringLiteral(" (") + reason + QLatin1Char(')');
+            m_lateFailures << LostMailText + what + because;
         return;
     }
+    if (!ok)
+        emit failureForLog(FailedMailText + what + because);
     if (test)
         emit testMailFinished(ok, ok ? TestMailSentText : reason);
     else if (!ok)

@@ -25,6 +25,7 @@ class NotificationMail final : public QObject {
 public:
     static const QString TestMailSentText; // "送信しました。"
     static constexpr int LostMailLogCode = 900;
+    static constexpr int FailedMailLogCode = 901;
 
     NotificationMail(const DeviceTables &tables, const Settings &settings, MailCount &count, MailSend &mail,
                      const Clock &clock, QObject *parent = nullptr);
@@ -55,6 +56,9 @@ signals:
     // A notification mail failed; `reason` is the error with the server's reply when it gave one.
     void mailFailed(const QString &reason);
     void testMailFinished(bool ok, const QString &text);
+    // Any mail that failed while the program runs, worded for the system log on one line: what
+    // the mail was, its subject and destination, and the reason with the server's reply.
+    void failureForLog(const QString &line);
 
 private:
     void finished(quint64 id, bool ok, const QString &reason);

@@ -1,5 +1,6 @@
 #include "platform/smtpclient.h"
 
+#include <QFile>
 #include <QMetaObject>
 
 #include <curl/curl.h>
@@ -52,6 +53,49 @@ int checkAbort(void *userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<std::atomic<bool> *>(userData)->load() ? 1 : 0;
 }
 
+// The reason of a failure in the user's words, then libcurl's detail and the server's own refusal.
+QString failureText(CURLcode rc, const char *detail, const QByteArray &serverReply) {
+    QString headline;
+    switch (rc) {
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+        headline = QStringLiteral("証明書を確認できません");
+        break;
+    case CURLE_USE_SSL_FAILED:
+        headline = QStringLiteral("サーバがSTARTTLSに対応していません");
+        break;
+    case CURLE_LOGIN_DENIED:
+        headline = QStringLiteral("ユーザ認証に失敗しました");
+        break;
+    case CURLE_SSL_CONNECT_ERROR:
+        headline = QStringLiteral("暗号化した接続を確立できません");
+        break;
+    case CURLE_OPERATION_TIMEDOUT:
+        headline = QStringLiteral("サーバが応答しません");
+        break;
+    case CURLE_COULDNT_RESOLVE_HOST:
+        headline = QStringLiteral("サーバが見つかりません");
+        break;
+    case CURLE_COULDNT_CONNECT:
+        headline = QStringLiteral("サーバに接続できません");
+        break;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+        headline = QStringLiteral("サーバとの接続が途中で切れました");
+        break;
+    default:
+        headline = QStringLiteral("メールを送信できません");
+        break;
+    }
+    QString text = headline + QLatin1Char('\n') + QString::fromUtf8(detail[0] ? detail : curl_easy_strerror(rc));
+    if (!serverReply.isEmpty())
+        text += QStringLiteral(" (") + QString::fromUtf8(serverReply) + QLatin1Char(')');
+    return text;
+}
+
 struct CurlDeleter {
     void operator()(CURL *curl) const { curl_easy_cleanup(curl); }
 };
@@ -61,7 +105,8 @@ struct ListDeleter {
 
 } // namespace
 
-SmtpClient::SmtpClient(QObject *parent) : QObject(parent) {
+SmtpClient::SmtpClient(QObject *parent)
+    : QObject(parent), m_caFile(QFile::encodeName(qEnvironmentVariable(CaFileVariable))) {
     initialiseCurlOnce();
     m_worker = std::thread([this] { run(); });
 }
@@ -70,10 +115,14 @@ SmtpClient::~SmtpClient() {
     shutdown(std::chrono::milliseconds(0));
 }
 
-void SmtpClient::setTimeouts(std::chrono::seconds connect, std::chrono::seconds total) {
+void SmtpClient::setTimeouts(const SmtpTimeouts &timeouts) {
     const std::lock_guard lock(m_mutex);
-    m_connectTimeout = connect;
-    m_totalTimeout = total;
+    m_timeouts = timeouts;
+}
+
+void SmtpClient::setExtraCaFile(const QString &path) {
+    const std::lock_guard lock(m_mutex);
+    m_caFile = QFile::encodeName(path);
 }
 
 quint64 SmtpClient::enqueue(SmtpMessage message) {
@@ -112,7 +161,8 @@ QList<SmtpMessage> SmtpClient::shutdown(std::chrono::milliseconds wait) {
 void SmtpClient::run() {
     for (;;) {
         SmtpMessage message;
-        std::chrono::seconds connectTimeout, totalTimeout;
+        SmtpTimeouts timeouts;
+        QByteArray caFile;
         {
             std::unique_lock lock(m_mutex);
             m_wake.wait(lock, [this] { return m_abort || m_closing || !m_queue.empty(); });
@@ -121,10 +171,10 @@ void SmtpClient::run() {
             m_current = std::move(m_queue.front());
             m_queue.pop_front();
             message = *m_current;
-            connectTimeout = m_connectTimeout;
-            totalTimeout = m_totalTimeout;
+            timeouts = m_timeouts;
+            caFile = m_caFile;
         }
-        const std::optional<QString> failure = transfer(message, connectTimeout, totalTimeout);
+        const std::optional<QString> failure = transfer(message, timeouts, caFile);
         {
             const std::lock_guard lock(m_mutex);
             // A mail cut off by shutdown stays current, so shutdown returns it as not sent.
@@ -141,8 +191,8 @@ void SmtpClient::run() {
     }
 }
 
-std::optional<QString> SmtpClient::transfer(const SmtpMessage &message, std::chrono::seconds connectTimeout,
-                                            std::chrono::seconds totalTimeout) {
+std::optional<QString> SmtpClient::transfer(const SmtpMessage &message, const SmtpTimeouts &timeouts,
+                                            const QByteArray &caFile) {
     if (message.server.trimmed().isEmpty())
         return QStringLiteral("No SMTP server given");
     if (message.port < 1 || message.port > 65535)
@@ -172,7 +222,8 @@ std::optional<QString> SmtpClient::transfer(const SmtpMessage &message, std::chr
     }
 
     const bool literalIpv6 = host.contains(':');
-    const QByteArray url = "smtp://" + (literalIpv6 ? '[' + host + ']' : host) + ':' + QByteArray::number(message.port);
+    const QByteArray scheme = message.security == SmtpSecurity::Tls ? "smtps://" : "smtp://";
+    const QByteArray url = scheme + (literalIpv6 ? '[' + host + ']' : host) + ':' + QByteArray::number(message.port);
     const QByteArray from = '<' + message.envelopeFrom + '>';
     Upload upload{&message.content};
     QByteArray lastRefusal;
@@ -180,14 +231,26 @@ std::optional<QString> SmtpClient::transfer(const SmtpMessage &message, std::chr
 
     CURL *c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, url.constData());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp");
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    if (message.security != SmtpSecurity::None) {
+        // Never falls back to plain text: without TLS the exchange ends before any login or mail.
+        curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+        curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+        // Replaces the system's bundle file; the system's certificate folder stays trusted.
+        if (!caFile.isEmpty())
+            curl_easy_setopt(c, CURLOPT_CAINFO, caFile.constData());
+    }
     curl_easy_setopt(c, CURLOPT_MAIL_FROM, from.constData());
     curl_easy_setopt(c, CURLOPT_MAIL_RCPT, recipientList.get());
     curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(c, CURLOPT_READFUNCTION, readUpload);
     curl_easy_setopt(c, CURLOPT_READDATA, &upload);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(connectTimeout.count()));
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, long(totalTimeout.count()));
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(timeouts.connect.count()));
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(timeouts.stall.count()));
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long(timeouts.stall.count()));
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, long(timeouts.total.count()));
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(c, CURLOPT_VERBOSE, 1L); // feeds recordReply; nothing is printed
@@ -208,8 +271,5 @@ std::optional<QString> SmtpClient::transfer(const SmtpMessage &message, std::chr
         return QString();
     if (rc == CURLE_ABORTED_BY_CALLBACK && m_abort)
         return std::nullopt;
-    QString reason = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(rc));
-    if (!lastRefusal.isEmpty())
-        reason += QStringLiteral(" (") + QString::fromUtf8(lastRefusal) + QLatin1Char(')');
-    return reason;
+    return failureText(rc, errorText, lastRefusal);
 }

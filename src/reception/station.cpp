@@ -63,6 +63,8 @@ Station::Station(const BasePath &base, const Clock *clock, QObject *parent)
     connect(m_evaluator.get(), &Evaluator::mailReady, m_notificationMail.get(), &NotificationMail::eMailSend1);
     connect(m_notificationMail.get(), &NotificationMail::mailFailed, this, &Station::errorRaised);
     connect(m_notificationMail.get(), &NotificationMail::testMailFinished, this, &Station::testMailReported);
+    connect(m_notificationMail.get(), &NotificationMail::failureForLog, this,
+            [this](const QString &line) { m_systemLog->SysLoging(NotificationMail::FailedMailLogCode, line); });
 
     m_timer3.setSingleShot(true);
     m_timer3.setInterval(1);

@@ -2,12 +2,12 @@
 
 #include "data/basepath.h"
 #include "platform/singleinstancelock.h"
+#include "shell/commandline.h"
 #include "shell/form1.h"
 #include "shell/stationshell.h"
 #include "shell/terminationsignals.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
 
@@ -16,59 +16,39 @@
 
 namespace {
 
-void describeApplication() {
-    QCoreApplication::setApplicationName(QStringLiteral("zotowl"));
-    QCoreApplication::setApplicationVersion(TForm1::versionText());
-}
-
-struct Options {
-    QCommandLineParser parser;
-    QCommandLineOption base{QStringLiteral("base"),
-                            QStringLiteral("Base path of the station's files (.Ini, .dat, .lst); default: the "
-                                           "executable's own path, or zotowl in the user's data folder when "
-                                           "the executable's folder is not writable."),
-                            QStringLiteral("PATH")};
-
-    Options() {
-        parser.setApplicationDescription(QStringLiteral("ZOT-OWL v3 monitoring station"));
-        parser.addHelpOption();
-        parser.addVersionOption();
-        parser.addOption(base);
-    }
-};
-
-// Help and version need no display: they are answered before the window system is opened.
-bool asksForInformationOnly(int argc, char **argv) {
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray arg(argv[i]);
-        if (arg == "--help" || arg == "-h" || arg == "-?" || arg == "--help-all" || arg == "--version" || arg == "-v")
-            return true;
-    }
-    return false;
-}
-
-int printInformation(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    describeApplication();
-    Options options;
-    options.parser.process(app); // prints help or version and ends the process
-    return 0;
-}
-
 void complain(const QString &message) {
     std::fprintf(stderr, "zotowl: %s\n", qPrintable(message));
+}
+
+void print(const QString &text) {
+    std::fputs(text.toLocal8Bit().constData(), stdout);
 }
 
 } // namespace
 
 int runStation(int argc, char **argv) {
-    if (asksForInformationOnly(argc, argv))
-        return printInformation(argc, argv);
+    // Answered before the window system is opened: help and version need no display.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine commandLine = CommandLine::parse(arguments);
+    switch (commandLine.action) {
+    case CommandLine::Action::Help:
+        print(CommandLine::helpText());
+        return 0;
+    case CommandLine::Action::Version:
+        print(CommandLine::versionText() + QLatin1Char('\n'));
+        return 0;
+    case CommandLine::Action::Error:
+        complain(commandLine.error + QStringLiteral("\nTry 'zotowl --help' for the options."));
+        return CommandLine::UsageErrorExitCode;
+    case CommandLine::Action::Run:
+        break;
+    }
 
     QApplication app(argc, argv);
-    describeApplication();
-    Options options;
-    options.parser.process(app);
+    QCoreApplication::setApplicationName(QStringLiteral("zotowl"));
+    QCoreApplication::setApplicationVersion(TForm1::versionText());
 
     // A second instance ends at once, silently and successfully; the first is not disturbed.
     SingleInstanceLock lock(QStringLiteral("Mutex"));
@@ -80,9 +60,9 @@ int runStation(int argc, char **argv) {
         return 1;
     }
 
-    const BasePath base(options.parser.isSet(options.base)
-                            ? options.parser.value(options.base)
-                            : BasePath::defaultBase(QCoreApplication::applicationFilePath()));
+    const BasePath base(!commandLine.base.isEmpty() ? commandLine.base
+                                                    : BasePath::defaultBase(QCoreApplication::applicationFilePath(),
+                                                                            QStringLiteral(ZOT_INSTALL_BINDIR)));
     const QString folder = QFileInfo(base.base()).absolutePath();
     if (!QDir().mkpath(folder)) {
         complain(QStringLiteral("cannot create the folder %1 for the station's files").arg(folder));

@@ -6,12 +6,15 @@
 #include "evaluation/notificationmail.h"
 #include "evaluation/systemlog.h"
 #include "platform/soundplayer.h"
+#include "platform/smtpclient.h"
 #include "reception/receptionhandler.h"
 #include "support/smtpserverfixture.h"
 #include "support/stationrig.h"
+#include "support/testcertificates.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -66,6 +69,29 @@ QStringList bodyLines(const SmtpServerFixture::ReceivedMail &mail) {
     return lines;
 }
 
+// Trusts the test authority through the station's own setting for it, the environment variable
+// its SMTP client reads when created.
+class TestAuthorityTrusted final {
+public:
+    TestAuthorityTrusted() {
+        qputenv(SmtpClient::CaFileVariable, QFile::encodeName(TestCertificates::instance().authorityFile()));
+    }
+    ~TestAuthorityTrusted() { qunsetenv(SmtpClient::CaFileVariable); }
+    TestAuthorityTrusted(const TestAuthorityTrusted &) = delete;
+    TestAuthorityTrusted &operator=(const TestAuthorityTrusted &) = delete;
+};
+
+SmtpServerFixture::Options serverOptions(const QString &user, const QString &password, SmtpServerFixture::Tls tls,
+                                         const TestCertificates::KeyPair &keys = TestCertificates::instance().server()) {
+    SmtpServerFixture::Options options;
+    options.user = user;
+    options.password = password;
+    options.tls = tls;
+    options.certificateFile = keys.certificateFile;
+    options.keyFile = keys.keyFile;
+    return options;
+}
+
 QString visible(const QByteArray &raw) {
     return QString::fromLatin1(raw).replace(QChar(0x1B), QStringLiteral("<ESC>"));
 }
@@ -110,16 +136,21 @@ struct AuthCase {
     QString user;
     QString password;
     QString mechanism;
+    SmtpServerFixture::Tls tls;
+    int security; // EMAIL.DATA11
 };
 
 class NotificationMailAuth : public NotificationMailE2e, public ::testing::WithParamInterface<AuthCase> {};
 
 TEST_P(NotificationMailAuth, TwoOutletsChangedInOneReceptionMakeOneMail) {
     const AuthCase &c = GetParam();
-    SmtpServerFixture server(c.user, c.password);
+    ASSERT_TRUE(TestCertificates::instance().isValid()) << TestCertificates::instance().error().toStdString();
+    SmtpServerFixture server(serverOptions(c.user, c.password, c.tls));
     ASSERT_TRUE(server.isRunning()) << server.error().toStdString();
+    const TestAuthorityTrusted trusted;
     boot({{1, device(1, AbnormalMail)}});
     mailTo(server.port());
+    station().settings().mailSecurity = c.security;
     if (!c.user.isEmpty()) {
         station().settings().mailAuth = 1;
         station().settings().mailUser = c.user;
@@ -134,6 +165,7 @@ TEST_P(NotificationMailAuth, TwoOutletsChangedInOneReceptionMakeOneMail) {
     const QList<SmtpServerFixture::ReceivedMail> mails = server.mails();
     ASSERT_EQ(mails.size(), 1);
     EXPECT_EQ(mails[0].authMechanism, c.mechanism);
+    EXPECT_EQ(mails[0].tlsVersion.isEmpty(), c.tls == SmtpServerFixture::Tls::None) << mails[0].tlsVersion.toStdString();
     EXPECT_EQ(mails[0].envelopeFrom, QStringLiteral("station@example.jp"));
     EXPECT_EQ(mails[0].recipients, QStringList{QStringLiteral("ops@example.jp")});
 
@@ -161,16 +193,19 @@ TEST_P(NotificationMailAuth, TwoOutletsChangedInOneReceptionMakeOneMail) {
 
     std::cout << "---- mail as received by the test server (" << c.name << "; ESC shown as <ESC>) ----\n"
               << visible(mails[0].raw).toStdString() << "---- body decoded by Python ----\n"
-              << bodyLines(mails[0]).join(QLatin1Char('\n')).toStdString() << "\n---- end ----" << std::endl;
+              << bodyLines(mails[0]).join(QLatin1Char('\n')).toStdString() << "\n---- test server's log ----\n"
+              << server.log().toStdString() << "---- end ----" << std::endl;
 }
 
 INSTANTIATE_TEST_SUITE_P(Auth, NotificationMailAuth,
-                         ::testing::Values(AuthCase{"no authentication", {}, {}, {}},
-                                           AuthCase{"AUTH LOGIN", QStringLiteral("owl"),
-                                                    QStringLiteral("s3cret"), QStringLiteral("LOGIN")}),
-                         [](const ::testing::TestParamInfo<AuthCase> &info) {
-                             return info.param.user.isEmpty() ? std::string("None") : std::string("Login");
-                         });
+                         ::testing::Values(AuthCase{"None", {}, {}, {}, SmtpServerFixture::Tls::None, 0},
+                                           AuthCase{"Login", QStringLiteral("owl"), QStringLiteral("s3cret"),
+                                                    QStringLiteral("LOGIN"), SmtpServerFixture::Tls::None, 0},
+                                           AuthCase{"StartTlsLogin", QStringLiteral("owl"), QStringLiteral("s3cret"),
+                                                    QStringLiteral("LOGIN"), SmtpServerFixture::Tls::StartTls, 1},
+                                           AuthCase{"SslTlsLogin", QStringLiteral("owl"), QStringLiteral("s3cret"),
+                                                    QStringLiteral("LOGIN"), SmtpServerFixture::Tls::Implicit, 2}),
+                         [](const ::testing::TestParamInfo<AuthCase> &info) { return std::string(info.param.name); });
 
 TEST_F(NotificationMailE2e, OneSweepTickMailsEachTimedOutDeviceWithItsOwnLines) {
     SmtpServerFixture server;
@@ -290,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- failures ---
 
-enum class Fault { ConnectionRefused, LoginRefused, RecipientRefused };
+enum class Fault { ConnectionRefused, LoginRefused, RecipientRefused, NeverAnswers, ClosesInData, Busy };
 
 struct FaultCase {
     const char *name;
@@ -304,7 +339,14 @@ TEST_P(NotificationMailFault, FailedMailIsReportedAndTheReceptionStillCompletes)
     const FaultCase &c = GetParam();
     SmtpServerFixture server(QStringLiteral("owl"), QStringLiteral("s3cret"));
     ASSERT_TRUE(server.isRunning()) << server.error().toStdString();
+    SmtpServerFixture::Options faultyOptions;
+    faultyOptions.fault = c.fault == Fault::NeverAnswers   ? SmtpServerFixture::Fault::Silent
+                          : c.fault == Fault::ClosesInData ? SmtpServerFixture::Fault::ClosesInData
+                                                           : SmtpServerFixture::Fault::Busy;
+    SmtpServerFixture faulty(faultyOptions);
+    ASSERT_TRUE(faulty.isRunning()) << faulty.error().toStdString();
     boot({{1, device(1, AbnormalAndRecoveryMail)}});
+    station().smtpClient().setTimeouts({std::chrono::seconds(2), std::chrono::seconds(2), std::chrono::seconds(10)});
     Settings &s = station().settings();
     mailTo(server.port());
     s.mailAuth = 1;
@@ -319,6 +361,11 @@ TEST_P(NotificationMailFault, FailedMailIsReportedAndTheReceptionStillCompletes)
         break;
     case Fault::RecipientRefused:
         s.mailTo = QStringLiteral("refused@example.jp");
+        break;
+    case Fault::NeverAnswers:
+    case Fault::ClosesInData:
+    case Fault::Busy:
+        s.mailPort = faulty.port();
         break;
     }
 
@@ -335,6 +382,13 @@ TEST_P(NotificationMailFault, FailedMailIsReportedAndTheReceptionStillCompletes)
     ASSERT_EQ(rig.errors.size(), 1);
     EXPECT_TRUE(rig.errors[0].contains(c.reasonPart)) << rig.errors[0].toStdString();
     EXPECT_TRUE(server.mails().isEmpty());
+    // The system log keeps the failure on one line, with the server's reason.
+    const QStringList failed = systemLogFile().filter(QStringLiteral("(0901)"));
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_TRUE(failed[0].startsWith(QStringLiteral("(0901) 2024/01/01 12:00:30 メール送信失敗 ID001 [ZOT-OWL v3 監視通知] ") +
+                                     s.mailTo + QStringLiteral(" (")))
+        << failed[0].toStdString();
+    EXPECT_TRUE(failed[0].contains(c.reasonPart)) << failed[0].toStdString();
 
     // The next pass starts afresh and, with the settings put right, its mail goes out. A reception
     // that changes nothing mails nothing, the failed lines included: the recovery mail comes first.
@@ -354,7 +408,12 @@ INSTANTIATE_TEST_SUITE_P(Faults, NotificationMailFault,
                                                      QStringLiteral("onnect")},
                                            FaultCase{"LoginRefused", Fault::LoginRefused, QStringLiteral("535")},
                                            FaultCase{"RecipientRefused", Fault::RecipientRefused,
-                                                     QStringLiteral("550")}),
+                                                     QStringLiteral("550")},
+                                           FaultCase{"NeverAnswers", Fault::NeverAnswers,
+                                                     QStringLiteral("サーバが応答しません")},
+                                           FaultCase{"ClosesInData", Fault::ClosesInData,
+                                                     QStringLiteral("サーバとの接続が途中で切れました")},
+                                           FaultCase{"Busy", Fault::Busy, QStringLiteral("451 4.3.2")}),
                          [](const ::testing::TestParamInfo<FaultCase> &info) { return std::string(info.param.name); });
 
 TEST_F(NotificationMailE2e, MailsAServerNeverAnswersAreLoggedAsUnsentAtTheEnd) {
@@ -446,6 +505,31 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, StationTestMail,
                                            TestMailCase{"AddressTestFails", true, false, true, 0},
                                            TestMailCase{"ServerRefuses", false, true, false, 0}),
                          [](const ::testing::TestParamInfo<TestMailCase> &info) { return std::string(info.param.name); });
+
+TEST_F(NotificationMailE2e, TestMailOverTlsReportsAnUntrustedCertificate) {
+    ASSERT_TRUE(TestCertificates::instance().isValid()) << TestCertificates::instance().error().toStdString();
+    SmtpServerFixture server(serverOptions(QStringLiteral("owl"), QStringLiteral("s3cret"),
+                                           SmtpServerFixture::Tls::StartTls, TestCertificates::instance().stranger()));
+    ASSERT_TRUE(server.isRunning()) << server.error().toStdString();
+    const TestAuthorityTrusted trusted;
+    boot({});
+    mailTo(server.port());
+    station().settings().mailSecurity = 1;
+    station().settings().mailAuth = 1;
+    station().settings().mailUser = QStringLiteral("owl");
+    station().settings().mailPassword = QStringLiteral("s3cret");
+    QSignalSpy reports(&station(), &Station::testMailReported);
+
+    station().sendTestMail();
+
+    ASSERT_TRUE(waitUntil([&] { return !reports.isEmpty(); }, MailDeadlineMs));
+    EXPECT_FALSE(reports[0][0].toBool());
+    EXPECT_TRUE(reports[0][1].toString().startsWith(QStringLiteral("証明書を確認できません\n")))
+        << reports[0][1].toString().toStdString();
+    EXPECT_TRUE(server.mails().isEmpty());
+    EXPECT_FALSE(server.log().contains(QStringLiteral("AUTH"))) << server.log().toStdString();
+    EXPECT_EQ(systemLogFile().filter(QStringLiteral("(0901) 2024/01/01 12:00:00 メール送信失敗 送信テスト")).size(), 1);
+}
 
 // --- sounds ---
 

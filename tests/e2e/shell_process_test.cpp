@@ -157,13 +157,27 @@ TEST(ShellProcess, KilledInstanceDoesNotBlockTheNextStart) {
     EXPECT_TRUE(folder.systemLog().constLast().endsWith(QLatin1Char(' ') + Ended));
 }
 
-TEST(ShellProcess, HelpAndVersionPrintAndEndWithoutADisplay) {
+TEST(ShellProcess, CommandLineIsAnsweredWithoutADisplay) {
     const struct {
-        const char *argument;
-        const char *expected;
-    } cases[] = {{"--help", "--base"}, {"--version", "3.07"}, {"-h", "--base"}};
+        QStringList arguments;
+        int exitCode;
+        const char *expectedOut; // the whole output, or with `part` a piece of it
+        bool part;
+        const char *expectedError;
+    } cases[] = {
+        {{QStringLiteral("--help")}, 0, "  --base PATH", true, ""},
+        {{QStringLiteral("-h")}, 0, "  -v, --version", true, ""},
+        {{QStringLiteral("--version")}, 0, "ZOT-OWL v3 Version 3.07\n", false, ""},
+        {{QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--version")},
+         0,
+         "ZOT-OWL v3 Version 3.07\n",
+         false,
+         ""},
+        {{QStringLiteral("--frobnicate")}, 2, "", false, "unknown option '--frobnicate'"},
+        {{QStringLiteral("--base")}, 2, "", false, "'--base' needs a path"},
+    };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.argument);
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
         QTemporaryDir runtime;
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -171,11 +185,25 @@ TEST(ShellProcess, HelpAndVersionPrintAndEndWithoutADisplay) {
             env.remove(QString::fromLatin1(name));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         process.setProcessEnvironment(env);
-        process.start(QStringLiteral(ZOT_STATION_EXECUTABLE), {QString::fromLatin1(c.argument)});
+        process.start(QStringLiteral(ZOT_STATION_EXECUTABLE), c.arguments);
         ProcessReaper reap{&process};
-        expectCleanEnd(process);
+        ASSERT_TRUE(process.waitForFinished(ProcessDeadlineMs)) << "the station did not end";
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), c.exitCode);
         const QString output = QString::fromLocal8Bit(process.readAllStandardOutput());
-        EXPECT_TRUE(output.contains(QString::fromLatin1(c.expected))) << output.toStdString();
+        const QString error = QString::fromLocal8Bit(process.readAllStandardError());
+        if (c.exitCode == 0) {
+            if (c.part) {
+                EXPECT_TRUE(output.contains(QString::fromLatin1(c.expectedOut))) << output.toStdString();
+            } else {
+                EXPECT_EQ(output, QString::fromLatin1(c.expectedOut));
+            }
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        } else {
+            EXPECT_TRUE(output.isEmpty()) << output.toStdString();
+            EXPECT_TRUE(error.contains(QString::fromLatin1(c.expectedError))) << error.toStdString();
+            EXPECT_TRUE(error.contains(QStringLiteral("zotowl --help"))) << error.toStdString();
+        }
     }
 }
 

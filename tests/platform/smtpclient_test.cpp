@@ -1,5 +1,6 @@
 #include "platform/smtpclient.h"
 #include "support/smtpserverfixture.h"
+#include "support/testcertificates.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -98,6 +99,7 @@ TEST(SmtpClient, LogsInWithAuthLoginWhenTheServerAlsoOffersPlain) {
     const auto mails = server.mails();
     ASSERT_EQ(mails.size(), 1);
     EXPECT_EQ(mails[0].authMechanism, QStringLiteral("LOGIN"));
+    EXPECT_TRUE(mails[0].tlsVersion.isEmpty()) << mails[0].tlsVersion.toStdString();
 }
 
 struct FailureCase {
@@ -208,4 +210,171 @@ TEST(SmtpClient, ShutdownReturnsWhatCouldNotBeSentFromAServerThatNeverAnswers) {
     EXPECT_EQ(lost[0].content, mailTo(silent.serverPort(), {"a@example.jp"}, "one").content);
     QCoreApplication::processEvents();
     EXPECT_EQ(spy.count(), 0);
+}
+
+// --- encrypted connections ---
+
+namespace {
+
+using Tls = SmtpServerFixture::Tls;
+
+SmtpServerFixture::Options tlsServer(Tls tls, const TestCertificates::KeyPair &keys, const QString &user = {}) {
+    SmtpServerFixture::Options options;
+    options.user = user;
+    options.password = QStringLiteral("s3cret");
+    options.tls = tls;
+    options.certificateFile = keys.certificateFile;
+    options.keyFile = keys.keyFile;
+    return options;
+}
+
+SmtpMessage loginMail(quint16 port, SmtpSecurity security, const QByteArray &password = "s3cret") {
+    SmtpMessage message = mailTo(port, {"a@example.jp"}, "encrypted");
+    message.security = security;
+    message.auth = SmtpAuth::Login;
+    message.user = "owl";
+    message.password = password;
+    return message;
+}
+
+} // namespace
+
+struct TlsModeCase {
+    const char *name;
+    Tls serverTls;
+    SmtpSecurity security;
+};
+
+TEST(SmtpClientTls, LogsInAndDeliversOverAVerifiedEncryptedConnection) {
+    const TestCertificates &certificates = TestCertificates::instance();
+    ASSERT_TRUE(certificates.isValid()) << certificates.error().toStdString();
+    const TlsModeCase cases[] = {
+        {"STARTTLS", Tls::StartTls, SmtpSecurity::StartTls},
+        {"TLS from the first byte", Tls::Implicit, SmtpSecurity::Tls},
+    };
+    for (const TlsModeCase &c : cases) {
+        SmtpServerFixture server(tlsServer(c.serverTls, certificates.server(), QStringLiteral("owl")));
+        ASSERT_TRUE(server.isRunning()) << server.error().toStdString();
+        SmtpClient client;
+        client.setExtraCaFile(certificates.authorityFile());
+        QSignalSpy spy(&client, &SmtpClient::finished);
+
+        const SmtpMessage message = loginMail(server.port(), c.security);
+        client.enqueue(message);
+        ASSERT_TRUE(waitForReports(spy, 1)) << c.name;
+        EXPECT_TRUE(reportAt(spy, 0).ok) << c.name << ": " << reportAt(spy, 0).reason.toStdString();
+        const auto mails = server.mails();
+        ASSERT_EQ(mails.size(), 1) << c.name;
+        EXPECT_TRUE(mails[0].tlsVersion.startsWith(QStringLiteral("TLSv1."))) << c.name;
+        EXPECT_EQ(mails[0].authMechanism, QStringLiteral("LOGIN")) << c.name;
+        EXPECT_EQ(mails[0].raw.toStdString(), message.content.toStdString()) << c.name;
+        EXPECT_TRUE(server.log().contains(QStringLiteral("AUTH LOGIN accepted for owl over TLSv1."))) << c.name;
+    }
+}
+
+struct TlsRefusalCase {
+    const char *name;
+    Tls serverTls;
+    bool strangerCertificate; // signed by an authority the client does not trust
+    bool otherHostCertificate;
+    bool trustTestAuthority;
+    SmtpSecurity security;
+    QByteArray password;
+    QString expectedInReason;
+};
+
+TEST(SmtpClientTls, RefusesWithTheReasonAndNeverSendsTheLoginInPlainText) {
+    const TestCertificates &certificates = TestCertificates::instance();
+    ASSERT_TRUE(certificates.isValid()) << certificates.error().toStdString();
+    const QString untrusted = QStringLiteral("証明書を確認できません");
+    const TlsRefusalCase cases[] = {
+        {"unknown authority, STARTTLS", Tls::StartTls, true, false, true, SmtpSecurity::StartTls, "s3cret", untrusted},
+        {"unknown authority, TLS", Tls::Implicit, true, false, true, SmtpSecurity::Tls, "s3cret", untrusted},
+        {"certificate for another host", Tls::Implicit, false, true, true, SmtpSecurity::Tls, "s3cret", untrusted},
+        // The test authority is not in the system's store: verification is never skipped.
+        {"only the system's authorities", Tls::StartTls, false, false, false, SmtpSecurity::StartTls, "s3cret",
+         untrusted},
+        {"server without STARTTLS", Tls::None, false, false, true, SmtpSecurity::StartTls, "s3cret",
+         QStringLiteral("サーバがSTARTTLSに対応していません")},
+        {"plain server, TLS expected", Tls::None, false, false, true, SmtpSecurity::Tls, "s3cret",
+         QStringLiteral("暗号化した接続を確立できません")},
+        {"wrong password over STARTTLS", Tls::StartTls, false, false, true, SmtpSecurity::StartTls, "wrong",
+         QStringLiteral("ユーザ認証に失敗しました")},
+    };
+    for (const TlsRefusalCase &c : cases) {
+        const TestCertificates::KeyPair keys = c.strangerCertificate    ? certificates.stranger()
+                                               : c.otherHostCertificate ? certificates.otherHost()
+                                                                        : certificates.server();
+        SmtpServerFixture server(tlsServer(c.serverTls, keys, QStringLiteral("owl")));
+        ASSERT_TRUE(server.isRunning()) << server.error().toStdString();
+        SmtpClient client;
+        client.setExtraCaFile(c.trustTestAuthority ? certificates.authorityFile() : QString());
+        QSignalSpy spy(&client, &SmtpClient::finished);
+
+        client.enqueue(loginMail(server.port(), c.security, c.password));
+        ASSERT_TRUE(waitForReports(spy, 1)) << c.name;
+        const Report report = reportAt(spy, 0);
+        EXPECT_FALSE(report.ok) << c.name;
+        EXPECT_TRUE(report.reason.startsWith(c.expectedInReason)) << c.name << ": " << report.reason.toStdString();
+        EXPECT_TRUE(server.mails().isEmpty()) << c.name;
+        EXPECT_FALSE(server.log().contains(QStringLiteral("over plain text"))) << c.name << ": "
+                                                                               << server.log().toStdString();
+    }
+}
+
+TEST(SmtpClientTls, AWrongPasswordCarriesTheServersReply) {
+    const TestCertificates &certificates = TestCertificates::instance();
+    ASSERT_TRUE(certificates.isValid()) << certificates.error().toStdString();
+    SmtpServerFixture server(tlsServer(Tls::Implicit, certificates.server(), QStringLiteral("owl")));
+    ASSERT_TRUE(server.isRunning()) << server.error().toStdString();
+    SmtpClient client;
+    client.setExtraCaFile(certificates.authorityFile());
+    QSignalSpy spy(&client, &SmtpClient::finished);
+    client.enqueue(loginMail(server.port(), SmtpSecurity::Tls, "wrong"));
+    ASSERT_TRUE(waitForReports(spy, 1));
+    EXPECT_TRUE(reportAt(spy, 0).reason.contains(QStringLiteral("535"))) << reportAt(spy, 0).reason.toStdString();
+    EXPECT_TRUE(server.log().contains(QStringLiteral("AUTH LOGIN refused over TLSv1.")));
+}
+
+// --- faulty servers ---
+
+struct ServerFaultCase {
+    const char *name;
+    SmtpServerFixture::Fault fault;
+    QString expectedInReason;
+    QString expectedInServerLog;
+};
+
+TEST(SmtpClientFaults, EveryAttemptEndsWithTheReasonAndLaterMailsStillGoOut) {
+    using Fault = SmtpServerFixture::Fault;
+    const ServerFaultCase cases[] = {
+        {"never answers", Fault::Silent, QStringLiteral("サーバが応答しません"),
+         QStringLiteral("connection accepted, never answered")},
+        {"closes during DATA", Fault::ClosesInData, QStringLiteral("サーバとの接続が途中で切れました"),
+         QStringLiteral("connection closed during DATA")},
+        {"busy", Fault::Busy, QStringLiteral("451 4.3.2 System busy"), QStringLiteral("refused with 451")},
+    };
+    SmtpServerFixture good;
+    ASSERT_TRUE(good.isRunning()) << good.error().toStdString();
+    for (const ServerFaultCase &c : cases) {
+        SmtpServerFixture::Options options;
+        options.fault = c.fault;
+        SmtpServerFixture faulty(options);
+        ASSERT_TRUE(faulty.isRunning()) << faulty.error().toStdString();
+        SmtpClient client;
+        client.setTimeouts({std::chrono::seconds(2), std::chrono::seconds(2), std::chrono::seconds(10)});
+        QSignalSpy spy(&client, &SmtpClient::finished);
+
+        client.enqueue(mailTo(faulty.port(), {"a@example.jp"}, "faulty"));
+        client.enqueue(mailTo(good.port(), {"a@example.jp"}, "after"));
+        // The caller's thread goes on handling events while the faulty exchange is under way.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return faulty.log().contains(c.expectedInServerLog); }, 90000)) << c.name;
+        ASSERT_TRUE(waitForReports(spy, 2)) << c.name;
+        EXPECT_FALSE(reportAt(spy, 0).ok) << c.name;
+        EXPECT_TRUE(reportAt(spy, 0).reason.contains(c.expectedInReason))
+            << c.name << ": " << reportAt(spy, 0).reason.toStdString();
+        EXPECT_TRUE(reportAt(spy, 1).ok) << c.name << ": " << reportAt(spy, 1).reason.toStdString();
+        EXPECT_TRUE(faulty.mails().isEmpty()) << c.name;
+    }
+    EXPECT_EQ(good.mails().size(), 3);
 }

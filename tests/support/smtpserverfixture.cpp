@@ -19,10 +19,31 @@ constexpr int kStartMs = 20000;
 
 } // namespace
 
-SmtpServerFixture::SmtpServerFixture(const QString &user, const QString &password) {
+SmtpServerFixture::SmtpServerFixture(const QString &user, const QString &password)
+    : SmtpServerFixture(Options{user, password, Tls::None, {}, {}, Fault::None}) {}
+
+SmtpServerFixture::SmtpServerFixture(const Options &options) {
     QStringList arguments{supportScript(QStringLiteral("smtpserver.py")), QStringLiteral("--dir"), m_folder.path()};
-    if (!user.isEmpty())
-        arguments << QStringLiteral("--user") << user << QStringLiteral("--password") << password;
+    if (!options.user.isEmpty())
+        arguments << QStringLiteral("--user") << options.user << QStringLiteral("--password") << options.password;
+    if (options.tls != Tls::None) {
+        arguments << QStringLiteral("--tls")
+                  << (options.tls == Tls::StartTls ? QStringLiteral("starttls") : QStringLiteral("implicit"))
+                  << QStringLiteral("--cert") << options.certificateFile << QStringLiteral("--key") << options.keyFile;
+    }
+    switch (options.fault) {
+    case Fault::None:
+        break;
+    case Fault::Silent:
+        arguments << QStringLiteral("--fault") << QStringLiteral("silent");
+        break;
+    case Fault::ClosesInData:
+        arguments << QStringLiteral("--fault") << QStringLiteral("close-in-data");
+        break;
+    case Fault::Busy:
+        arguments << QStringLiteral("--fault") << QStringLiteral("busy");
+        break;
+    }
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.start(kPython, arguments);
     if (!m_process.waitForStarted(kStartMs)) {
@@ -66,6 +87,7 @@ QList<SmtpServerFixture::ReceivedMail> SmtpServerFixture::mails() const {
         for (const QJsonValue &r : json.value(QStringLiteral("rcpt")).toArray())
             mail.recipients.append(r.toString());
         mail.authMechanism = json.value(QStringLiteral("auth")).toString();
+        mail.tlsVersion = json.value(QStringLiteral("tls")).toString();
         mail.rawPath = folder.absoluteFilePath(QString(name).replace(QStringLiteral(".json"), QStringLiteral(".eml")));
         QFile raw(mail.rawPath);
         if (raw.open(QIODevice::ReadOnly))
@@ -73,6 +95,13 @@ QList<SmtpServerFixture::ReceivedMail> SmtpServerFixture::mails() const {
         result.append(mail);
     }
     return result;
+}
+
+QString SmtpServerFixture::log() const {
+    QFile file(QDir(m_folder.path()).absoluteFilePath(QStringLiteral("server.log")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
 }
 
 QJsonObject SmtpServerFixture::decode(const ReceivedMail &mail) {

@@ -10,18 +10,37 @@
 
 // A real SMTP server for tests (tests/support/smtpserver.py under /usr/bin/python3, aiosmtpd) on
 // 127.0.0.1 and a free port. Every mail it accepts is kept in a temporary folder and read back
-// with mails(). With a user name it requires AUTH (LOGIN or PLAIN, no TLS) with that password.
+// with mails(). With a user name it requires AUTH (LOGIN or PLAIN) with that password. It can
+// speak STARTTLS or TLS from the first byte, or play a faulty server.
 class SmtpServerFixture final {
 public:
+    enum class Tls { None, StartTls, Implicit };
+    enum class Fault {
+        None,
+        Silent,      // accepts the connection and never answers
+        ClosesInData, // hangs up once mail data arrives
+        Busy,        // refuses every sender with 451
+    };
+    struct Options {
+        QString user; // empty: no login required
+        QString password;
+        Tls tls = Tls::None;
+        QString certificateFile; // PEM, needed with TLS
+        QString keyFile;
+        Fault fault = Fault::None;
+    };
+
     struct ReceivedMail {
         QString envelopeFrom;
         QStringList recipients;
         QString authMechanism; // "LOGIN", "PLAIN", or empty without authentication
+        QString tlsVersion;    // e.g. "TLSv1.3", empty when the mail came in plain text
         QByteArray raw;        // the message as it arrived, after the SMTP dot-unstuffing
         QString rawPath;
     };
 
     explicit SmtpServerFixture(const QString &user = {}, const QString &password = {});
+    explicit SmtpServerFixture(const Options &options);
     ~SmtpServerFixture();
     SmtpServerFixture(const SmtpServerFixture &) = delete;
     SmtpServerFixture &operator=(const SmtpServerFixture &) = delete;
@@ -33,6 +52,8 @@ public:
 
     // Every complete mail received so far, in the order of arrival.
     QList<ReceivedMail> mails() const;
+    // The server's log: one line per login attempt, stored mail and fault played.
+    QString log() const;
 
     // The raw mail decoded by Python's email package (tests/support/maildecode.py): from, to,
     // subject, date, messageId, contentType, charset, transferEncoding, priority, cc, bcc,

@@ -206,3 +206,11 @@ TEST(Pictures, ContactSheetShowsEveryPicture) {
 }
 
 } // namespace
+
+TEST(Pictures, ApplicationPictureFillsEveryDesktopIconSize) {
+    for (const int size : {16, 32, 48, 64, 128, 256}) {
+        const QImage image = Pictures::applicationPicture(size).toImage();
+        EXPECT_EQ(image.size(), QSize(size, size)) << size;
+        EXPECT_GT(coverage(image), 0.8) << size;
+    }
+}

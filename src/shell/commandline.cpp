@@ -1,0 +1,96 @@
+#include "shell/commandline.h"
+
+#include "shell/form1.h"
+
+namespace {
+
+// Options of QGuiApplication, QApplication and the platform plugins that take a value, as
+// "-name value" or "-name=value"; Qt accepts them with one dash or two.
+const QStringList QtOptionsWithValue{
+    QStringLiteral("platform"),    QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
+    QStringLiteral("plugin"),      QStringLiteral("qwindowgeometry"),    QStringLiteral("qwindowicon"),
+    QStringLiteral("qwindowtitle"), QStringLiteral("session"),           QStringLiteral("display"),
+    QStringLiteral("geometry"),    QStringLiteral("name"),               QStringLiteral("title"),
+    QStringLiteral("visual"),      QStringLiteral("ncols"),              QStringLiteral("cmap"),
+    QStringLiteral("style"),       QStringLiteral("stylesheet"),         QStringLiteral("qmljsdebugger"),
+};
+const QStringList QtFlags{
+    QStringLiteral("reverse"), QStringLiteral("widgetcount"), QStringLiteral("sync"),
+    QStringLiteral("nograb"),  QStringLiteral("dograb"),      QStringLiteral("testability"),
+};
+
+CommandLine failure(const QString &error) {
+    CommandLine result;
+    result.action = CommandLine::Action::Error;
+    result.error = error;
+    return result;
+}
+
+} // namespace
+
+CommandLine CommandLine::parse(const QStringList &arguments) {
+    CommandLine result;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (argument == QLatin1String("--help") || argument == QLatin1String("-h") ||
+            argument == QLatin1String("-?")) {
+            result.action = Action::Help;
+            return result;
+        }
+        if (argument == QLatin1String("--version") || argument == QLatin1String("-v")) {
+            result.action = Action::Version;
+            return result;
+        }
+        if (argument == QLatin1String("--base")) {
+            if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty())
+                return failure(QStringLiteral("option '--base' needs a path"));
+            result.base = arguments[++i];
+            continue;
+        }
+        if (argument.startsWith(QLatin1String("--base="))) {
+            result.base = argument.mid(7);
+            if (result.base.isEmpty())
+                return failure(QStringLiteral("option '--base' needs a path"));
+            continue;
+        }
+        if (!argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-") ||
+            argument == QLatin1String("--"))
+            return failure(QStringLiteral("unexpected argument '%1'").arg(argument));
+
+        const QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+        const qsizetype equals = name.indexOf(QLatin1Char('='));
+        if (QtFlags.contains(name))
+            continue;
+        if (equals > 0 && QtOptionsWithValue.contains(name.left(equals)))
+            continue;
+        if (QtOptionsWithValue.contains(name)) {
+            if (i + 1 >= arguments.size())
+                return failure(QStringLiteral("option '%1' needs a value").arg(argument));
+            ++i;
+            continue;
+        }
+        return failure(QStringLiteral("unknown option '%1'").arg(argument));
+    }
+    return result;
+}
+
+QString CommandLine::helpText() {
+    return QStringLiteral(
+        "Usage: zotowl [--base PATH] [Qt options]\n"
+        "ZOT-OWL v3 monitoring station for networked remote power controllers.\n"
+        "\n"
+        "Options:\n"
+        "  --base PATH    Base path of the station's files (PATH.Ini, PATH.dat, PATH.lst).\n"
+        "                 Default: the program's own path, or zotowl in the user's data\n"
+        "                 folder when the program's folder is not writable.\n"
+        "  -h, --help     Show this help and end.\n"
+        "  -v, --version  Show the version and end.\n"
+        "\n"
+        "Qt's own options are understood as well, for example -platform offscreen,\n"
+        "-display :1 or -style Fusion.\n"
+        "\n"
+        "Environment: ZOTOWL_MAIL_CAFILE names a PEM file of certificate authorities trusted\n"
+        "for encrypted mail besides the system's own.\n");
+}
+
+QString CommandLine::versionText() { return QStringLiteral("ZOT-OWL v3 Version ") + TForm1::versionText(); }

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The station's command line, read before any window system is opened so help, version and
+// mistakes are answered without a display. Qt's own options (-platform, -display, -style...)
+// are recognised and left for QApplication, which takes them out of the arguments itself.
+struct CommandLine {
+    enum class Action { Run, Help, Version, Error };
+
+    // Exit code of a command line that cannot be obeyed.
+    static constexpr int UsageErrorExitCode = 2;
+
+    Action action = Action::Run;
+    QString base;  // --base PATH; empty when not given
+    QString error; // with Action::Error: what was wrong, in one line
+
+    // `arguments` without the program's name.
+    static CommandLine parse(const QStringList &arguments);
+
+    static QString helpText();
+    static QString versionText(); // "ZOT-OWL v3 Version 3.07"
+};

@@ -1,0 +1,58 @@
+#include "shell/commandline.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Action = CommandLine::Action;
+
+struct Case {
+    QStringList arguments;
+    Action action;
+    QString base;       // with Action::Run
+    QString errorPart;  // with Action::Error
+};
+
+} // namespace
+
+TEST(CommandLine, ReadsItsOwnOptionsLeavesQtsAloneAndRefusesTheRest) {
+    const Case cases[] = {
+        {{}, Action::Run, {}, {}},
+        {{QStringLiteral("--base"), QStringLiteral("/tmp/st/zotowl")}, Action::Run, QStringLiteral("/tmp/st/zotowl"), {}},
+        {{QStringLiteral("--base=/tmp/b")}, Action::Run, QStringLiteral("/tmp/b"), {}},
+        // Qt's own options, with their values, in both spellings.
+        {{QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--base"), QStringLiteral("/x")},
+         Action::Run,
+         QStringLiteral("/x"),
+         {}},
+        {{QStringLiteral("--platform=offscreen"), QStringLiteral("-display"), QStringLiteral(":1")}, Action::Run, {}, {}},
+        {{QStringLiteral("-style"), QStringLiteral("Fusion"), QStringLiteral("-reverse"), QStringLiteral("-style=Fusion")},
+         Action::Run,
+         {},
+         {}},
+        // A value that looks like our option belongs to the Qt option before it.
+        {{QStringLiteral("-qwindowtitle"), QStringLiteral("--help")}, Action::Run, {}, {}},
+        {{QStringLiteral("--help")}, Action::Help, {}, {}},
+        {{QStringLiteral("-h")}, Action::Help, {}, {}},
+        {{QStringLiteral("--version")}, Action::Version, {}, {}},
+        {{QStringLiteral("--base"), QStringLiteral("/x"), QStringLiteral("-v")}, Action::Version, {}, {}},
+        {{QStringLiteral("--bogus")}, Action::Error, {}, QStringLiteral("unknown option '--bogus'")},
+        {{QStringLiteral("-x"), QStringLiteral("--help")}, Action::Error, {}, QStringLiteral("unknown option '-x'")},
+        {{QStringLiteral("--base")}, Action::Error, {}, QStringLiteral("'--base' needs a path")},
+        {{QStringLiteral("--base=")}, Action::Error, {}, QStringLiteral("'--base' needs a path")},
+        {{QStringLiteral("--base"), QString()}, Action::Error, {}, QStringLiteral("'--base' needs a path")},
+        {{QStringLiteral("-platform")}, Action::Error, {}, QStringLiteral("'-platform' needs a value")},
+        {{QStringLiteral("stray.Ini")}, Action::Error, {}, QStringLiteral("unexpected argument 'stray.Ini'")},
+    };
+    for (const Case &c : cases) {
+        const QString trace = c.arguments.join(QLatin1Char(' '));
+        const CommandLine parsed = CommandLine::parse(c.arguments);
+        EXPECT_EQ(parsed.action, c.action) << trace.toStdString();
+        if (c.action == Action::Run) {
+            EXPECT_EQ(parsed.base, c.base) << trace.toStdString();
+        }
+        if (c.action == Action::Error) {
+            EXPECT_TRUE(parsed.error.contains(c.errorPart)) << trace.toStdString() << ": " << parsed.error.toStdString();
+        }
+    }
+}
