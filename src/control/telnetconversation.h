@@ -117,8 +117,7 @@ public:
 signals:
     // One ending of the conversation started with `mode`; `message` is the text to show
     // (empty for Information and CommandDone); `answers` are filled for Information only.
-    void finished(TelnetConversation::Ending ending, int mode, const QString &message,
-                  const TelnetAnswers &answers);
+    void finished(TelnetConversation::Ending ending, int mode, const QString &message, const TelnetAnswers &answers);
 
 private:
     void IdTelnet1Connected();

@@ -56,14 +56,14 @@ protected:
     // Runs one command conversation and waits for its ending.
     TelnetConversation::Ending command(PowerAction action, int outlet) {
         std::optional<TelnetConversation::Ending> ending;
-        const auto connection = QObject::connect(
-            &m_conversation, &TelnetConversation::finished,
-            [&](TelnetConversation::Ending e, int, const QString &, const TelnetAnswers &) {
-                ending = e;
-                // Everything sent so far left before the acknowledgement was read.
-                while (m_station.hasPendingDatagrams())
-                    m_station.receiveDatagram();
-            });
+        const auto connection =
+            QObject::connect(&m_conversation, &TelnetConversation::finished,
+                             [&](TelnetConversation::Ending e, int, const QString &, const TelnetAnswers &) {
+                                 ending = e;
+                                 // Everything sent so far left before the acknowledgement was read.
+                                 while (m_station.hasPendingDatagrams())
+                                     m_station.receiveDatagram();
+                             });
         m_conversation.tenletcnt(TelnetConversation::Command, powerCommandLine(action, outlet),
                                  {QStringLiteral("127.0.0.1"), m_simulator->telnetPort(0), QStringLiteral("tulip")});
         const bool ended = QTest::qWaitFor([&] { return ending.has_value(); }, Deadline);

@@ -66,8 +66,8 @@ TEST(TelnetAnswer, ValueIsTheQuotedTextAfterTheFirstEquals) {
         {QStringLiteral("debOlName=\"A,B,C,D\"\r\nSIM001> "), QStringLiteral("A,B,C,D")},
         {QStringLiteral("echo\r\nsysName=\"Y\"\r\n"), QStringLiteral("Y")},
         {QStringLiteral("sysDescr=\"\"\r\n"), QString()},
-        {QStringLiteral("sysName=\"half"), QString()},        // closing quote not arrived yet
-        {QStringLiteral("sysName= \"Y\""), QString()},        // a blank before the quote
+        {QStringLiteral("sysName=\"half"), QString()},            // closing quote not arrived yet
+        {QStringLiteral("sysName= \"Y\""), QString()},            // a blank before the quote
         {QStringLiteral("a=\"1\" b=\"2\""), QStringLiteral("1")}, // the first "=" counts
         {QStringLiteral("no answer here"), QString()},
     };
@@ -85,7 +85,8 @@ TEST(TelnetConfirmation, NamesTheDeviceAndEachOutletWithCarriageReturns) {
                              "アウトレット1:A\rアウトレット2:B\rアウトレット3:C\rアウトレット4:D\r"));
     // More outlets than names: the missing names are empty.
     EXPECT_EQ(telnetConfirmationText(answers, 5).right(9), QStringLiteral("アウトレット5:\r"));
-    EXPECT_EQ(telnetConfirmationText(answers, 0), QStringLiteral("下記の情報を設定に入力しますか？\r\r機器名称 : Y\r\r"));
+    EXPECT_EQ(telnetConfirmationText(answers, 0),
+              QStringLiteral("下記の情報を設定に入力しますか？\r\r機器名称 : Y\r\r"));
 }
 
 TEST(TelnetPowerCommand, VerbFollowedByOutletNumber) {
@@ -96,8 +97,8 @@ TEST(TelnetPowerCommand, VerbFollowedByOutletNumber) {
 
 TEST(TelnetPort, WholeNumbersFrom1To65535) {
     const std::vector<std::pair<QString, quint16>> cases{
-        {"23", 23}, {"0023", 23}, {" 2323 ", 2323}, {"65535", 65535}, {"0", 0},
-        {"65536", 0}, {"-23", 0}, {"2x", 0}, {"", 0},
+        {"23", 23},   {"0023", 23}, {" 2323 ", 2323}, {"65535", 65535}, {"0", 0},
+        {"65536", 0}, {"-23", 0},   {"2x", 0},        {"", 0},
     };
     for (const auto &[text, port] : cases)
         EXPECT_EQ(telnetPortFromText(text), port) << text.toStdString();
@@ -115,14 +116,12 @@ TEST(TelnetCommandTarget, RowPasswordAndPortWithDialogFallback) {
     const QString secret = PassEncode(QStringLiteral("secret"));
     const TelnetTarget fallback{QStringLiteral("10.9.9.9"), 2300, QStringLiteral("tulip")};
     const std::vector<TargetCase> cases{
-        {"configured address, own password and port", "telnet,192.168.0.5,23," + secret + ",2323,0,1",
-         "192.168.0.5", 2323, "secret"},
-        {"received address when field 6 is 1", "http,192.168.0.5,80," + secret + ",23,1,1", "127.0.0.1", 23,
-         "secret"},
-        {"no stored password and no port: the dialog's", "telnet,192.168.0.5,23,,,0,1", "192.168.0.5", 2300,
+        {"configured address, own password and port", "telnet,192.168.0.5,23," + secret + ",2323,0,1", "192.168.0.5",
+         2323, "secret"},
+        {"received address when field 6 is 1", "http,192.168.0.5,80," + secret + ",23,1,1", "127.0.0.1", 23, "secret"},
+        {"no stored password and no port: the dialog's", "telnet,192.168.0.5,23,,,0,1", "192.168.0.5", 2300, "tulip"},
+        {"undecodable password and bad port: the dialog's", "telnet,192.168.0.5,23,tulip,abc,0,1", "192.168.0.5", 2300,
          "tulip"},
-        {"undecodable password and bad port: the dialog's", "telnet,192.168.0.5,23,tulip,abc,0,1", "192.168.0.5",
-         2300, "tulip"},
         {"empty setting: empty host", "", "", 2300, "tulip"},
     };
     for (const TargetCase &c : cases) {
@@ -359,8 +358,7 @@ TEST_F(Conversation, FloodOfTextKeepsTheBufferBoundedAndTheDialogueGoing) {
     });
     qsizetype largest = 0;
     QTimer probe;
-    QObject::connect(&probe, &QTimer::timeout,
-                     [&] { largest = std::max(largest, m_conversation.TelnetBuf().size()); });
+    QObject::connect(&probe, &QTimer::timeout, [&] { largest = std::max(largest, m_conversation.TelnetBuf().size()); });
     probe.start(0);
     m_conversation.setTimeLimit(Deadline);
     m_conversation.tenletcnt(TelnetConversation::Command, QStringLiteral("PON1"), target(peer.port(), "pw"));

@@ -169,10 +169,11 @@ SimCommandLine::Result SimCommandLine::parse(const QStringList &arguments) {
         QStringLiteral("Milliseconds an outlet stays off after PORn before it is on again, 0 to 3600000 "
                        "(default 5000)."),
         QStringLiteral("MS"), QStringLiteral("5000"));
-    const QCommandLineOption verbose(QStringLiteral("verbose"), QStringLiteral("Print one line per datagram sent."));
-    parser.addOptions({help, port, host, devices, firstDevice, interval, count, form, pingBlock, entryWidth, outlets,
-                       withTemp, silent, silentAfter, seed, telnetPort, telnetPassword, telnetNoSysDescr, rebootDelay,
-                       verbose});
+    const QCommandLineOption verbose(
+        QStringLiteral("verbose"), QStringLiteral("Print one line per datagram sent and per power command received."));
+    parser.addOptions({help, port,       host,           devices,          firstDevice, interval, count,
+                       form, pingBlock,  entryWidth,     outlets,          withTemp,    silent,   silentAfter,
+                       seed, telnetPort, telnetPassword, telnetNoSysDescr, rebootDelay, verbose});
 
     if (!parser.parse(arguments))
         return failure(parser.errorText());

@@ -27,8 +27,8 @@ const telnet_telopt_t kOptions[] = {
 class SimTelnetSession final : public QObject {
 public:
     SimTelnetSession(SimTelnetService *service, QTcpSocket *socket)
-        : QObject(service), m_service(service), m_socket(socket), m_telnet(nullptr, &telnet_free),
-          m_decoder("CP932"), m_encoder("CP932") {
+        : QObject(service), m_service(service), m_socket(socket), m_telnet(nullptr, &telnet_free), m_decoder("CP932"),
+          m_encoder("CP932") {
         m_socket->setParent(this);
         m_telnet.reset(telnet_init(kOptions, &SimTelnetSession::eventHandler, 0, this));
         connect(m_socket, &QTcpSocket::readyRead, this, &SimTelnetSession::readInput);
