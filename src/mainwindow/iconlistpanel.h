@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwindow/outletbuttons.h"
+#include "dialogs/outletbuttons.h"
 
 #include <QWidget>
 

@@ -4,7 +4,7 @@
 #include "dialogs/messagebox.h"
 #include "evaluation/fullrebuild.h"
 #include "mainwindow/grouptreeview.h"
-#include "mainwindow/outletbuttons.h"
+#include "dialogs/outletbuttons.h"
 #include "models/grouptreemodel.h"
 #include "reception/receptionhandler.h"
 #include "reception/station.h"

@@ -1,10 +1,13 @@
 #include "shell/stationshell.h"
 
 #include "dialogs/form4.h"
+#include "dialogs/form5.h"
+#include "dialogs/form7.h"
 #include "dialogs/messagebox.h"
 #include "mainwindow/detailgrid.h"
 #include "mainwindow/form2.h"
 #include "mainwindow/form3.h"
+#include "mainwindow/topbar.h"
 #include "platform/soundplayer.h"
 #include "reception/debuginjector.h"
 #include "reception/station.h"
@@ -13,6 +16,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QToolButton>
 
 StationShell::StationShell(const BasePath &base, const Clock *clock, QObject *parent)
     : QObject(parent), m_form1(std::make_unique<TForm1>()), m_tray(std::make_unique<TrayIcon>()) {
@@ -35,9 +39,12 @@ StationShell::StationShell(const BasePath &base, const Clock *clock, QObject *pa
     m_form3 = std::make_unique<TForm3>(*m_station, m_form2.get());
     m_form4 = std::make_unique<TForm4>(m_station->tables());
     m_injector = std::make_unique<DebugInjector>(m_station->tables(), m_station->reception(), m_station->clock());
+    m_form5 = std::make_unique<TForm5>(*m_station, m_form2.get());
+    m_form7 = std::make_unique<TForm7>(*m_station);
 
     wireMainWindow();
     wireDataWindow();
+    wireDeviceDialogs();
 }
 
 StationShell::~StationShell() {
@@ -69,6 +76,18 @@ void StationShell::wireDataWindow() {
             [this](const QString &edit1, const QString &edit2, const QStringList &memo4) {
                 m_form4->setEdit1(m_injector->BitBtn2Click(edit1, edit2, memo4));
             });
+}
+
+void StationShell::wireDeviceDialogs() {
+    TForm2 *form2 = m_form2.get();
+    TForm5 *form5 = m_form5.get();
+    TForm7 *form7 = m_form7.get();
+    connect(form2, &TForm2::registrationRequested, form5, &TForm5::newRegistration);
+    connect(form2, &TForm2::registrationEditRequested, form5, &TForm5::editRegistration);
+    connect(form2, &TForm2::outletWindowRequested, form7, &TForm7::listicondata);
+    connect(form2, &TForm2::deviceConnectRequested, form7, &TForm7::connectTo);
+    connect(form7, &TForm7::editRequested, form5, &TForm5::editRegistration);
+    form7->setMonitoringStoppedProbe([form2] { return form2->topBar()->startButton()->isEnabled(); });
 }
 
 void StationShell::splashEnded() {

@@ -13,11 +13,13 @@ class TForm1;
 class TForm2;
 class TForm3;
 class TForm4;
+class TForm5;
+class TForm7;
 class TrayIcon;
 
 // The station's windows and their hand-overs: creates the splash Form1 with the tray icon, the
-// station with the main window Form2, the group dialog Form3 and the data window Form4, in that
-// order; hands over from the splash to the main window; and ends the program by the tray's exit,
+// station with the main window Form2, the group dialog Form3, the data window Form4, the
+// registration dialog Form5 and the outlet window Form7, in that order; hands over from the splash to the main window; and ends the program by the tray's exit,
 // a close request answered Yes, Form1 closing or a termination signal. Whatever the road, the end
 // closes every open box and dialog, and the station writes "アプリの終了" exactly once.
 class StationShell final : public QObject {
@@ -38,6 +40,8 @@ public:
     TForm2 &form2() const { return *m_form2; }
     TForm3 &form3() const { return *m_form3; }
     TForm4 &form4() const { return *m_form4; }
+    TForm5 &form5() const { return *m_form5; }
+    TForm7 &form7() const { return *m_form7; }
     TrayIcon &trayIcon() const { return *m_tray; }
     bool hasEnded() const { return m_ended; }
 
@@ -56,6 +60,7 @@ signals:
 private:
     void wireMainWindow();
     void wireDataWindow();
+    void wireDeviceDialogs();
     void end();
 
     // Declared in creation order, so the windows go in the reverse order.
@@ -65,6 +70,8 @@ private:
     std::unique_ptr<TForm2> m_form2;
     std::unique_ptr<TForm3> m_form3;
     std::unique_ptr<TForm4> m_form4;
+    std::unique_ptr<TForm5> m_form5;
+    std::unique_ptr<TForm7> m_form7;
     std::unique_ptr<DebugInjector> m_injector;
     bool m_ended = false;
 };
