@@ -68,6 +68,7 @@ TForm5::TForm5(Station &station, QWidget *mainWindow) : QDialog(nullptr), m_stat
     m_comboBoxEx1->setObjectName(QStringLiteral("ComboBoxEx1"));
     m_comboBoxEx1->setEditable(true);
     m_comboBoxEx1->setAccessibleName(groupLabel->text());
+    m_comboBoxEx1->lineEdit()->setAccessibleName(groupLabel->text());
     m_comboBoxEx1->setMinimumWidth(200);
     m_panel44 = panel(QStringLiteral("Panel44"), groupLabel->text(), this);
     auto *macLabel = new QLabel(QStringLiteral("MACアドレス"), this);
@@ -137,7 +138,8 @@ QWidget *TForm5::buildNamesTab() {
         auto *kind = new QComboBox(tab);
         kind->setObjectName(name("ComboBox", k));
         kind->setEditable(true);
-        kind->setAccessibleName(QStringLiteral("アイコン種別") + QString::number(k));
+        kind->setAccessibleName(QStringLiteral("アイコン表示") + QString::number(k));
+        kind->lineEdit()->setAccessibleName(kind->accessibleName());
         grid->addWidget(number, k + 2, 0);
         grid->addWidget(edit, k + 2, 1);
         grid->addWidget(show, k + 2, 2);
@@ -170,6 +172,7 @@ QWidget *TForm5::buildConnectTab() {
     m_comboBox9->setEditable(true);
     m_comboBox9->addItems({QStringLiteral("http"), QStringLiteral("telnet"), QStringLiteral("なし")});
     m_comboBox9->setAccessibleName(method->title());
+    m_comboBox9->lineEdit()->setAccessibleName(method->title());
     connect(m_comboBox9, &QComboBox::currentTextChanged, this, &TForm5::ComboBox9Change);
     auto *ipLabel = new QLabel(QStringLiteral("IPアドレス"), method);
     m_edit10 = lineEdit(QStringLiteral("Edit10"), ipLabel->text(), method);

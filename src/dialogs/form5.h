@@ -30,6 +30,8 @@ public:
     TForm5(Station &station, QWidget *mainWindow);
 
     int EditRow() const { return m_editRow; }
+    // The outlet count shown on the tab "情報".
+    int outletCount() const { return m_outletCount; }
 
     // New registration of a candidate: tab "名称登録", its MAC address, the groups offered
     // (without G000) and the group shown; the main window is disabled until the dialog closes.

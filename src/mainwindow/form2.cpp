@@ -75,6 +75,7 @@ void TForm2::buildStatusBar() {
     for (int i = 0; i < StatusPanelCount; ++i) {
         auto *panel = new QLabel(bar);
         panel->setObjectName(QStringLiteral("StatusBar1Panel%1").arg(i));
+        panel->setAccessibleName(QStringLiteral("ステータス%1").arg(i + 1));
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(QFrame::Sunken);
         if (widths[i] > 0) {

@@ -35,10 +35,13 @@ QWidget *TreePane::buildDeviceListTab() {
     m_comboBoxEx1 = new QComboBox(tab);
     m_comboBoxEx1->setObjectName(QStringLiteral("ComboBoxEx1"));
     m_comboBoxEx1->setMaxVisibleItems(8);
+    m_comboBoxEx1->setAccessibleName(QStringLiteral("グループ"));
     m_comboBoxEx1->setEnabled(false);
     connect(m_comboBoxEx1, &QComboBox::activated, this, &TreePane::groupPicked);
 
     m_treeView = new GroupTreeView(m_station.tree(), tab);
+    // Named after the tab it fills; the drop-down above it after the group it shows.
+    m_treeView->setAccessibleName(QStringLiteral("機器一覧"));
     connect(m_treeView, &GroupTreeView::contextMenuRequested, this, &TreePane::showContextMenu);
     connect(m_treeView, &GroupTreeView::doubleClicked, this, &TreePane::TreeView1DblClick);
     connect(m_treeView, &GroupTreeView::clicked, this, &TreePane::nodeClicked);

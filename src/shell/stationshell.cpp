@@ -1,5 +1,6 @@
 #include "shell/stationshell.h"
 
+#include "dialogs/devicetelnet.h"
 #include "dialogs/form4.h"
 #include "dialogs/form5.h"
 #include "dialogs/form7.h"
@@ -41,6 +42,7 @@ StationShell::StationShell(const BasePath &base, const Clock *clock, QObject *pa
     m_injector = std::make_unique<DebugInjector>(m_station->tables(), m_station->reception(), m_station->clock());
     m_form5 = std::make_unique<TForm5>(*m_station, m_form2.get());
     m_form7 = std::make_unique<TForm7>(*m_station);
+    m_deviceTelnet = std::make_unique<DeviceTelnet>(*m_station, *m_form5, *m_form7);
 
     wireMainWindow();
     wireDataWindow();

@@ -8,6 +8,7 @@
 
 class Clock;
 class DebugInjector;
+class DeviceTelnet;
 class Station;
 class TForm1;
 class TForm2;
@@ -42,6 +43,7 @@ public:
     TForm4 &form4() const { return *m_form4; }
     TForm5 &form5() const { return *m_form5; }
     TForm7 &form7() const { return *m_form7; }
+    DeviceTelnet &deviceTelnet() const { return *m_deviceTelnet; }
     TrayIcon &trayIcon() const { return *m_tray; }
     bool hasEnded() const { return m_ended; }
 
@@ -72,6 +74,7 @@ private:
     std::unique_ptr<TForm4> m_form4;
     std::unique_ptr<TForm5> m_form5;
     std::unique_ptr<TForm7> m_form7;
+    std::unique_ptr<DeviceTelnet> m_deviceTelnet;
     std::unique_ptr<DebugInjector> m_injector;
     bool m_ended = false;
 };
