@@ -149,9 +149,30 @@ SimCommandLine::Result SimCommandLine::parse(const QStringList &arguments) {
         QStringLiteral("Seed of the status changes, 0 to 4294967295 (default 1); the same seed "
                        "gives the same datagrams."),
         QStringLiteral("SEED"), QStringLiteral("1"));
+    const QCommandLineOption telnetPort(
+        QStringLiteral("telnet-port"),
+        QStringLiteral("Run a telnet service per device on 127.0.0.1: device k (from 1) listens on BASE + k - 1. "
+                       "It asks the terminal type, prompts for the password and answers ?debOlName, ?sysDescr, "
+                       "?model, ?sysName and the power commands PONn, POFn, PORn, which switch the outlet in "
+                       "the following notifications. Off when not given."),
+        QStringLiteral("BASE"));
+    const QCommandLineOption telnetPassword(QStringLiteral("telnet-password"),
+                                            QStringLiteral("Password of the telnet service (default tulip)."),
+                                            QStringLiteral("TEXT"), QStringLiteral("tulip"));
+    const QCommandLineOption telnetNoSysDescr(
+        QStringLiteral("telnet-no-sysdescr"),
+        QStringLiteral("Devices whose telnet service does not know ?sysDescr and answers \"Command not found.\" "
+                       "(the station then asks ?model): all, none, or numbers and ranges (default none)."),
+        QStringLiteral("LIST"), QStringLiteral("none"));
+    const QCommandLineOption rebootDelay(
+        QStringLiteral("reboot-ms"),
+        QStringLiteral("Milliseconds an outlet stays off after PORn before it is on again, 0 to 3600000 "
+                       "(default 5000)."),
+        QStringLiteral("MS"), QStringLiteral("5000"));
     const QCommandLineOption verbose(QStringLiteral("verbose"), QStringLiteral("Print one line per datagram sent."));
     parser.addOptions({help, port, host, devices, firstDevice, interval, count, form, pingBlock, entryWidth, outlets,
-                       withTemp, silent, silentAfter, seed, verbose});
+                       withTemp, silent, silentAfter, seed, telnetPort, telnetPassword, telnetNoSysDescr, rebootDelay,
+                       verbose});
 
     if (!parser.parse(arguments))
         return failure(parser.errorText());
@@ -186,7 +207,9 @@ SimCommandLine::Result SimCommandLine::parse(const QStringList &arguments) {
     const Number countRule{count, 0, 1000000000};
     const Number outletsRule{outlets, 1, 8};
     const Number seedRule{seed, 0, 4294967295u};
-    for (const Number *rule : {&portRule, &devicesRule, &firstRule, &intervalRule, &countRule, &outletsRule, &seedRule})
+    const Number rebootRule{rebootDelay, 0, 3600000};
+    for (const Number *rule :
+         {&portRule, &devicesRule, &firstRule, &intervalRule, &countRule, &outletsRule, &seedRule, &rebootRule})
         if (!number(*rule))
             return bad(*rule);
     options.port = quint16(*number(portRule));
@@ -196,6 +219,7 @@ SimCommandLine::Result SimCommandLine::parse(const QStringList &arguments) {
     options.count = *number(countRule);
     options.outlets = int(*number(outletsRule));
     options.seed = quint32(*number(seedRule));
+    options.rebootMs = int(*number(rebootRule));
     const quint32 lastDevice = options.firstDevice + quint32(options.devices) - 1;
     if (lastDevice > MaxDeviceNumber)
         return failure(
@@ -255,6 +279,23 @@ SimCommandLine::Result SimCommandLine::parse(const QStringList &arguments) {
         return failure(QStringLiteral("--silent-after needs --silent LIST to say which devices fall silent"));
     options.silentAfterMs = qint64(std::llround(seconds * 1000));
     options.verbose = parser.isSet(verbose);
+
+    if (parser.isSet(telnetPort)) {
+        const quint64 highest = 65535 - quint64(options.devices - 1);
+        const Number telnetRule{telnetPort, 1, highest};
+        if (!number(telnetRule))
+            return bad(telnetRule);
+        options.telnetPort = quint16(*number(telnetRule));
+    } else if (parser.isSet(telnetPassword) || parser.isSet(telnetNoSysDescr)) {
+        return failure(QStringLiteral("--telnet-password and --telnet-no-sysdescr need --telnet-port BASE"));
+    }
+    options.telnetPassword = parser.value(telnetPassword);
+    if (options.telnetPassword.isEmpty())
+        return failure(QStringLiteral("--telnet-password must not be empty"));
+    const auto noSysDescr = deviceList(parser.value(telnetNoSysDescr), options.firstDevice, lastDevice, &error);
+    if (!noSysDescr)
+        return failure(QStringLiteral("--telnet-no-sysdescr: %1").arg(error));
+    options.telnetNoSysDescr = *noSysDescr;
 
     Result result;
     result.options = options;

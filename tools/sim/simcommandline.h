@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // The simulator's command line: what to send, to which port, how often and for how long.
 class SimCommandLine final {
 public:
@@ -26,6 +28,12 @@ public:
         QSet<quint32> silentDevices;
         qint64 silentAfterMs = 0;
         bool verbose = false;
+        // Telnet service: device k listens on telnetPort + k - 1; none without a port. Port 0
+        // (never from the command line) lets each device take a free port.
+        std::optional<quint16> telnetPort;
+        QString telnetPassword = QStringLiteral("tulip");
+        QSet<quint32> telnetNoSysDescr; // devices answering "?sysDescr" with "Command not found."
+        int rebootMs = 5000;            // a rebooted outlet is off this long
 
         // Setup of the index-th device (from 0) of the run.
         SimDevice::Setup deviceSetup(int index) const;

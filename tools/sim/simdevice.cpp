@@ -32,6 +32,7 @@ SimDevice::SimDevice(const Setup &setup) : m_setup(setup), m_random(seedFor(setu
     m_status.ping.outlets.resize(outlets);
     m_status.shortPing.resize(outlets);
     m_addressDown.resize(outlets);
+    m_commanded.assign(outlets, false);
     for (int o = 0; o < outlets; ++o) {
         m_status.outlets[o].power = chance(90) ? 1 : 0;
         PingRecord &record = m_status.ping.outlets[o];
@@ -72,13 +73,24 @@ QByteArray SimDevice::datagram() const {
 
 void SimDevice::tick() {
     for (std::size_t o = 0; o < m_status.outlets.size(); ++o) {
-        if (chance(3))
+        // The draw is made even for a commanded outlet, so the other outlets' sequence stays.
+        if (chance(3) && !m_commanded[o])
             m_status.outlets[o].power ^= 1;
         tickOutlet(o);
         tickPing(o);
     }
     tickTemperature();
     ++m_ticks;
+}
+
+void SimDevice::setOutletPower(int outlet, bool on) {
+    if (outlet < 1 || std::size_t(outlet) > m_status.outlets.size())
+        return;
+    const std::size_t o = std::size_t(outlet - 1);
+    m_commanded[o] = true;
+    m_status.outlets[o].power = on ? 1 : 0;
+    tickOutlet(o);
+    m_status.ping.outlets[o].words[PingRecord::Power] = on ? 1 : 0;
 }
 
 void SimDevice::tickOutlet(std::size_t o) {

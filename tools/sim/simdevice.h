@@ -44,6 +44,10 @@ public:
     // Moves the status on by one notification period.
     void tick();
 
+    // Switches outlet o (from 1; others ignored) as a power command does. From then on the
+    // outlet keeps that power: it no longer switches by chance.
+    void setOutletPower(int outlet, bool on);
+
 private:
     void tickOutlet(std::size_t o);
     void tickPing(std::size_t o);
@@ -54,6 +58,7 @@ private:
     QRandomGenerator m_random;
     DeviceStatus m_status;
     std::vector<std::vector<bool>> m_addressDown; // per outlet, per watched address
+    std::vector<bool> m_commanded;                // per outlet: switched by a power command
     int m_temperature = 0;                        // hundredths of a degree
     quint64 m_ticks = 0;
 };

@@ -4,6 +4,7 @@
 
 #include <QHostAddress>
 #include <QTextStream>
+#include <QVariant>
 
 #include <algorithm>
 #include <limits>
@@ -12,7 +13,7 @@ Simulator::Simulator(const SimCommandLine::Options &options, QObject *parent) : 
     m_devices.reserve(std::size_t(options.devices));
     for (int j = 0; j < options.devices; ++j) {
         const qint64 offset = qint64(j) * options.intervalMs / options.devices;
-        m_devices.push_back({SimDevice(options.deviceSetup(j)), offset, 0, false});
+        m_devices.push_back({SimDevice(options.deviceSetup(j)), offset, 0, false, nullptr, {}});
     }
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
@@ -24,12 +25,63 @@ bool Simulator::start(QString *error) {
         *error = QStringLiteral("cannot open a UDP socket on 127.0.0.1: %1").arg(m_socket.errorString());
         return false;
     }
+    if (!startTelnet(error))
+        return false;
     QTextStream(stdout) << "zotowl-sim: " << m_options.devices << " device(s) sending to "
                         << SimCommandLine::LoopbackHost << ':' << m_options.port << " every " << m_options.intervalMs
                         << " ms" << Qt::endl;
     m_clock.start();
     m_timer.start(0);
     return true;
+}
+
+bool Simulator::startTelnet(QString *error) {
+    if (!m_options.telnetPort)
+        return true;
+    for (std::size_t i = 0; i < m_devices.size(); ++i) {
+        Device &device = m_devices[i];
+        const SimDevice::Setup &setup = device.model.setup();
+        SimTelnetService::Setup telnet;
+        telnet.number = setup.number;
+        telnet.outlets = int(device.model.status().outlets.size());
+        telnet.password = m_options.telnetPassword;
+        telnet.knowsSysDescr = !m_options.telnetNoSysDescr.contains(setup.number);
+        device.telnet = std::make_unique<SimTelnetService>(telnet);
+        device.switchCount.assign(std::size_t(telnet.outlets), 0);
+        const quint16 port = *m_options.telnetPort == 0 ? 0 : quint16(*m_options.telnetPort + i);
+        if (!device.telnet->listen(port, error))
+            return false;
+        connect(device.telnet.get(), &SimTelnetService::powerCommand, this,
+                [this, i](SimTelnetService::Power action, int outlet) { applyPower(i, action, outlet); });
+    }
+    QTextStream out(stdout);
+    out << "zotowl-sim: telnet on " << SimCommandLine::LoopbackHost << ':' << telnetPort(0);
+    if (m_devices.size() > 1)
+        out << " to " << telnetPort(int(m_devices.size()) - 1);
+    out << Qt::endl;
+    return true;
+}
+
+quint16 Simulator::telnetPort(int index) const {
+    if (index < 0 || std::size_t(index) >= m_devices.size() || !m_devices[std::size_t(index)].telnet)
+        return 0;
+    return m_devices[std::size_t(index)].telnet->port();
+}
+
+void Simulator::applyPower(std::size_t index, SimTelnetService::Power action, int outlet) {
+    Device &device = m_devices[index];
+    const quint64 count = ++device.switchCount[std::size_t(outlet - 1)];
+    device.model.setOutletPower(outlet, action == SimTelnetService::Power::On);
+    if (m_options.verbose)
+        QTextStream(stdout) << "device " << device.model.setup().number << " outlet " << outlet << ' '
+                            << QVariant::fromValue(action).toString() << Qt::endl;
+    if (action != SimTelnetService::Power::Reboot)
+        return;
+    QTimer::singleShot(m_options.rebootMs, this, [this, index, outlet, count] {
+        Device &rebooted = m_devices[index];
+        if (rebooted.switchCount[std::size_t(outlet - 1)] == count)
+            rebooted.model.setOutletPower(outlet, true);
+    });
 }
 
 void Simulator::sendDue() {

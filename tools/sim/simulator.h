@@ -2,18 +2,21 @@
 
 #include "sim/simcommandline.h"
 #include "sim/simdevice.h"
+#include "sim/simtelnetservice.h"
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <memory>
 #include <vector>
 
 // Sends the notifications of all simulated devices to the station on 127.0.0.1. Device j of N
 // first sends j * interval / N milliseconds after the start and then every interval, so the load
 // is spread instead of arriving in bursts. Send times are fixed in advance, which keeps the number
-// of datagrams a silent device sends independent of how busy the machine is.
+// of datagrams a silent device sends independent of how busy the machine is. With a telnet port
+// each device also runs a telnet service whose power commands switch its outlets.
 class Simulator final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(Simulator)
@@ -21,8 +24,12 @@ class Simulator final : public QObject {
 public:
     explicit Simulator(const SimCommandLine::Options &options, QObject *parent = nullptr);
 
-    // Binds the sending socket and schedules the first datagrams; false with a message on failure.
+    // Binds the sending socket, opens the telnet services and schedules the first datagrams;
+    // false with a message on failure.
     bool start(QString *error);
+
+    // Telnet port of the index-th device (from 0), 0 without a telnet service.
+    quint16 telnetPort(int index) const;
 
 signals:
     // Every device has sent its count or fallen silent.
@@ -34,8 +41,12 @@ private:
         qint64 dueMs = 0;
         quint64 sent = 0;
         bool done = false;
+        std::unique_ptr<SimTelnetService> telnet;
+        std::vector<quint64> switchCount; // per outlet, so a pending reboot yields to a later command
     };
 
+    bool startTelnet(QString *error);
+    void applyPower(std::size_t index, SimTelnetService::Power action, int outlet);
     void sendDue();
     void send(Device &device);
 
