@@ -167,6 +167,15 @@ void TForm7::listicondata(const QString &key, int mode) {
     }
 }
 
+OutletButtons TForm7::buttons() const {
+    OutletButtons states;
+    states.details = m_bitBtn1->isEnabled();
+    states.connect = m_bitBtn4->isEnabled();
+    states.edit = m_bitBtn2->isEnabled();
+    states.close = true;
+    return states;
+}
+
 void TForm7::btnmask(int type) {
     const bool enabled = type == 1 || (type == 2 && m_powerBtnEnabled);
     for (QPushButton *b : {m_bitBtn7, m_bitBtn8, m_bitBtn9})

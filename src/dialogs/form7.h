@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogs/outletbuttons.h"
+
 #include <QDialog>
 #include <QStringList>
 #include <QUrl>
@@ -27,6 +29,8 @@ public:
     explicit TForm7(Station &station, QWidget *parent = nullptr);
 
     int IconRow() const { return m_iconRow; }
+    // The enabled states of "詳細(&S)", "接続(&C)", "編集(&E)" and "閉じる(&X)", for the menus.
+    OutletButtons buttons() const;
     bool PowerBtnEnabled() const { return m_powerBtnEnabled; }
 
     // key: row as four digits, a blank, outlet as four digits, a blank and the image index; or

@@ -282,7 +282,9 @@ void IconListPanel::PopupMenu2Popup() {
         m_outletRow = decimalOr(key.left(4), 0);
         emit outletWindowRequested(key, 1);
     }
-    const OutletButtons buttons = OutletButtons::of(m_station.tables(), m_outletRow, m_monitoringStopped);
+    const OutletButtons buttons = m_outletButtons && m_outletRow > 0
+                                      ? m_outletButtons(m_outletRow)
+                                      : OutletButtons::of(m_station.tables(), m_outletRow, m_monitoringStopped);
     m_popupMenu2->findChild<QAction *>(QStringLiteral("SN1"))->setEnabled(buttons.details);
     m_popupMenu2->findChild<QAction *>(QStringLiteral("SN2"))->setEnabled(buttons.connect);
     m_popupMenu2->findChild<QAction *>(QStringLiteral("SN3"))->setEnabled(buttons.edit);

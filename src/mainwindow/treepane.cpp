@@ -1,6 +1,7 @@
 #include "mainwindow/treepane.h"
 
 #include "data/devicetables.h"
+#include "data/texthelpers.h"
 #include "dialogs/messagebox.h"
 #include "evaluation/fullrebuild.h"
 #include "mainwindow/grouptreeview.h"
@@ -123,7 +124,9 @@ void TreePane::PopupMenu1Popup() {
     m_menuRow = 0;
     if (deviceText.startsWith(QLatin1String("ID"))) {
         m_menuRow = GroupTreeModel::deviceRowOf(deviceText);
-        outlet = OutletButtons::of(m_station.tables(), m_menuRow, m_monitoringStopped);
+        emit outletWindowRequested(ZeroPad(m_menuRow, 4), 1);
+        outlet = m_outletButtons ? m_outletButtons(m_menuRow)
+                                 : OutletButtons::of(m_station.tables(), m_menuRow, m_monitoringStopped);
     }
     const TreeMenu menu = GroupTreeModel::treeMenuFor(selected, !m_monitoringStopped, outlet.details, outlet.connect);
 

@@ -90,6 +90,7 @@ void StationShell::wireDeviceDialogs() {
     connect(form2, &TForm2::deviceConnectRequested, form7, &TForm7::connectTo);
     connect(form7, &TForm7::editRequested, form5, &TForm5::editRegistration);
     form7->setMonitoringStoppedProbe([form2] { return form2->topBar()->startButton()->isEnabled(); });
+    form2->setOutletButtonsSource([form7](int) { return form7->buttons(); });
 }
 
 void StationShell::splashEnded() {

@@ -3,10 +3,15 @@
 
 #include "data/sjiscodec.h"
 #include "dialogs/form4.h"
+#include "dialogs/form5.h"
+#include "dialogs/form7.h"
 #include "dialogs/messagebox.h"
 #include "mainwindow/detailgrid.h"
 #include "mainwindow/form2.h"
 #include "mainwindow/form3.h"
+#include "mainwindow/grouptreeview.h"
+#include "mainwindow/iconlistpanel.h"
+#include "mainwindow/treepane.h"
 #include "models/grouptreemodel.h"
 #include "reception/debuginjector.h"
 #include "shell/form1.h"
@@ -259,6 +264,50 @@ TEST_F(Shell, GroupCommandsOfTheMainWindowOpenTheGroupDialog) {
     // Monitoring start closes the dialogs, as every reset does.
     ASSERT_TRUE(shell->station().OwlStart());
     EXPECT_FALSE(shell->form3().isVisible());
+}
+
+TEST_F(Shell, DeviceCommandsOfTheMainWindowOpenTheRegistrationDialogAndTheOutletWindow) {
+    ScriptedMessageBoxes boxes;
+    DeviceConfigLines device;
+    device.mac = DatagramBuilder::macText(DatagramBuilder::simulatedMac(1));
+    boot({}, {{1, device}});
+    shell->station().Timer3Timer(); // registry load and tree, as the start-up continuation does
+    TForm2 &form2 = shell->form2();
+    form2.show();
+
+    emit form2.registrationRequested(QStringLiteral("00:11:22:33:44:55"), {QStringLiteral("G001 グループ1")},
+                                     QStringLiteral("G001 グループ1"));
+    EXPECT_TRUE(shell->form5().isVisible());
+    EXPECT_EQ(shell->form5().EditRow(), 0);
+    EXPECT_FALSE(form2.isEnabled());
+    shell->form5().reject();
+    EXPECT_TRUE(form2.isEnabled());
+
+    emit form2.outletWindowRequested(QStringLiteral("0001 0002 07"), 0);
+    ASSERT_TRUE(shell->form7().isVisible());
+    EXPECT_EQ(shell->form7().IconRow(), 1);
+    // "編集(&E)" of the outlet window opens the edit, the main window staying enabled.
+    shell->form7().BitBtn2Click();
+    EXPECT_FALSE(shell->form7().isVisible());
+    EXPECT_TRUE(shell->form5().isVisible());
+    EXPECT_EQ(shell->form5().EditRow(), 1);
+    EXPECT_TRUE(form2.isEnabled());
+
+    // The tree menu copies the outlet window's buttons: no detail window listens yet, so
+    // "詳細(&S)" is off even for a device that has sent data.
+    shell->station().tables().StringGrid1.setCell(DeviceTables::StatusBase + RecordField::RxDate, 1,
+                                                  QStringLiteral("2024/01/01"));
+    TreePane *tree = form2.treePane();
+    QStandardItem *node = shell->station().tree().firstNodeContaining(QStringLiteral("ID001"));
+    ASSERT_NE(node, nullptr);
+    tree->treeView()->setCurrentIndex(node->index());
+    tree->PopupMenu1Popup();
+    EXPECT_FALSE(tree->popupMenu()->findChild<QAction *>(QStringLiteral("PopBtn8"))->isEnabled());
+    EXPECT_TRUE(tree->popupMenu()->findChild<QAction *>(QStringLiteral("PopBtn9"))->isEnabled());
+    EXPECT_EQ(shell->form7().IconRow(), 1);
+
+    ASSERT_TRUE(shell->station().OwlStart());
+    EXPECT_FALSE(shell->form5().isVisible());
 }
 
 TEST_F(Shell, TreeClicksFillTheDetailGridUnderTheTree) {
