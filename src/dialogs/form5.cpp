@@ -159,6 +159,8 @@ QWidget *TForm5::buildNamesTab() {
     grid->addWidget(infoLabel, Outlets + 3, 0);
     grid->addWidget(m_label1, Outlets + 3, 1, 1, 2);
     grid->addWidget(m_bitBtn4, Outlets + 3, 3);
+    // Rows of outlets the device lacks are hidden; what they leave goes below the last row.
+    grid->setRowStretch(Outlets + 4, 1);
     return tab;
 }
 
