@@ -2,6 +2,7 @@
 
 #include "platform/telnetclient.h"
 
+#include <QMetaType>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -25,6 +26,7 @@ struct TelnetAnswers {
     // Outlet name k (from 1): field k of AnsOlName, empty when absent.
     QString outletName(int k) const;
 };
+Q_DECLARE_METATYPE(TelnetAnswers)
 
 // The question the registration dialog asks before it copies the answers into its boxes:
 // the device name and outlet names 1 to outletCount, lines broken by a single carriage return.

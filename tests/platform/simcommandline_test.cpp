@@ -63,12 +63,29 @@ TEST(SimCommandLine, AllSelectsEveryDeviceOfTheRun) {
     EXPECT_EQ(result.options.silentAfterMs, 0);
 }
 
+TEST(SimCommandLine, TelnetServiceIsOffUnlessAPortIsGiven) {
+    const auto off = parse({});
+    ASSERT_EQ(off.outcome, SimCommandLine::Result::Outcome::Run);
+    EXPECT_FALSE(off.options.telnetPort.has_value());
+    EXPECT_EQ(off.options.telnetPassword, QStringLiteral("tulip"));
+    EXPECT_EQ(off.options.rebootMs, 5000);
+
+    const auto on = parse({"--devices", "4", "--telnet-port", "2300", "--telnet-password", "rose",
+                           "--telnet-no-sysdescr", "2,4", "--reboot-ms", "300"});
+    ASSERT_EQ(on.outcome, SimCommandLine::Result::Outcome::Run) << on.text.toStdString();
+    EXPECT_EQ(on.options.telnetPort, std::optional<quint16>(2300));
+    EXPECT_EQ(on.options.telnetPassword, QStringLiteral("rose"));
+    EXPECT_EQ(on.options.telnetNoSysDescr, (QSet<quint32>{2, 4}));
+    EXPECT_EQ(on.options.rebootMs, 300);
+}
+
 TEST(SimCommandLine, HelpDocumentsEveryOption) {
     const auto result = parse({"--help"});
     ASSERT_EQ(result.outcome, SimCommandLine::Result::Outcome::Help);
     for (const char *option :
          {"--port", "--host", "--devices", "--first-device", "--interval", "--count", "--form", "--ping-block",
-          "--entry-width", "--outlets", "--with-temp", "--silent", "--silent-after", "--seed", "--verbose"})
+          "--entry-width", "--outlets", "--with-temp", "--silent", "--silent-after", "--seed", "--telnet-port",
+          "--telnet-password", "--telnet-no-sysdescr", "--reboot-ms", "--verbose"})
         EXPECT_TRUE(result.text.contains(QLatin1String(option))) << option;
 }
 
@@ -108,6 +125,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--silent", "1", "--silent-after", "-1"}, "--silent-after must be"},
         BadCase{{"--silent", "1", "--silent-after", "inf"}, "--silent-after must be"},
         BadCase{{"--silent-after", "5"}, "needs --silent"}, BadCase{{"--unknown"}, "Unknown option"},
-        BadCase{{"--port"}, "Missing value"}, BadCase{{"stray"}, "unexpected argument"}));
+        BadCase{{"--port"}, "Missing value"}, BadCase{{"stray"}, "unexpected argument"},
+        BadCase{{"--telnet-port", "0"}, "--telnet-port must be"},
+        BadCase{{"--devices", "10", "--telnet-port", "65530"}, "--telnet-port must be a whole number from 1 to 65526"},
+        BadCase{{"--telnet-password", "rose"}, "need --telnet-port"},
+        BadCase{{"--telnet-port", "2300", "--telnet-password", ""}, "must not be empty"},
+        BadCase{{"--telnet-port", "2300", "--telnet-no-sysdescr", "9"}, "--telnet-no-sysdescr:"},
+        BadCase{{"--reboot-ms", "-1"}, "--reboot-ms must be"}));
 
 } // namespace

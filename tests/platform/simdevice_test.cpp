@@ -145,4 +145,23 @@ TEST(SimDevice, ShortPingFormMirrorsTheVerdict) {
     }
 }
 
+TEST(SimDevice, CommandedOutletKeepsItsPowerWhileAnotherStillSwitches) {
+    SimDevice::Setup setup;
+    setup.outlets = 8;
+    SimDevice commanded(setup);
+    commanded.setOutletPower(2, false);
+    commanded.setOutletPower(5, true);
+    commanded.setOutletPower(9, true); // no such outlet: ignored
+    EXPECT_EQ(commanded.status().ping.outlets[1].words[PingRecord::Power], 0);
+    bool otherSwitched = false;
+    for (int i = 0; i < 500; ++i) {
+        const auto before = commanded.status().outlets[0].power;
+        commanded.tick();
+        ASSERT_EQ(commanded.status().outlets[1].power, 0) << "tick " << i;
+        ASSERT_EQ(commanded.status().outlets[4].power, 1) << "tick " << i;
+        otherSwitched = otherSwitched || commanded.status().outlets[0].power != before;
+    }
+    EXPECT_TRUE(otherSwitched);
+}
+
 } // namespace

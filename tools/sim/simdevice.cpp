@@ -73,8 +73,7 @@ QByteArray SimDevice::datagram() const {
 
 void SimDevice::tick() {
     for (std::size_t o = 0; o < m_status.outlets.size(); ++o) {
-        // The draw is made even for a commanded outlet, so the other outlets' sequence stays.
-        if (chance(3) && !m_commanded[o])
+        if (!m_commanded[o] && chance(3))
             m_status.outlets[o].power ^= 1;
         tickOutlet(o);
         tickPing(o);
