@@ -38,6 +38,7 @@ DetailGrid::DetailGrid(Station &station, QWidget *parent)
 DetailGrid::DetailGrid(DetailPages pages, std::function<QDate()> today, QWidget *parent)
     : QTableView(parent), m_pages(std::move(pages)), m_today(std::move(today)), m_model(new DetailGridModel(this)) {
     setObjectName(QStringLiteral("StringGrid2"));
+    setAccessibleName(QStringLiteral("機器詳細"));
     setFont(WindowFonts::proportional());
     setModel(m_model);
     setItemDelegate(new DetailGridDelegate(this));

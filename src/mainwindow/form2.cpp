@@ -74,6 +74,7 @@ void TForm2::buildStatusBar() {
     for (int i = 0; i < StatusPanelCount; ++i) {
         auto *panel = new QLabel(bar);
         panel->setObjectName(QStringLiteral("StatusBar1Panel%1").arg(i));
+        panel->setAccessibleName(QStringLiteral("ステータス%1").arg(i + 1));
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(QFrame::Sunken);
         if (widths[i] > 0) {
@@ -119,6 +120,7 @@ void TForm2::forwardPaneSignals() {
     connect(m_treePane, &TreePane::deviceDetailsRequested, this, &TForm2::deviceDetailsRequested);
     connect(m_treePane, &TreePane::deviceConnectRequested, this, &TForm2::deviceConnectRequested);
     connect(m_treePane, &TreePane::nodeClicked, this, &TForm2::treeNodeClicked);
+    connect(m_treePane, &TreePane::outletWindowRequested, this, &TForm2::outletWindowRequested);
     connect(m_iconListPanel, &IconListPanel::registrationEditRequested, this, &TForm2::registrationEditRequested);
     connect(m_iconListPanel, &IconListPanel::deviceDetailsRequested, this, &TForm2::deviceDetailsRequested);
     connect(m_iconListPanel, &IconListPanel::deviceConnectRequested, this, &TForm2::deviceConnectRequested);
@@ -127,6 +129,11 @@ void TForm2::forwardPaneSignals() {
 }
 
 void TForm2::setDetailGrid(QWidget *grid) { m_treePane->setDetailGrid(grid); }
+
+void TForm2::setOutletButtonsSource(const std::function<OutletButtons(int row)> &source) {
+    m_treePane->setOutletButtonsSource(source);
+    m_iconListPanel->setOutletButtonsSource(source);
+}
 
 void TForm2::showMonitoring(bool running) {
     m_topBar->setIndicator(m_station.indicatorText(), running);

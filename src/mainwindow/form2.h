@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogs/outletbuttons.h"
+
 #include <QMainWindow>
 #include <QModelIndex>
 #include <QStringList>
@@ -35,6 +37,9 @@ public:
     TopBar *topBar() const { return m_topBar; }
     TreePane *treePane() const { return m_treePane; }
     IconListPanel *iconListPanel() const { return m_iconListPanel; }
+
+    // The menus copy the outlet window's button states from this source (see OutletButtons).
+    void setOutletButtonsSource(const std::function<OutletButtons(int row)> &source);
 
     // Puts the detail grid `StringGrid2` under the tree.
     void setDetailGrid(QWidget *grid);

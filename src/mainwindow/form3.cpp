@@ -1,6 +1,6 @@
 #include "mainwindow/form3.h"
 
-#include "data/sjiscodec.h"
+#include "dialogs/bytelengthvalidator.h"
 #include "dialogs/messagebox.h"
 #include "mainwindow/windowfonts.h"
 #include "models/grouptreemodel.h"
@@ -13,26 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QValidator>
 #include <QVBoxLayout>
-
-namespace {
-
-// The name box holds at most 20 Shift-JIS bytes; a keystroke or paste that would go beyond is refused.
-class ByteLengthValidator final : public QValidator {
-public:
-    ByteLengthValidator(int maxBytes, QObject *parent) : QValidator(parent), m_maxBytes(maxBytes) {}
-
-    State validate(QString &input, int &) const override {
-        return sjis::byteLength(input) <= m_maxBytes ? Acceptable : Invalid;
-    }
-
-private:
-    int m_maxBytes;
-};
-
-} // namespace
-
 
 TForm3::TForm3(Station &station, QWidget *mainWindow) : QDialog(nullptr), m_station(station), m_mainWindow(mainWindow) {
     setObjectName(QStringLiteral("Form3"));

@@ -64,6 +64,7 @@ IconListPanel::IconListPanel(Station &station, QWidget *parent) : QWidget(parent
     m_pageControl2->addTab(buildIconPage(), QStringLiteral("アイコン表示"));
     m_listBox2 = textList(QStringLiteral("ListBox2"), &m_station.systemLog().model(), m_pageControl2);
     m_listBox2->setFont(WindowFonts::proportional());
+    m_listBox2->setAccessibleName(QStringLiteral("システムログ"));
     m_pageControl2->addTab(m_listBox2, QStringLiteral("システムログ"));
     m_pageControl2->setCurrentIndex(0);
 
@@ -95,6 +96,7 @@ QWidget *IconListPanel::buildFilterBar() {
     auto *all = new QToolButton(toolBar);
     all->setObjectName(QStringLiteral("ToolButton3"));
     all->setToolTip(QStringLiteral("ALL"));
+    all->setAccessibleName(all->toolTip());
     all->setIcon(pictures.value(AllPicture));
     all->setAutoRaise(true);
     toolBar->addWidget(all);
@@ -105,6 +107,7 @@ QWidget *IconListPanel::buildFilterBar() {
         auto *button = new QToolButton(toolBar);
         button->setObjectName(QString::fromLatin1(FilterButtons[i].name));
         button->setToolTip(FilterButtons[i].hint);
+        button->setAccessibleName(FilterButtons[i].hint);
         button->setIcon(pictures.value(FilterButtons[i].picture));
         button->setCheckable(true);
         button->setAutoRaise(true);
@@ -151,6 +154,8 @@ QWidget *IconListPanel::buildTempPanel() {
     chart->setObjectName(QStringLiteral("BitBtn1"));
     chart->setIcon(Pictures::chartButtonPicture());
     chart->setIconSize(QSize(18, 18));
+    chart->setToolTip(QStringLiteral("温度グラフ"));
+    chart->setAccessibleName(chart->toolTip());
     chart->setGeometry(110, 6, 28, 24);
     connect(chart, &QPushButton::clicked, this, &IconListPanel::BitBtn1Click);
 
@@ -163,6 +168,7 @@ QWidget *IconListPanel::buildIconPage() {
 
     m_listView1 = new QListView(this);
     m_listView1->setObjectName(QStringLiteral("ListView1"));
+    m_listView1->setAccessibleName(QStringLiteral("アイコン表示"));
     m_listView1->setModel(&icons);
     m_listView1->setViewMode(QListView::IconMode);
     m_listView1->setUniformItemSizes(true);
@@ -186,6 +192,7 @@ QWidget *IconListPanel::buildIconPage() {
     });
 
     m_listBox1 = textList(QStringLiteral("ListBox1"), &m_station.receptionList(), this);
+    m_listBox1->setAccessibleName(QStringLiteral("受信履歴"));
 
     auto *splitter = new QSplitter(Qt::Vertical, this);
     splitter->setObjectName(QStringLiteral("Splitter3"));
@@ -275,7 +282,9 @@ void IconListPanel::PopupMenu2Popup() {
         m_outletRow = decimalOr(key.left(4), 0);
         emit outletWindowRequested(key, 1);
     }
-    const OutletButtons buttons = OutletButtons::of(m_station.tables(), m_outletRow, m_monitoringStopped);
+    const OutletButtons buttons = m_outletButtons && m_outletRow > 0
+                                      ? m_outletButtons(m_outletRow)
+                                      : OutletButtons::of(m_station.tables(), m_outletRow, m_monitoringStopped);
     m_popupMenu2->findChild<QAction *>(QStringLiteral("SN1"))->setEnabled(buttons.details);
     m_popupMenu2->findChild<QAction *>(QStringLiteral("SN2"))->setEnabled(buttons.connect);
     m_popupMenu2->findChild<QAction *>(QStringLiteral("SN3"))->setEnabled(buttons.edit);

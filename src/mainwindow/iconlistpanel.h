@@ -1,10 +1,11 @@
 #pragma once
 
-#include "mainwindow/outletbuttons.h"
+#include "dialogs/outletbuttons.h"
 
 #include <QWidget>
 
 #include <array>
+#include <functional>
 
 struct StatusTexts;
 class QLabel;
@@ -34,6 +35,9 @@ public:
 
     // "編集(&E)" of the outlet window follows the start button.
     void setMonitoringStopped(bool stopped) { m_monitoringStopped = stopped; }
+    // Where the menus take the outlet window's button states from once it is loaded for a row;
+    // without a source they are worked out from the row as the window would.
+    void setOutletButtonsSource(std::function<OutletButtons(int row)> source) { m_outletButtons = std::move(source); }
     void setTempPanelVisible(bool visible);
 
     // Sets the filter buttons from the stored filter states.
@@ -88,5 +92,6 @@ private:
     QListView *m_listBox2 = nullptr;
     QMenu *m_popupMenu2 = nullptr;
     bool m_monitoringStopped = true;
+    std::function<OutletButtons(int row)> m_outletButtons;
     int m_outletRow = 0; // device the outlet window was last loaded with
 };

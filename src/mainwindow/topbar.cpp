@@ -30,6 +30,7 @@ QLabel *clockPanel(QWidget *parent, const QString &name, const QString &hint, QR
     auto *panel = new QLabel(parent);
     panel->setObjectName(name);
     panel->setToolTip(hint);
+    panel->setAccessibleName(hint);
     panel->setGeometry(geometry);
     panel->setFont(WindowFonts::fixedPitch());
     panel->setAlignment(Qt::AlignCenter);
@@ -96,6 +97,7 @@ QWidget *TopBar::buildToolBar() {
         auto *button = new QToolButton(toolBar);
         button->setObjectName(name);
         button->setToolTip(hint);
+        button->setAccessibleName(hint);
         button->setIcon(pictures.value(picture));
         button->setIconSize(Pictures::ToolBarPictureSize);
         button->setFixedSize(32, 28);
@@ -178,6 +180,7 @@ QWidget *TopBar::buildCounterBlock() {
 
         auto *count = new QLabel(panel7);
         count->setObjectName(QString::fromLatin1(columns[i].panelName));
+        count->setAccessibleName(columns[i].heading);
         count->setGeometry(x, 16, 32, 20);
         count->setAlignment(Qt::AlignCenter);
         count->setFrameShape(QFrame::Panel);

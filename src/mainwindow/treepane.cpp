@@ -1,10 +1,11 @@
 #include "mainwindow/treepane.h"
 
 #include "data/devicetables.h"
+#include "data/texthelpers.h"
 #include "dialogs/messagebox.h"
 #include "evaluation/fullrebuild.h"
 #include "mainwindow/grouptreeview.h"
-#include "mainwindow/outletbuttons.h"
+#include "dialogs/outletbuttons.h"
 #include "models/grouptreemodel.h"
 #include "reception/receptionhandler.h"
 #include "reception/station.h"
@@ -35,10 +36,13 @@ QWidget *TreePane::buildDeviceListTab() {
     m_comboBoxEx1 = new QComboBox(tab);
     m_comboBoxEx1->setObjectName(QStringLiteral("ComboBoxEx1"));
     m_comboBoxEx1->setMaxVisibleItems(8);
+    m_comboBoxEx1->setAccessibleName(QStringLiteral("グループ"));
     m_comboBoxEx1->setEnabled(false);
     connect(m_comboBoxEx1, &QComboBox::activated, this, &TreePane::groupPicked);
 
     m_treeView = new GroupTreeView(m_station.tree(), tab);
+    // Named after the tab it fills; the drop-down above it after the group it shows.
+    m_treeView->setAccessibleName(QStringLiteral("機器一覧"));
     connect(m_treeView, &GroupTreeView::contextMenuRequested, this, &TreePane::showContextMenu);
     connect(m_treeView, &GroupTreeView::doubleClicked, this, &TreePane::TreeView1DblClick);
     connect(m_treeView, &GroupTreeView::clicked, this, &TreePane::nodeClicked);
@@ -120,7 +124,9 @@ void TreePane::PopupMenu1Popup() {
     m_menuRow = 0;
     if (deviceText.startsWith(QLatin1String("ID"))) {
         m_menuRow = GroupTreeModel::deviceRowOf(deviceText);
-        outlet = OutletButtons::of(m_station.tables(), m_menuRow, m_monitoringStopped);
+        emit outletWindowRequested(ZeroPad(m_menuRow, 4), 1);
+        outlet = m_outletButtons ? m_outletButtons(m_menuRow)
+                                 : OutletButtons::of(m_station.tables(), m_menuRow, m_monitoringStopped);
     }
     const TreeMenu menu = GroupTreeModel::treeMenuFor(selected, !m_monitoringStopped, outlet.details, outlet.connect);
 

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "dialogs/outletbuttons.h"
+
 #include <QTabWidget>
+
+#include <functional>
 
 class GroupTreeView;
 class QAction;
@@ -29,6 +33,9 @@ public:
     // Editing commands are offered only while monitoring is stopped, that is while the start
     // button is enabled.
     void setMonitoringStopped(bool stopped) { m_monitoringStopped = stopped; }
+    // Where the menus take the outlet window's button states from once it is loaded for a row;
+    // without a source they are worked out from the row as the window would.
+    void setOutletButtonsSource(std::function<OutletButtons(int row)> source) { m_outletButtons = std::move(source); }
     bool monitoringStopped() const { return m_monitoringStopped; }
 
     // Puts the detail grid under the tree, in place of the empty area.
@@ -53,6 +60,8 @@ signals:
     void registrationEditRequested(int row);
     void deviceDetailsRequested(int row);
     void deviceConnectRequested(int row);
+    // The outlet window is to be loaded with the device's row (mode 1: load only).
+    void outletWindowRequested(const QString &key, int mode);
     // A click on a tree node, for the detail grid.
     void nodeClicked(const QModelIndex &index);
 
@@ -76,5 +85,6 @@ private:
     QWidget *m_detailGrid = nullptr;
     QMenu *m_popupMenu1 = nullptr;
     bool m_monitoringStopped = true;
+    std::function<OutletButtons(int row)> m_outletButtons;
     int m_menuRow = 0; // device loaded when the menu opened
 };

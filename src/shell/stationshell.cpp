@@ -1,12 +1,16 @@
 #include "shell/stationshell.h"
 
+#include "dialogs/devicetelnet.h"
 #include "dialogs/form11.h"
 #include "dialogs/form4.h"
+#include "dialogs/form5.h"
 #include "dialogs/form6.h"
+#include "dialogs/form7.h"
 #include "dialogs/messagebox.h"
 #include "mainwindow/detailgrid.h"
 #include "mainwindow/form2.h"
 #include "mainwindow/form3.h"
+#include "mainwindow/topbar.h"
 #include "platform/soundplayer.h"
 #include "reception/debuginjector.h"
 #include "reception/station.h"
@@ -17,6 +21,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QToolButton>
 
 StationShell::StationShell(const BasePath &base, const Clock *clock, QObject *parent)
     : QObject(parent), m_form1(std::make_unique<TForm1>()), m_tray(std::make_unique<TrayIcon>()) {
@@ -38,15 +43,19 @@ StationShell::StationShell(const BasePath &base, const Clock *clock, QObject *pa
     connect(m_form2.get(), &TForm2::treeNodeClicked, detailGrid, &DetailGrid::TreeView1Click);
     m_form3 = std::make_unique<TForm3>(*m_station, m_form2.get());
     m_form4 = std::make_unique<TForm4>(m_station->tables());
+    m_form5 = std::make_unique<TForm5>(*m_station, m_form2.get());
     m_form6 = std::make_unique<TForm6>(*m_station);
+    m_form7 = std::make_unique<TForm7>(*m_station);
     m_form9 = std::make_unique<TForm9>();
     m_form8 = std::make_unique<TForm8>(*m_station, *m_form9);
     m_form11 = std::make_unique<TForm11>(*m_station);
+    m_deviceTelnet = std::make_unique<DeviceTelnet>(*m_station, *m_form5, *m_form7);
     m_injector = std::make_unique<DebugInjector>(m_station->tables(), m_station->reception(), m_station->clock());
 
     wireMainWindow();
     wireDataWindow();
     wireSettingsDialog();
+    wireDeviceDialogs();
 }
 
 StationShell::~StationShell() {
@@ -85,6 +94,20 @@ void StationShell::wireDataWindow() {
 void StationShell::wireSettingsDialog() {
     connect(m_form2.get(), &TForm2::settingsDialogRequested, m_form8.get(), &TForm8::EditShow);
     connect(m_form8.get(), &QDialog::finished, m_form2.get(), &TForm2::settingsDialogClosed);
+}
+
+void StationShell::wireDeviceDialogs() {
+    TForm2 *form2 = m_form2.get();
+    TForm5 *form5 = m_form5.get();
+    TForm7 *form7 = m_form7.get();
+    connect(form2, &TForm2::registrationRequested, form5, &TForm5::newRegistration);
+    connect(form2, &TForm2::registrationEditRequested, form5, &TForm5::editRegistration);
+    connect(form2, &TForm2::outletWindowRequested, form7, &TForm7::listicondata);
+    connect(form2, &TForm2::deviceConnectRequested, form7, &TForm7::connectTo);
+    connect(form7, &TForm7::editRequested, form5, &TForm5::editRegistration);
+    connect(form7, &TForm7::detailRequested, m_form6.get(), &TForm6::showDevice);
+    form7->setMonitoringStoppedProbe([form2] { return form2->topBar()->startButton()->isEnabled(); });
+    form2->setOutletButtonsSource([form7](int) { return form7->buttons(); });
 }
 
 void StationShell::splashEnded() {

@@ -8,20 +8,25 @@
 
 class Clock;
 class DebugInjector;
+class DeviceTelnet;
 class Station;
 class TForm1;
 class TForm2;
 class TForm3;
 class TForm4;
+class TForm5;
 class TForm6;
-class TForm11;
+class TForm7;
 class TForm8;
 class TForm9;
+class TForm11;
 class TrayIcon;
 
 // The station's windows and their hand-overs: creates the splash Form1 with the tray icon, the
-// station with the main window Form2, the group dialog Form3, the data window Form4, the detail
-// dialog Form6 and the temperature chart Form11, in that order; hands over from the splash to the main window; and ends the program by the tray's exit,
+// station with the main window Form2, the group dialog Form3, the data window Form4, the
+// registration dialog Form5, the detail dialog Form6, the outlet window Form7, the folder chooser
+// Form9 and the settings dialog Form8 built on it, and the temperature chart Form11, in that order;
+// hands over from the splash to the main window; and ends the program by the tray's exit,
 // a close request answered Yes, Form1 closing or a termination signal. Whatever the road, the end
 // closes every open box and dialog, and the station writes "アプリの終了" exactly once.
 class StationShell final : public QObject {
@@ -42,10 +47,13 @@ public:
     TForm2 &form2() const { return *m_form2; }
     TForm3 &form3() const { return *m_form3; }
     TForm4 &form4() const { return *m_form4; }
+    TForm5 &form5() const { return *m_form5; }
     TForm6 &form6() const { return *m_form6; }
-    TForm11 &form11() const { return *m_form11; }
+    TForm7 &form7() const { return *m_form7; }
     TForm8 &form8() const { return *m_form8; }
     TForm9 &form9() const { return *m_form9; }
+    TForm11 &form11() const { return *m_form11; }
+    DeviceTelnet &deviceTelnet() const { return *m_deviceTelnet; }
     TrayIcon &trayIcon() const { return *m_tray; }
     bool hasEnded() const { return m_ended; }
 
@@ -65,6 +73,7 @@ private:
     void wireMainWindow();
     void wireDataWindow();
     void wireSettingsDialog();
+    void wireDeviceDialogs();
     void end();
 
     // Declared in creation order, so the windows go in the reverse order.
@@ -74,11 +83,14 @@ private:
     std::unique_ptr<TForm2> m_form2;
     std::unique_ptr<TForm3> m_form3;
     std::unique_ptr<TForm4> m_form4;
+    std::unique_ptr<TForm5> m_form5;
     std::unique_ptr<TForm6> m_form6;
-    std::unique_ptr<TForm11> m_form11;
+    std::unique_ptr<TForm7> m_form7;
     // The folder chooser first: the settings dialog is built on it.
     std::unique_ptr<TForm9> m_form9;
     std::unique_ptr<TForm8> m_form8;
+    std::unique_ptr<TForm11> m_form11;
+    std::unique_ptr<DeviceTelnet> m_deviceTelnet;
     std::unique_ptr<DebugInjector> m_injector;
     bool m_ended = false;
 };

@@ -5,10 +5,15 @@
 #include "dialogs/form11.h"
 #include "dialogs/form4.h"
 #include "dialogs/form6.h"
+#include "dialogs/form5.h"
+#include "dialogs/form7.h"
 #include "dialogs/messagebox.h"
 #include "mainwindow/detailgrid.h"
 #include "mainwindow/form2.h"
 #include "mainwindow/form3.h"
+#include "mainwindow/grouptreeview.h"
+#include "mainwindow/iconlistpanel.h"
+#include "mainwindow/treepane.h"
 #include "models/grouptreemodel.h"
 #include "reception/debuginjector.h"
 #include "reception/receptionhandler.h"
@@ -289,6 +294,55 @@ TEST_F(Shell, DeviceCommandsOfTheMainWindowOpenTheDetailDialogAndTheChart) {
     shell->Exit1Click();
     EXPECT_FALSE(shell->form11().isVisible());
     EXPECT_FALSE(shell->form11().ChartOpen());
+}
+
+TEST_F(Shell, DeviceCommandsOfTheMainWindowOpenTheRegistrationDialogAndTheOutletWindow) {
+    ScriptedMessageBoxes boxes;
+    DeviceConfigLines device;
+    device.mac = DatagramBuilder::macText(DatagramBuilder::simulatedMac(1));
+    boot({}, {{1, device}});
+    shell->station().Timer3Timer(); // registry load and tree, as the start-up continuation does
+    TForm2 &form2 = shell->form2();
+    form2.show();
+
+    emit form2.registrationRequested(QStringLiteral("00:11:22:33:44:55"), {QStringLiteral("G001 グループ1")},
+                                     QStringLiteral("G001 グループ1"));
+    EXPECT_TRUE(shell->form5().isVisible());
+    EXPECT_EQ(shell->form5().EditRow(), 0);
+    EXPECT_FALSE(form2.isEnabled());
+    shell->form5().reject();
+    EXPECT_TRUE(form2.isEnabled());
+
+    emit form2.outletWindowRequested(QStringLiteral("0001 0002 07"), 0);
+    ASSERT_TRUE(shell->form7().isVisible());
+    EXPECT_EQ(shell->form7().IconRow(), 1);
+    // "編集(&E)" of the outlet window opens the edit, the main window staying enabled.
+    shell->form7().BitBtn2Click();
+    EXPECT_FALSE(shell->form7().isVisible());
+    EXPECT_TRUE(shell->form5().isVisible());
+    EXPECT_EQ(shell->form5().EditRow(), 1);
+    EXPECT_TRUE(form2.isEnabled());
+
+    // The tree menu copies the outlet window's buttons: "詳細(&S)" is on for a device that has
+    // sent data, and the outlet window's button opens the detail dialog.
+    shell->station().tables().StringGrid1.setCell(DeviceTables::StatusBase + RecordField::RxDate, 1,
+                                                  QStringLiteral("2024/01/01"));
+    TreePane *tree = form2.treePane();
+    QStandardItem *node = shell->station().tree().firstNodeContaining(QStringLiteral("ID001"));
+    ASSERT_NE(node, nullptr);
+    tree->treeView()->setCurrentIndex(node->index());
+    tree->PopupMenu1Popup();
+    EXPECT_TRUE(tree->popupMenu()->findChild<QAction *>(QStringLiteral("PopBtn8"))->isEnabled());
+    EXPECT_TRUE(tree->popupMenu()->findChild<QAction *>(QStringLiteral("PopBtn9"))->isEnabled());
+    EXPECT_EQ(shell->form7().IconRow(), 1);
+    shell->form5().reject();
+    emit form2.outletWindowRequested(QStringLiteral("0001 0002 07"), 0);
+    shell->form7().BitBtn1Click();
+    EXPECT_TRUE(shell->form6().isVisible());
+    EXPECT_EQ(shell->station().reception().DetailRow(), 1);
+
+    ASSERT_TRUE(shell->station().OwlStart());
+    EXPECT_FALSE(shell->form5().isVisible());
 }
 
 TEST_F(Shell, TreeClicksFillTheDetailGridUnderTheTree) {

@@ -1,4 +1,4 @@
-#include "mainwindow/outletbuttons.h"
+#include "dialogs/outletbuttons.h"
 
 #include "data/devicetables.h"
 #include "data/texthelpers.h"

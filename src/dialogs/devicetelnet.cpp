@@ -1,0 +1,52 @@
+#include "dialogs/devicetelnet.h"
+
+#include "dialogs/form5.h"
+#include "dialogs/form7.h"
+#include "dialogs/messagebox.h"
+#include "reception/station.h"
+
+DeviceTelnet::DeviceTelnet(Station &station, TForm5 &form5, TForm7 &form7, QObject *parent)
+    : QObject(parent), m_station(station), m_form5(form5), m_form7(form7) {
+    connect(&m_form5, &TForm5::queryRequested, this, &DeviceTelnet::BitBtn3Click);
+    connect(&m_form7, &TForm7::powerCommandRequested, this, &DeviceTelnet::powerCommand);
+    connect(&m_conversation, &TelnetConversation::finished, this, &DeviceTelnet::finished);
+}
+
+void DeviceTelnet::BitBtn3Click() {
+    const quint16 port = telnetPortFromText(m_form5.queryPortText());
+    if (port == 0) {
+        // "情報取得" stays disabled until the password is edited or a device is loaded.
+        m_form5.setQueryEnabled(false);
+        MessageBox::error(&m_form5, QStringLiteral("PORT「") + m_form5.queryPortText() +
+                                        QStringLiteral("」は正しい番号ではありません。"));
+        return;
+    }
+    m_lastPort = port;
+    m_form5.setQueryEnabled(false);
+    m_conversation.tenletcnt(TelnetConversation::InformationQuery, QString(),
+                             TelnetTarget{m_form5.queryHost(), port, m_form5.queryPassword()});
+}
+
+void DeviceTelnet::powerCommand(int row, const QString &command) {
+    m_form5.setQueryEnabled(false);
+    const TelnetTarget fallback{QString(), m_lastPort, m_form5.queryPassword()};
+    m_conversation.tenletcnt(TelnetConversation::Command, command,
+                             telnetCommandTarget(m_station.tables(), row, fallback));
+}
+
+void DeviceTelnet::finished(TelnetConversation::Ending ending, int mode, const QString &message,
+                            const TelnetAnswers &answers) {
+    if (ending == TelnetConversation::Ending::Information) {
+        const int outlets = qBound(0, m_form5.outletCount(), int(TForm5::Outlets));
+        if (MessageBox::question(&m_form5, telnetConfirmationText(answers, outlets)) == MessageBox::Yes) {
+            QStringList names;
+            for (int k = 1; k <= outlets; ++k)
+                names << answers.outletName(k);
+            m_form5.fillFromDevice(answers.AnsSysName, answers.AnsSysDescr, names);
+        }
+    } else if (!message.isEmpty()) {
+        MessageBox::error(mode == TelnetConversation::Command ? static_cast<QWidget *>(&m_form7) : &m_form5, message);
+    }
+    m_form5.MaskEdit1Change();
+    m_form7.btnmask(2);
+}
