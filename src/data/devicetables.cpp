@@ -8,6 +8,28 @@ DeviceTables::DeviceTables(QObject *parent) : QObject(parent) {
         StringGrid1.setCell(0, row, QString::number(row));
 }
 
+const QStringList &DeviceTables::Memo1() const {
+    if (m_memo1Writer) {
+        m_memo1 << m_memo1Writer(m_memo1Datagram);
+        m_memo1Writer = nullptr;
+        m_memo1Datagram.clear();
+    }
+    return m_memo1;
+}
+
+void DeviceTables::setMemo1(const QStringList &lines) {
+    m_memo1 = lines;
+    m_memo1Datagram.clear();
+    m_memo1Writer = nullptr;
+}
+
+void DeviceTables::setMemo1Deferred(const QStringList &receptionLines, const QByteArray &datagram,
+                                    TranscriptionWriter writer) {
+    m_memo1 = receptionLines;
+    m_memo1Datagram = datagram;
+    m_memo1Writer = writer;
+}
+
 void DeviceTables::LastDataCnt() {
     LastRow = 1;
     RegCount = 0;
