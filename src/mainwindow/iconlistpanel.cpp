@@ -5,6 +5,7 @@
 #include "dialogs/pictures.h"
 #include "evaluation/evaluator.h"
 #include "evaluation/systemlog.h"
+#include "mainwindow/delayedlistmirror.h"
 #include "mainwindow/iconitemdelegate.h"
 #include "mainwindow/windowfonts.h"
 #include "models/iconlistmodel.h"
@@ -185,7 +186,7 @@ QWidget *IconListPanel::buildIconPage() {
         m_popupMenu2->popup(m_listView1->viewport()->mapToGlobal(pos));
     });
 
-    m_listBox1 = textList(QStringLiteral("ListBox1"), &m_station.receptionList(), this);
+    m_listBox1 = textList(QStringLiteral("ListBox1"), new DelayedListMirror(m_station.receptionList(), this), this);
 
     auto *splitter = new QSplitter(Qt::Vertical, this);
     splitter->setObjectName(QStringLiteral("Splitter3"));
