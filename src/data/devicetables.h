@@ -3,6 +3,7 @@
 #include "data/celltable.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 
@@ -140,6 +141,11 @@ signals:
     void countsChanged();
 
 private:
+    // MAC -> first device row holding it, for registeredRow.
+    mutable QHash<QString, int> m_macIndex;
+    mutable bool m_macIndexValid = false;
+    mutable quint64 m_macIndexRevision = 0;
+    mutable int m_macIndexLastRow = 0;
     mutable QStringList m_memo1;
     mutable QByteArray m_memo1Datagram;
     mutable TranscriptionWriter m_memo1Writer = nullptr;
