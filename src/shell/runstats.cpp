@@ -6,7 +6,7 @@
 
 bool RunStats::enabled() { return qEnvironmentVariableIsSet("ZOTOWL_STATS"); }
 
-RunStats::RunStats(UdpReceiver &receiver, QObject *parent) : QObject(parent) {
+RunStats::RunStats(UdpReceiver &receiver, QObject *parent) : QObject(parent), m_receiver(receiver) {
     connect(&receiver, &UdpReceiver::datagramReceived, this, [this] { ++m_datagrams; });
     m_heartbeat.setTimerType(Qt::PreciseTimer);
     m_heartbeat.setInterval(HeartbeatMs);
@@ -30,5 +30,8 @@ void RunStats::beat() {
 }
 
 QString RunStats::summary() const {
-    return QStringLiteral("zotowl stats: datagrams=%1 stall-ms=%2").arg(m_datagrams).arg(m_longestStallMs);
+    return QStringLiteral("zotowl stats: datagrams=%1 dropped=%2 stall-ms=%3")
+        .arg(m_datagrams)
+        .arg(m_receiver.droppedCount())
+        .arg(m_longestStallMs);
 }

@@ -23,13 +23,15 @@ public:
 
     static constexpr int ReportMs = 1000;
 
-    // "zotowl stats: datagrams=N stall-ms=M", M the longest stall since the last line.
+    // "zotowl stats: datagrams=N dropped=D stall-ms=M": D thrown away by the receiver for being too
+    // far behind, M the longest stall since the last line.
     QString summary() const;
 
 private:
     void beat();
     void report();
 
+    UdpReceiver &m_receiver;
     quint64 m_datagrams = 0;
     QTimer m_heartbeat;
     QTimer m_report;
