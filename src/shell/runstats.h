@@ -15,7 +15,7 @@ class RunStats final : public QObject {
     Q_DISABLE_COPY_MOVE(RunStats)
 
 public:
-    static constexpr int HeartbeatMs = 10;
+    static constexpr int HeartbeatMs = 25;
 
     static bool enabled();
 
