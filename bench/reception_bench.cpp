@@ -6,6 +6,7 @@
 #include "../tests/support/stationrig.h"
 
 #include "models/iconlistmodel.h"
+#include "reception/datagramdecoder.h"
 #include "reception/receptionhandler.h"
 #include "reception/recorddecoder.h"
 #include "reception/transcription.h"
@@ -105,16 +106,28 @@ void BM_ReceptionRoadChanged(benchmark::State &state) {
 }
 BENCHMARK(BM_ReceptionRoadChanged)->Unit(benchmark::kMicrosecond);
 
-// Transcription and decoding alone, the text part in front of the evaluation.
+const QStringList BenchReception{QStringLiteral("2024/01/01"), QStringLiteral("12:00:00"), QStringLiteral("127.0.0.1"),
+                                 QStringLiteral("2100")};
+
+// Transcription and decoding alone, the part in front of the evaluation, as the road runs it:
+// the record straight from the bytes, the transcription left for whoever reads it.
 void BM_TranscriptionAndDecoding(benchmark::State &state) {
     const QByteArray datagram = DatagramBuilder::notification(eightOutletStatus(1, false));
-    const QStringList reception{QStringLiteral("2024/01/01"), QStringLiteral("12:00:00"), QStringLiteral("127.0.0.1"),
-                                QStringLiteral("2100")};
     for (auto _ : state) {
-        const QStringList memo1 = reception + transcription::blockLines(datagram);
-        benchmark::DoNotOptimize(recorddecoder::decode(memo1));
+        const transcription::Blocks blocks = transcription::acceptedBlocks(datagram);
+        benchmark::DoNotOptimize(datagramdecoder::decode(BenchReception, datagram, blocks));
     }
 }
 BENCHMARK(BM_TranscriptionAndDecoding)->Unit(benchmark::kMicrosecond);
+
+// The literal baseline: hexadecimal transcription, then the text decoder.
+void BM_TranscriptionAndDecodingLiteral(benchmark::State &state) {
+    const QByteArray datagram = DatagramBuilder::notification(eightOutletStatus(1, false));
+    for (auto _ : state) {
+        const QStringList memo1 = BenchReception + transcription::blockLines(datagram);
+        benchmark::DoNotOptimize(recorddecoder::decode(memo1));
+    }
+}
+BENCHMARK(BM_TranscriptionAndDecodingLiteral)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -2,7 +2,7 @@
 
 CellTable::CellTable(int columnCount, int rowCount)
     : m_columns(columnCount), m_rows(rowCount), m_cells(size_t(columnCount) * size_t(rowCount)),
-      m_rowRevisions(size_t(rowCount), 0) {}
+      m_rowRevisions(size_t(rowCount), 0), m_columnRevisions(size_t(columnCount), 0) {}
 
 void CellTable::setRowCount(int rowCount) {
     if (rowCount < 0)
@@ -12,6 +12,8 @@ void CellTable::setRowCount(int rowCount) {
     m_rowRevisions.resize(size_t(rowCount), 0);
     // Rows past a shrink may come back as new rows; mark every row changed.
     for (quint64 &revision : m_rowRevisions)
+        revision = m_nextRevision++;
+    for (quint64 &revision : m_columnRevisions)
         revision = m_nextRevision++;
 }
 
@@ -29,7 +31,8 @@ void CellTable::setCell(int column, int row, const QString &text) {
     if (target == text)
         return;
     target = text;
-    m_rowRevisions[size_t(row)] = m_nextRevision++;
+    m_rowRevisions[size_t(row)] = m_nextRevision;
+    m_columnRevisions[size_t(column)] = m_nextRevision++;
 }
 
 void CellTable::clearRow(int row, int firstColumn) {
@@ -46,6 +49,14 @@ void CellTable::removeRow(int row) {
     --m_rows;
     for (int moved = row; moved < m_rows; ++moved)
         m_rowRevisions[size_t(moved)] = m_nextRevision++;
+    for (quint64 &revision : m_columnRevisions)
+        revision = m_nextRevision++;
+}
+
+quint64 CellTable::columnRevision(int column) const {
+    if (column < 0 || column >= m_columns)
+        return 0;
+    return m_columnRevisions[size_t(column)];
 }
 
 quint64 CellTable::rowRevision(int row) const {

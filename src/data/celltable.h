@@ -31,11 +31,16 @@ public:
     // A number that changes whenever a cell of the row is written, so derived values
     // (state codes, icon captions) can be cached per row and recomputed only on change.
     quint64 rowRevision(int row) const;
+    // The same for a column: changes whenever a cell of the column is written or rows move.
+    quint64 columnRevision(int column) const;
+    // Changes whenever any cell is written.
+    quint64 revision() const { return m_nextRevision; }
 
 private:
     int m_columns;
     int m_rows;
     std::vector<QString> m_cells;
     std::vector<quint64> m_rowRevisions;
+    std::vector<quint64> m_columnRevisions;
     quint64 m_nextRevision = 1;
 };

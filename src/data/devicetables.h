@@ -2,6 +2,8 @@
 
 #include "data/celltable.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 
@@ -95,9 +97,16 @@ public:
     CellTable StringGrid2{RecordField::Count + 1, 2};       // receive table (candidates + spare row)
     CellTable StringGridBuff{RecordField::Count + 1, BufferSlots + 1}; // receive buffer
 
-    QStringList Memo1;     // hex transcription of the datagram in work
     QStringList Memo2;     // receive record being built, one field per line
     QStringList RichEdit1; // line buffer of the registry file
+
+    // The hex transcription of the datagram in work (Memo1). The receive road leaves the
+    // datagram itself here; its hexadecimal lines are written out only when something reads them
+    // (the debug window, the test-data files).
+    using TranscriptionWriter = QStringList (*)(const QByteArray &datagram);
+    const QStringList &Memo1() const;
+    void setMemo1(const QStringList &lines);
+    void setMemo1Deferred(const QStringList &receptionLines, const QByteArray &datagram, TranscriptionWriter writer);
 
     int RevCount = 0;
     QString LastMac;
@@ -132,6 +141,14 @@ signals:
     void countsChanged();
 
 private:
+    // MAC -> first device row holding it, for registeredRow.
+    mutable QHash<QString, int> m_macIndex;
+    mutable bool m_macIndexValid = false;
+    mutable quint64 m_macIndexRevision = 0;
+    mutable int m_macIndexLastRow = 0;
+    mutable QStringList m_memo1;
+    mutable QByteArray m_memo1Datagram;
+    mutable TranscriptionWriter m_memo1Writer = nullptr;
     QString m_label1;
     QString m_label2;
 };

@@ -204,8 +204,8 @@ void TForm4::refresh() {
     m_deviceModel->refresh();
     m_receiveModel->refresh();
     m_bufferModel->refresh();
-    if (m_tables.Memo1 != m_shownMemo1) {
-        m_shownMemo1 = m_tables.Memo1;
+    if (m_tables.Memo1() != m_shownMemo1) {
+        m_shownMemo1 = m_tables.Memo1();
         m_memo1->setPlainText(m_shownMemo1.join(QLatin1Char('\n')));
     }
     if (m_tables.Memo2 != m_shownMemo2) {

@@ -9,6 +9,9 @@
 #include "platform/clock.h"
 #include "platform/soundplayer.h"
 
+#include <algorithm>
+#include <limits>
+
 
 namespace {
 
@@ -70,7 +73,10 @@ Evaluator::Evaluator(DeviceTables &tables, const Settings &settings, const Clock
 
 Evaluator::~Evaluator() = default;
 
-void Evaluator::setMonitoring(bool running) { m_monitoring = running; }
+void Evaluator::setMonitoring(bool running) {
+    m_monitoring = running;
+    m_quietSweep.valid = false;
+}
 
 const Evaluator::RowKey &Evaluator::rowKey(int row) const {
     const CellTable &grid = m_tables.StringGrid1;
@@ -445,10 +451,16 @@ void Evaluator::Timer4Timer() {
     const qint64 now = m_clock.secondsSinceBoot();
     const int minutes = m_settings.timeoutMinutes;
     // The keys as the list holds them when the tick starts; the list is rebuilt during the tick.
+    const QuietSweep &quiet = m_quietSweep;
+    if (quiet.valid && quiet.tableRevision == m_tables.StringGrid1.revision() &&
+        quiet.iconRevision == m_icons.revision() && quiet.minutes == minutes && now < quiet.until)
+        return;
     const QList<IconItem> keys = m_icons.items();
     int pending = 0;
+    bool acted = false;
     int staleRow = -1;
     bool stale = false;
+    qint64 firstDeadline = std::numeric_limits<qint64>::max();
     for (const IconItem &item : keys) {
         const int row = item.row;
         const int o = item.outlet;
@@ -460,6 +472,9 @@ void Evaluator::Timer4Timer() {
             staleRow = row;
             const qint64 b = (minutes == 0 || !rowCached(row)) ? 0 : rowKey(row).lastTick;
             stale = b > 0 && b < now - qint64(minutes) * 60;
+            // The first second in which this device would count as silent.
+            if (b > 0 && !stale)
+                firstDeadline = std::min(firstDeadline, b + qint64(minutes) * 60 + 1);
         }
         if (!stale)
             continue;
@@ -473,10 +488,13 @@ void Evaluator::Timer4Timer() {
         IconReStetingData();
         IconDataCheck();
         pending = row;
+        acted = true;
     }
     if (pending != 0)
         eMailSend1(pending);
     sendPendingMails();
+    // A device that reports later only moves its own deadline further out.
+    m_quietSweep = {!acted, m_tables.StringGrid1.revision(), m_icons.revision(), minutes, firstDeadline};
 }
 
 void Evaluator::emptyMailBody(int row) {

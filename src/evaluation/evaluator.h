@@ -147,6 +147,16 @@ private:
     // What the evaluator last left in the icon list: per row the outlets shown (bit o-1).
     std::vector<quint8> m_shown;
     quint64 m_modelSeen = ~quint64(0);
+    // What the last sweep that changed nothing saw: while no cell and no icon has changed since,
+    // nothing can go silent before `until` (seconds since boot) and the sweep has nothing to do.
+    struct QuietSweep {
+        bool valid = false;
+        quint64 tableRevision = 0;
+        quint64 iconRevision = 0;
+        int minutes = 0;
+        qint64 until = 0;
+    };
+    QuietSweep m_quietSweep;
     quint64 m_generation = 1;
     std::array<bool, 7> m_lastMask{};
     bool m_lastMonitoring = false;

@@ -5,6 +5,7 @@
 #include "dialogs/pictures.h"
 #include "evaluation/evaluator.h"
 #include "mainwindow/iconlistpanel.h"
+#include "mainwindow/repaintthrottle.h"
 #include "mainwindow/topbar.h"
 #include "mainwindow/treepane.h"
 #include "mainwindow/windowfonts.h"
@@ -64,6 +65,7 @@ TForm2::TForm2(Station &station, QWidget *parent)
     connectStation();
 
     resize(ClientSize);
+    new RepaintThrottle(this);
 }
 
 void TForm2::buildStatusBar() {

@@ -5,6 +5,7 @@
 #include "dialogs/pictures.h"
 #include "evaluation/evaluator.h"
 #include "evaluation/systemlog.h"
+#include "mainwindow/delayedlistmirror.h"
 #include "mainwindow/iconitemdelegate.h"
 #include "mainwindow/windowfonts.h"
 #include "models/iconlistmodel.h"
@@ -191,7 +192,7 @@ QWidget *IconListPanel::buildIconPage() {
         m_popupMenu2->popup(m_listView1->viewport()->mapToGlobal(pos));
     });
 
-    m_listBox1 = textList(QStringLiteral("ListBox1"), &m_station.receptionList(), this);
+    m_listBox1 = textList(QStringLiteral("ListBox1"), new DelayedListMirror(m_station.receptionList(), this), this);
     m_listBox1->setAccessibleName(QStringLiteral("受信履歴"));
 
     auto *splitter = new QSplitter(Qt::Vertical, this);

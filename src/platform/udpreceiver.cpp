@@ -1,7 +1,8 @@
 #include "platform/udpreceiver.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
-#include <QNetworkDatagram>
+#include <QTimer>
 #include <QVariant>
 
 namespace {
@@ -51,6 +52,7 @@ bool UdpReceiver::bind(quint16 port, QString *error) {
 void UdpReceiver::unbind() {
     if (m_socket.state() != QAbstractSocket::UnconnectedState)
         m_socket.close();
+    m_queue.clear();
 }
 
 bool UdpReceiver::isBound() const { return m_socket.state() == QAbstractSocket::BoundState; }
@@ -58,12 +60,43 @@ bool UdpReceiver::isBound() const { return m_socket.state() == QAbstractSocket::
 quint16 UdpReceiver::localPort() const { return isBound() ? m_socket.localPort() : 0; }
 
 void UdpReceiver::readPendingDatagrams() {
-    // A handler may unbind while datagrams are still queued; those are dropped with the port.
     while (isBound() && m_socket.hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = m_socket.receiveDatagram();
+        QNetworkDatagram datagram = m_socket.receiveDatagram();
         if (!datagram.isValid())
             break;
+        if (m_queue.size() >= QueueLimit) {
+            ++m_dropped;
+            continue;
+        }
+        m_queue.push_back(std::move(datagram));
+    }
+    // A handler running its own event loop (a message box) only lets new datagrams queue up; the
+    // outer delivery goes on with them in order once it returns.
+    if (!m_delivering)
+        deliverQueued();
+}
+
+void UdpReceiver::deliverQueued() {
+    m_delivering = true;
+    QElapsedTimer slice;
+    slice.start();
+    // A handler may unbind while datagrams are still queued; those are dropped with the port.
+    while (isBound() && !m_queue.empty()) {
+        if (slice.elapsed() >= SliceMs) {
+            if (!m_deliveryScheduled) {
+                m_deliveryScheduled = true;
+                QTimer::singleShot(0, this, [this] {
+                    m_deliveryScheduled = false;
+                    if (!m_delivering)
+                        deliverQueued();
+                });
+            }
+            break;
+        }
+        const QNetworkDatagram datagram = std::move(m_queue.front());
+        m_queue.pop_front();
         emit datagramReceived(datagram.data(), dottedIpv4(datagram.senderAddress()),
                               static_cast<quint16>(datagram.senderPort()));
     }
+    m_delivering = false;
 }

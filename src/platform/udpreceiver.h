@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QNetworkDatagram>
 #include <QObject>
 #include <QString>
 #include <QUdpSocket>
+
+#include <deque>
 
 // The station's UDP receiver (`NMUDP1`): binds one local port on every IPv4 address and reports each
 // datagram with its sender on the thread that owns it (the user-interface thread).
@@ -23,6 +26,13 @@ public:
     bool isBound() const;
     // The bound port, 0 when unbound.
     quint16 localPort() const;
+    // Datagrams thrown away because the station was QueueLimit datagrams behind.
+    quint64 droppedCount() const { return m_dropped; }
+
+    // Longest run of datagram handling before the event loop gets a turn (timers, input, painting).
+    static constexpr int SliceMs = 20;
+    // Datagrams taken off the socket but not yet handled, at most (about a second at full load).
+    static constexpr std::size_t QueueLimit = 20000;
 
 signals:
     // One signal per datagram; the sender address is dotted IPv4 text.
@@ -30,6 +40,12 @@ signals:
 
 private:
     void readPendingDatagrams();
+    void deliverQueued();
 
     QUdpSocket m_socket;
+    // The socket is always read empty, so it never waits on us; handling follows in slices.
+    std::deque<QNetworkDatagram> m_queue;
+    bool m_delivering = false;
+    bool m_deliveryScheduled = false;
+    quint64 m_dropped = 0;
 };

@@ -28,7 +28,7 @@ QString DebugInjector::BitBtn2Click(const QString &edit1, const QString &edit2, 
     transcription[1] = now.toString(QStringLiteral("hh:mm:ss"));
     transcription[2] = edit2;
     transcription[5] = edit1;
-    m_tables.Memo1 = transcription;
+    m_tables.setMemo1(transcription);
     m_reception.RevDataLoging();
     ++m_tables.TestMacCount;
     return QStringLiteral("0001000C000602A7C400") +

@@ -9,6 +9,7 @@
 #include "evaluation/logpaths.h"
 #include "models/grouptreemodel.h"
 #include "platform/clock.h"
+#include "reception/datagramdecoder.h"
 #include "reception/recorddecoder.h"
 #include "reception/transcription.h"
 
@@ -40,32 +41,37 @@ ReceptionHandler::ReceptionHandler(DeviceTables &tables, const Settings &setting
 
 void ReceptionHandler::NMUDP1DataReceived(const QByteArray &bytes, const QString &senderIp, quint16 senderPort) {
     const QDateTime now = m_clock.now();
-    QStringList &memo1 = m_tables.Memo1;
-    memo1.clear();
-    memo1 << now.toString(DateFormat) << now.toString(TimeFormat) << senderIp << QString::number(senderPort);
+    const QStringList reception{now.toString(DateFormat), now.toString(TimeFormat), senderIp,
+                                QString::number(senderPort)};
 
     if (bytes.size() == transcription::LegacyDatagramSize) {
+        m_tables.setMemo1(reception);
         oldZotDataCnv(bytes);
-        m_tables.Memo1.clear();
+        m_tables.setMemo1({});
         return;
     }
-    const QStringList lines = transcription::blockLines(bytes);
-    if (lines.isEmpty()) {
-        memo1.clear();
+    const transcription::Blocks blocks = transcription::acceptedBlocks(bytes);
+    if (!blocks.accepted) {
+        m_tables.setMemo1({});
         return;
     }
-    memo1 << lines;
-    RevDataLoging();
+    // The record comes from the bytes; the transcription is written out only if something reads it.
+    m_tables.setMemo1Deferred(reception, bytes, &transcription::blockLines);
+    m_tables.Memo2 = datagramdecoder::decode(reception, bytes, blocks, &m_tables.LastMac);
+    storeRecord();
 }
 
 void ReceptionHandler::oldZotDataCnv(const QByteArray &data) {
-    m_tables.Memo1 << transcription::legacyBlockLines(data);
+    m_tables.setMemo1(m_tables.Memo1() + transcription::legacyBlockLines(data));
     RevDataLoging();
 }
 
 void ReceptionHandler::RevDataLoging() {
-    m_tables.Memo2 = recorddecoder::decode(m_tables.Memo1, &m_tables.LastMac);
+    m_tables.Memo2 = recorddecoder::decode(m_tables.Memo1(), &m_tables.LastMac);
+    storeRecord();
+}
 
+void ReceptionHandler::storeRecord() {
     m_tables.RevCount = m_tables.RevCount >= 9 ? 1 : m_tables.RevCount + 1;
     m_tables.BufferSlot = m_tables.BufferSlot >= DeviceTables::BufferSlots ? 1 : m_tables.BufferSlot + 1;
     const int slot = m_tables.BufferSlot;
@@ -179,12 +185,13 @@ void ReceptionHandler::addReceptionLine(const QString &line) {
 }
 
 void ReceptionHandler::saveTestData() {
-    const QString name = m_tables.Memo1.value(5).mid(14, 12);
+    const QStringList &memo1 = m_tables.Memo1();
+    const QString name = memo1.value(5).mid(14, 12);
     QStringList failed;
     const QDir current = QDir::current();
     const QString transcriptionFile = current.absoluteFilePath(QLatin1Char('a') + name + QStringLiteral(".txt"));
     const QString recordFile = current.absoluteFilePath(QLatin1Char('b') + name + QStringLiteral(".txt"));
-    if (!sjis::writeLinesAtomically(transcriptionFile, m_tables.Memo1))
+    if (!sjis::writeLinesAtomically(transcriptionFile, memo1))
         failed << transcriptionFile;
     if (!sjis::writeLinesAtomically(recordFile, m_tables.Memo2))
         failed << recordFile;

@@ -65,6 +65,8 @@ signals:
     void errorRaised(const QString &message);
 
 private:
+    // Stores Memo2 in the next receive-buffer slot and runs the rest of the road.
+    void storeRecord();
     void saveTestData();
     void addReceptionLine(const QString &line);
 

@@ -72,20 +72,23 @@ void shortPingLines(const QString &line, QStringList &out) {
     out << QString() << QString();
 }
 
-// Address-major: all outlets of address 0, then of address 1, ... The list ends at the first
-// entry that lies wholly past the end of the line; a complete block is never cut, and a
-// datagram with absurd counts (9999 x 9999) cannot make it longer than the line itself.
+// Address-major: all outlets of address 0, then of address 1, ... Exactly n x p entries, empty
+// past the end of the line; only a product larger than any datagram could hold (absurd counts
+// such as 9999 x 9999) stops at the end of the line.
 QString pingAddressList(const QString &line, int n, int p, int w, qsizetype recordChars) {
-    QStringList addresses;
+    const bool bounded = qint64(n) * p > MaxPingAddresses;
+    QString addresses;
     for (int a = 0; a < p; ++a) {
         for (int r = 0; r < n; ++r) {
             const qsizetype position = 57 + qsizetype(8) * w * a + recordChars * r;
-            if (position > line.size())
-                return addresses.join(QLatin1Char(' '));
-            addresses << at(line, position, 4);
+            if (bounded && position > line.size())
+                return addresses;
+            if (a > 0 || r > 0)
+                addresses += QLatin1Char(' ');
+            addresses += at(line, position, 4);
         }
     }
-    return addresses.join(QLatin1Char(' '));
+    return addresses;
 }
 
 void pingLines(const QString &line, QStringList &out) {
@@ -153,6 +156,12 @@ QString temperatureText(const QString &word) {
 }
 
 int pingWidthFactor(int length, int outlets, int addresses) {
+    // A length that is exactly one layout's names its width; the averaging rule below confuses
+    // 4-byte entries with 1 or 2 addresses, and 8-byte entries with 5 to 7 outlets.
+    for (int width : {1, 2}) {
+        if (qint64(length) == 8 + qint64(outlets) * (18 + 4 * width * qint64(addresses)))
+            return width;
+    }
     int reduced = length;
     if (outlets == 8)
         reduced = length + 8;

@@ -8,6 +8,10 @@
 // positions past the end of a line read as empty text.
 namespace recorddecoder {
 
+// Block 0801's address list has n x p entries; a product above this cannot come from a real
+// datagram, and only then does the list stop at the end of the block.
+inline constexpr int MaxPingAddresses = 16384;
+
 // Four characters read as a decimal number ("0008" gives 8); a text holding anything but
 // digits, or an empty one, gives 0.
 int decimalWord(const QString &chars);
@@ -21,7 +25,8 @@ QString wholeDegrees(const QString &word);
 QString temperatureText(const QString &word);
 
 // Address entry width factor of block 0801 (1 for 4-byte entries, 2 for 8-byte ones) from
-// its length L, outlet count n and addresses per outlet p. Only called with n and p above 0.
+// its length L, outlet count n and addresses per outlet p: the layout whose size is exactly L,
+// else the rule that averages the length over n and p. Only called with n and p above 0.
 int pingWidthFactor(int length, int outlets, int addresses);
 
 // The record lines of one transcription (lines 0..3 copied, then the lines of each block from

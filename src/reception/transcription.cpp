@@ -5,9 +5,8 @@ namespace transcription {
 namespace {
 
 constexpr int BlockStartSize = 4; // type and length
-const QLatin1StringView IdentityType("0001");
-const QLatin1StringView EndType("0000");
-const QLatin1StringView VendorPrefix("02A7C4");
+constexpr int IdentityType = 0x0001;
+constexpr int EndType = 0x0000;
 
 int bigEndianWord(const QByteArray &bytes, qsizetype offset) {
     return (static_cast<quint8>(bytes[offset]) << 8) | static_cast<quint8>(bytes[offset + 1]);
@@ -19,8 +18,9 @@ QString hexText(const QByteArray &bytes) {
     return QString::fromLatin1(bytes.toHex().toUpper());
 }
 
-QStringList blockLines(const QByteArray &datagram) {
-    QStringList lines;
+Blocks acceptedBlocks(const QByteArray &datagram) {
+    Blocks blocks;
+    const auto byteAt = [&](qsizetype offset) { return static_cast<quint8>(datagram[offset]); };
     qsizetype offset = HeaderSize;
     for (int block = 1; block <= MaxBlocks; ++block) {
         if (offset + BlockStartSize > datagram.size())
@@ -29,17 +29,32 @@ QStringList blockLines(const QByteArray &datagram) {
         // A length below the block's own start would read backwards or never advance.
         if (length < BlockStartSize || offset + length > datagram.size())
             break;
-        const QString text = hexText(datagram.mid(offset, length));
+        const BlockSpan span{offset, length};
         offset += length;
+        const int type = bigEndianWord(datagram, span.offset);
         if (block == 1) {
-            if (!text.startsWith(IdentityType) || text.mid(12, 6) != VendorPrefix)
+            const bool vendorIdentity = type == IdentityType && length >= 9 && byteAt(span.offset + 6) == 0x02 &&
+                                        byteAt(span.offset + 7) == 0xA7 && byteAt(span.offset + 8) == 0xC4;
+            if (!vendorIdentity)
                 return {};
-            lines << hexText(datagram.left(HeaderSize));
+            blocks.accepted = true;
         }
-        if (block >= 5 && text.startsWith(EndType))
+        if (block >= 5 && type == EndType)
             continue;
-        lines << text;
+        blocks.spans[size_t(blocks.count++)] = span;
     }
+    return blocks;
+}
+
+QStringList blockLines(const QByteArray &datagram) {
+    const Blocks blocks = acceptedBlocks(datagram);
+    if (!blocks.accepted)
+        return {};
+    QStringList lines;
+    lines.reserve(1 + blocks.count);
+    lines << hexText(datagram.left(HeaderSize));
+    for (int i = 0; i < blocks.count; ++i)
+        lines << hexText(datagram.mid(blocks.spans[size_t(i)].offset, blocks.spans[size_t(i)].length));
     return lines;
 }
 

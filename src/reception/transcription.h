@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+
 // The receive handler's byte-to-text step: a datagram becomes hexadecimal text lines, one for
 // the header and one per block, which is all the decoder ever reads.
 namespace transcription {
@@ -15,6 +17,20 @@ inline constexpr int MaxBlocks = 6;
 
 // Every byte as two upper-case hexadecimal digits, no separators.
 QString hexText(const QByteArray &bytes);
+
+// Where the blocks the station takes lie in a block-form datagram.
+struct BlockSpan {
+    qsizetype offset = 0;
+    qsizetype length = 0;
+};
+struct Blocks {
+    bool accepted = false; // the first block is an identity block with the vendor prefix
+    int count = 0;
+    std::array<BlockSpan, MaxBlocks> spans{};
+};
+
+// The blocks blockLines() would transcribe, found without writing any text.
+Blocks acceptedBlocks(const QByteArray &datagram);
 
 // The lines after the four reception lines for a block-form datagram: the header line and
 // up to six block lines. Blocks 2 to 4 are taken whatever their type, blocks 5 and 6 only

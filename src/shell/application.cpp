@@ -2,8 +2,10 @@
 
 #include "data/basepath.h"
 #include "platform/singleinstancelock.h"
+#include "reception/station.h"
 #include "shell/commandline.h"
 #include "shell/form1.h"
+#include "shell/runstats.h"
 #include "shell/stationshell.h"
 #include "shell/terminationsignals.h"
 
@@ -89,6 +91,9 @@ int runStation(int argc, char **argv) {
             terminationPending = true;
     });
     shell = std::make_unique<StationShell>(base);
+    std::unique_ptr<RunStats> stats;
+    if (RunStats::enabled())
+        stats = std::make_unique<RunStats>(shell->station().receiver());
     QObject::connect(shell.get(), &StationShell::ended, &app, [] { QCoreApplication::exit(0); });
     if (!terminationPending)
         shell->start();
@@ -97,5 +102,8 @@ int runStation(int argc, char **argv) {
     // An end before the loop runs cannot stop the loop: it must not start then.
     if (shell->hasEnded())
         return 0;
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    if (stats)
+        std::fprintf(stderr, "%s\n", qPrintable(stats->summary()));
+    return code;
 }

@@ -111,6 +111,38 @@ TEST(DeviceTables, RegisteredRowLookup) {
     EXPECT_EQ(tables.registeredRow(QStringLiteral("AA")), 3);
 }
 
+// The look-up is asked after every change of the table, so an answer kept from before a change
+// would show here: each step changes the MAC column or LastRow and asks again.
+TEST(DeviceTables, RegisteredRowFollowsEveryChangeOfTheTable) {
+    DeviceTables tables;
+    CellTable &grid = tables.StringGrid1;
+    const QString a = QStringLiteral("02:A7:C4:00:00:0A");
+    const QString b = QStringLiteral("02:A7:C4:00:00:0B");
+    grid.setCell(DeviceColumn::MacAddress, 1, a);
+    tables.LastDataCnt();
+    EXPECT_EQ(tables.registeredRow(a), 1);
+    EXPECT_EQ(tables.registeredRow(b), 0);
+
+    grid.setCell(DeviceColumn::MacAddress, 1, b); // edited in place
+    EXPECT_EQ(tables.registeredRow(a), 0);
+    EXPECT_EQ(tables.registeredRow(b), 1);
+
+    grid.setCell(DeviceColumn::MacAddress, 2, b); // a second row with the same MAC: the first wins
+    tables.LastDataCnt();
+    EXPECT_EQ(tables.registeredRow(b), 1);
+    grid.clearRow(1, 1); // deleted: the later row answers
+    EXPECT_EQ(tables.registeredRow(b), 2);
+
+    grid.setCell(DeviceColumn::MacAddress, 5, a); // beyond LastRow + 1: not searched
+    EXPECT_EQ(tables.registeredRow(a), 0);
+    tables.LastDataCnt(); // LastRow moves to 5
+    EXPECT_EQ(tables.registeredRow(a), 5);
+
+    grid.removeRow(2); // rows move up
+    EXPECT_EQ(tables.registeredRow(b), 0);
+    EXPECT_EQ(tables.registeredRow(a), 4);
+}
+
 TEST(DeviceTables, FreeRowReuseAfterDeleteAndFullTable) {
     DeviceTables tables;
     for (int row = 1; row <= DeviceTables::MaxDevices; ++row)

@@ -211,7 +211,7 @@ TEST(StationE2e, LegacyDatagramIsRewrittenAndDecoded) {
     EXPECT_EQ(receive.cell(RecordField::OutletPower, 1), QStringLiteral("0001 0000 0000 0000"));
     EXPECT_EQ(receive.cell(RecordField::PingIpCount, 1), QStringLiteral("4"));
     EXPECT_EQ(receive.cell(RecordField::PingAction, 1), QStringLiteral("0000 0001 0000 0000"));
-    EXPECT_TRUE(station.tables().Memo1.isEmpty());
+    EXPECT_TRUE(station.tables().Memo1().isEmpty());
 
     // One byte more and it is read as blocks.
     DeviceStatus small;
@@ -224,7 +224,7 @@ TEST(StationE2e, LegacyDatagramIsRewrittenAndDecoded) {
     ASSERT_EQ(padded.size(), 183);
     ASSERT_TRUE(rig.send(padded));
     EXPECT_EQ(receive.cell(RecordField::RxMac, 2), QStringLiteral("02:A7:C4:00:00:07"));
-    EXPECT_EQ(station.tables().Memo1.value(5), QStringLiteral("0001000C000602A7C4000007"));
+    EXPECT_EQ(station.tables().Memo1().value(5), QStringLiteral("0001000C000602A7C4000007"));
 }
 
 TEST(StationE2e, DroppedDatagramsLeaveNoTrace) {
@@ -242,14 +242,14 @@ TEST(StationE2e, DroppedDatagramsLeaveNoTrace) {
         good.left(12),
     }));
     EXPECT_TRUE(rig.receptionLines().isEmpty());
-    EXPECT_TRUE(station.tables().Memo1.isEmpty());
+    EXPECT_TRUE(station.tables().Memo1().isEmpty());
     EXPECT_EQ(station.tables().RevCount, 0);
     EXPECT_EQ(station.tables().StringGrid2.rowCount(), 2);
 
     // A broken later block only cuts the datagram short there.
     ASSERT_TRUE(rig.send(DatagramBuilder::brokenNotification(status, DatagramBuilder::Fault::ZeroBlockLength)));
     EXPECT_EQ(rig.receptionLines().size(), 1);
-    EXPECT_EQ(station.tables().Memo1.size(), 6); // reception lines, header, identity block
+    EXPECT_EQ(station.tables().Memo1().size(), 6); // reception lines, header, identity block
     EXPECT_EQ(station.tables().StringGrid2.cell(RecordField::RxMac, 1), QStringLiteral("02:A7:C4:00:00:09"));
     EXPECT_EQ(station.tables().StringGrid2.cell(RecordField::OutletCount, 1), QString());
 }

@@ -114,6 +114,43 @@ TEST(TimeOutSweep, SixHundredSecondsAreNotYetATimeOut) {
     EXPECT_TRUE(rig.log.lines().contains(SystemLog::formatLine(200, "ID007 Outlet3 TimeOut", rig.clock.now())));
 }
 
+// Sweeps that find nothing to do are skipped until the first deadline; anything that changes
+// the table (here a clock written straight into column 20) must end the quiet at once.
+TEST(TimeOutSweep, QuietSweepsStillSeeEveryChange) {
+    EvaluatorRig rig;
+    rig.settings.timeoutMinutes = 10;
+    rig.evaluator.setMonitoring(true);
+    registerDevice(rig.tables, 3, "00000000");
+    registerDevice(rig.tables, 4, "00000000");
+    receptionPass(rig.evaluator, rig.tables, 3, Start);
+    receptionPass(rig.evaluator, rig.tables, 4, Start + 300);
+    for (int i = 0; i < 3; ++i) {
+        rig.clock.advanceSeconds(100);
+        rig.evaluator.Timer4Timer();
+    }
+    EXPECT_EQ(imageOf(rig, 3, 1), 7);
+
+    rig.tables.StringGrid1.setCell(DeviceColumn::LastTick, 4, QString::number(Start - 1000));
+    rig.evaluator.Timer4Timer();
+    EXPECT_EQ(imageOf(rig, 4, 1), 8) << "a clock written into the table is seen by the next sweep";
+    EXPECT_EQ(imageOf(rig, 3, 1), 7);
+
+    rig.clock.advanceSeconds(300); // Start + 600: device 3 is not silent yet
+    rig.evaluator.Timer4Timer();
+    EXPECT_EQ(imageOf(rig, 3, 1), 7);
+    rig.clock.advanceSeconds(1);
+    rig.evaluator.Timer4Timer();
+    EXPECT_EQ(imageOf(rig, 3, 1), 8) << "the first deadline ends the quiet";
+
+    rig.settings.timeoutMinutes = 20;
+    receptionPass(rig.evaluator, rig.tables, 3, rig.clock.secondsSinceBoot());
+    rig.evaluator.Timer4Timer();
+    rig.settings.timeoutMinutes = 1;
+    rig.clock.advanceSeconds(61);
+    rig.evaluator.Timer4Timer();
+    EXPECT_EQ(imageOf(rig, 3, 1), 8) << "a shorter time-out setting is seen at once";
+}
+
 TEST(TimeOutSweep, TimeOutZeroMeansNoTimeOut) {
     EvaluatorRig rig;
     rig.settings.timeoutMinutes = 0;

@@ -26,7 +26,7 @@ TEST(SimCommandLine, TakesEveryOption) {
     const auto result =
         parse({"--port",    "6001",       "--devices",   "5",        "--first-device", "10",   "--interval",     "250",
                "--count",   "3",          "--form",      "mixed",    "--ping-block",   "0300", "--entry-width",  "8",
-               "--outlets", "2",          "--with-temp", "10,12-13", "--silent",       "14",   "--silent-after", "1.5",
+               "--outlets", "2",          "--addresses", "1", "--with-temp", "10,12-13", "--silent",       "14",   "--silent-after", "1.5",
                "--seed",    "4294967295", "--verbose",   "--host",   "127.0.0.1"});
     ASSERT_EQ(result.outcome, SimCommandLine::Result::Outcome::Run) << result.text.toStdString();
     const SimCommandLine::Options &o = result.options;
@@ -38,6 +38,7 @@ TEST(SimCommandLine, TakesEveryOption) {
     EXPECT_EQ(o.pingForm, DeviceStatus::PingForm::Short);
     EXPECT_EQ(o.entryWidth, 2);
     EXPECT_EQ(o.outlets, 2);
+    EXPECT_EQ(o.addresses, 1);
     EXPECT_EQ(o.sensorDevices, (QSet<quint32>{10, 12, 13}));
     EXPECT_EQ(o.silentDevices, (QSet<quint32>{14}));
     EXPECT_EQ(o.silentAfterMs, 1500);
@@ -84,8 +85,8 @@ TEST(SimCommandLine, HelpDocumentsEveryOption) {
     ASSERT_EQ(result.outcome, SimCommandLine::Result::Outcome::Help);
     for (const char *option :
          {"--port", "--host", "--devices", "--first-device", "--interval", "--count", "--form", "--ping-block",
-          "--entry-width", "--outlets", "--with-temp", "--silent", "--silent-after", "--seed", "--telnet-port",
-          "--telnet-password", "--telnet-no-sysdescr", "--reboot-ms", "--verbose"})
+          "--entry-width", "--addresses", "--outlets", "--with-temp", "--silent", "--silent-after", "--seed",
+          "--telnet-port", "--telnet-password", "--telnet-no-sysdescr", "--reboot-ms", "--verbose"})
         EXPECT_TRUE(result.text.contains(QLatin1String(option))) << option;
 }
 
@@ -118,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--first-device", "65000", "--devices", "999"}, "may not exceed 65535"},
         BadCase{{"--form", "blocks"}, "--form must be"}, BadCase{{"--ping-block", "0802"}, "--ping-block must be"},
         BadCase{{"--entry-width", "2"}, "--entry-width must be"},
-        BadCase{{"--entry-width", "8", "--outlets", "6"}, "cannot be told apart"},
+        BadCase{{"--addresses", "0"}, "--addresses must be"}, BadCase{{"--addresses", "5"}, "--addresses must be"},
         BadCase{{"--devices", "3", "--with-temp", "2,4"}, "\"4\" is not a device"},
         BadCase{{"--devices", "3", "--with-temp", "3-1"}, "\"3-1\" is not a device"},
         BadCase{{"--devices", "3", "--silent", "x"}, "--silent:"},

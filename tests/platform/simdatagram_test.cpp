@@ -246,21 +246,4 @@ TEST(SimEntryWidth, BuiltLengthsAreTheDocumentedOnes) {
     EXPECT_EQ(DatagramBuilder::pingBlock(ping).size(), 408);
 }
 
-TEST(SimEntryWidth, InferredFromBlockLength) {
-    const struct {
-        int length, outlets, addresses, width;
-    } cases[] = {{280, 8, 4, 1}, {408, 8, 4, 2}, {76, 2, 4, 1}, {108, 2, 4, 2}, {144, 4, 4, 1},
-                 {208, 4, 4, 2}, {42, 1, 4, 1},  {58, 1, 4, 2}, {0, 0, 4, 1},   {100, 4, 0, 1}};
-    for (const auto &c : cases)
-        EXPECT_EQ(DatagramBuilder::inferredEntryWidth(c.length, c.outlets, c.addresses), c.width)
-            << c.length << " " << c.outlets << " " << c.addresses;
-}
-
-TEST(SimEntryWidth, EightByteEntriesAreReadableOnlyForSomeOutletCounts) {
-    for (int n = 1; n <= 8; ++n) {
-        EXPECT_TRUE(DatagramBuilder::entryWidthReadable(n, 4, 1)) << n;
-        EXPECT_EQ(DatagramBuilder::entryWidthReadable(n, 4, 2), n <= 4 || n == 8) << n;
-    }
-}
-
 } // namespace

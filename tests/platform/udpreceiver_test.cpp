@@ -1,6 +1,8 @@
 #include "platform/udpreceiver.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
 #include <QNetworkDatagram>
 #include <QSignalSpy>
 #include <QTest>
@@ -124,6 +126,32 @@ TEST(UdpReceiver, HandlerThatUnbindsGetsNoFurtherDatagrams) {
     ASSERT_TRUE(waitFor([&] { return delivered > 0; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(delivered, 1);
+}
+
+// A burst whose handling takes longer than a slice lets the event loop run in between (timers,
+// painting), and still arrives whole and in order.
+TEST(UdpReceiver, LongBurstLeavesTheEventLoopTurnsInOrder) {
+    UdpReceiver receiver;
+    ASSERT_TRUE(receiver.bind(0));
+    QList<int> order;
+    int deliveredWhenTimerFired = -1;
+    QObject::connect(&receiver, &UdpReceiver::datagramReceived, &receiver, [&](const QByteArray &bytes) {
+        if (order.isEmpty())
+            QTimer::singleShot(0, &receiver, [&] { deliveredWhenTimerFired = int(order.size()); });
+        order.append(bytes.toInt());
+        QElapsedTimer busy; // a slow handler: a slice holds about two of these
+        busy.start();
+        while (busy.elapsed() < UdpReceiver::SliceMs / 2 + 1) {
+        }
+    });
+    QUdpSocket sender;
+    constexpr int count = 6;
+    for (int i = 0; i < count; ++i)
+        ASSERT_GT(sender.writeDatagram(QByteArray::number(i), loopback, receiver.localPort()), 0);
+    ASSERT_TRUE(waitFor([&] { return order.size() >= count; }));
+    EXPECT_EQ(order, QList<int>({0, 1, 2, 3, 4, 5}));
+    EXPECT_GT(deliveredWhenTimerFired, 0);
+    EXPECT_LT(deliveredWhenTimerFired, count) << "the timer only ran after the whole burst";
 }
 
 TEST(UdpReceiver, BurstIsReceivedWhole) {

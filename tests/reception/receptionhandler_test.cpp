@@ -39,7 +39,7 @@ TEST_F(Reception, TranscriptionLinesOfAnAcceptedDatagram) {
     rig.clock.setNow(QDateTime(QDate(2010, 5, 27), QTime(8, 9, 10)));
     const QByteArray datagram = datagramOf(1);
     receive(datagram);
-    const QStringList &memo1 = tables().Memo1;
+    const QStringList &memo1 = tables().Memo1();
     ASSERT_EQ(memo1.size(), 11);
     EXPECT_EQ(memo1.mid(0, 4), (QStringList{QStringLiteral("2010/05/27"), QStringLiteral("08:09:10"),
                                             QStringLiteral("192.0.2.7"), QStringLiteral("2100")}));
@@ -53,7 +53,7 @@ TEST_F(Reception, TranscriptionLinesOfAnAcceptedDatagram) {
 TEST_F(Reception, LegacyAndBlockPathsAreToldApartByTheExactSize) {
     DeviceStatus status = fourOutletStatus(0xBEEF);
     receive(DatagramBuilder::legacyNotification(status));
-    EXPECT_TRUE(tables().Memo1.isEmpty());
+    EXPECT_TRUE(tables().Memo1().isEmpty());
     EXPECT_EQ(tables().Memo2.value(4), QStringLiteral("FF:FF:FF:00:BE:EF"));
     EXPECT_EQ(tables().RevCount, 1);
 
@@ -66,13 +66,13 @@ TEST_F(Reception, LegacyAndBlockPathsAreToldApartByTheExactSize) {
     QByteArray block = DatagramBuilder::notification(small);
     block.append(QByteArray(182 - block.size(), '\0'));
     receive(block);
-    EXPECT_TRUE(tables().Memo1.isEmpty());
+    EXPECT_TRUE(tables().Memo1().isEmpty());
     EXPECT_TRUE(tables().Memo2.value(4).startsWith(QStringLiteral("FF:FF:FF:00:")))
         << tables().Memo2.value(4).toStdString();
 
     block.append('\0');
     receive(block);
-    EXPECT_EQ(tables().Memo1.value(5), QStringLiteral("0001000C000602A7C4000003"));
+    EXPECT_EQ(tables().Memo1().value(5), QStringLiteral("0001000C000602A7C4000003"));
     EXPECT_EQ(tables().Memo2.value(4), QStringLiteral("02:A7:C4:00:00:03"));
 }
 
@@ -214,13 +214,13 @@ TEST_F(Reception, DebugInjectorSimulatesANewSenderPerPress) {
     // Any complete transcription serves as the sample.
     QStringList memo4{QStringLiteral("x"), QStringLiteral("x"), QStringLiteral("x"), QStringLiteral("2100")};
     handler().NMUDP1DataReceived(datagramOf(1), QStringLiteral("127.0.0.1"), 2100);
-    memo4 << tables().Memo1.mid(4);
+    memo4 << tables().Memo1().mid(4);
 
     QString edit1 = DebugInjector::InitialEdit1;
     edit1 = injector.BitBtn2Click(edit1, QStringLiteral("10.0.0.9"), memo4);
     EXPECT_EQ(edit1, QStringLiteral("0001000C000602A7C4000001"));
-    EXPECT_EQ(tables().Memo1.value(2), QStringLiteral("10.0.0.9"));
-    EXPECT_EQ(tables().Memo1.value(0), QStringLiteral("2024/01/01"));
+    EXPECT_EQ(tables().Memo1().value(2), QStringLiteral("10.0.0.9"));
+    EXPECT_EQ(tables().Memo1().value(0), QStringLiteral("2024/01/01"));
     EXPECT_EQ(tables().Memo2.value(4), QStringLiteral("02:A7:C4:00:00:00"));
     edit1 = injector.BitBtn2Click(edit1, QStringLiteral("10.0.0.9"), memo4);
     EXPECT_EQ(edit1, QStringLiteral("0001000C000602A7C4000002"));

@@ -1,6 +1,8 @@
 #include "data/devicetables.h"
 #include "data/texthelpers.h"
 #include "reception/recorddecoder.h"
+#include "reception/transcription.h"
+#include "sim/datagrambuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -112,10 +114,59 @@ TEST(RecordDecoder, WidthFactorFromTheBlockLength) {
     struct Case {
         int length, n, p, w;
     };
+    // Exact layout sizes 8 + n(18 + 4wp) name their width, including those the averaging rule
+    // misreads (4-byte entries with 1 or 2 addresses, 8-byte entries with 5 to 7 outlets of 4);
+    // any other length keeps the averaging rule.
     const Case cases[] = {{280, 8, 4, 1}, {408, 8, 4, 2}, {0x90, 4, 4, 1}, {8 + 4 * 50, 4, 4, 2}, {76, 2, 4, 1},
-                          {60, 2, 2, 2},  {2, 2, 4, 1},   {0, 3, 1, 1},    {8 + 50, 1, 1, 2}};
+                          {60, 2, 2, 1},  {76, 2, 2, 2},  {30, 1, 1, 1},   {34, 1, 1, 2},       {8 + 8 * 22, 8, 1, 1},
+                          {8 + 8 * 26, 8, 2, 1}, {8 + 5 * 50, 5, 4, 2}, {8 + 6 * 50, 6, 4, 2}, {8 + 7 * 50, 7, 4, 2},
+                          {8 + 7 * 34, 7, 4, 1}, {2, 2, 4, 1}, {0, 3, 1, 1}, {8 + 50, 1, 1, 2}, {100, 3, 2, 2},
+                          {61, 2, 2, 2}};
     for (const Case &c : cases)
         EXPECT_EQ(recorddecoder::pingWidthFactor(c.length, c.n, c.p), c.w) << c.length << " " << c.n << " " << c.p;
+}
+
+// Every layout a controller can send, built byte for byte: n outlets, p addresses, w entry width.
+TEST(RecordDecoder, PingBlockOfEveryLayoutGivesAllItsWordsAndAddresses) {
+    for (int n = 1; n <= 8; ++n) {
+        for (int p = 1; p <= 4; ++p) {
+            for (int w = 1; w <= 2; ++w) {
+                PingBlock ping;
+                ping.addressesPerOutlet = quint16(p);
+                ping.entryWidth = w;
+                for (int r = 0; r < n; ++r) {
+                    PingRecord record;
+                    for (int k = 0; k < PingRecord::WordCount; ++k)
+                        record.words[size_t(k)] = quint16(r * 0x100 + k + 1);
+                    for (int a = 0; a < p; ++a)
+                        record.noResponse.push_back(quint16(0x1000 + a * 0x10 + r));
+                    ping.outlets.push_back(record);
+                }
+                const QStringList record = decodeBlocks({transcription::hexText(DatagramBuilder::pingBlock(ping))});
+                const std::string layout = "n=" + std::to_string(n) + " p=" + std::to_string(p) + " w=" +
+                                           std::to_string(w);
+                ASSERT_EQ(record.size(), 4 + 13) << layout;
+                EXPECT_EQ(wordListEntry(record[14], n), word((n - 1) * 0x100 + 9)) << layout;
+                const QStringList addresses = record[15].split(QLatin1Char(' '));
+                ASSERT_EQ(addresses.size(), n * p) << layout;
+                for (int a = 0; a < p; ++a) {
+                    for (int r = 0; r < n; ++r)
+                        EXPECT_EQ(addresses[a * n + r], word(0x1000 + a * 0x10 + r)) << layout;
+                }
+            }
+        }
+    }
+}
+
+TEST(RecordDecoder, PingAddressListHasEveryCountedEntryEvenPastTheBlockEnd) {
+    // Outlets 7 and 8 are missing from the block: their entries are empty, not left out.
+    const QString block = pingBlock(8, 4, 1, 0x0118).left(16 + 6 * 68);
+    const QStringList addresses = decodeBlocks({block})[15].split(QLatin1Char(' '));
+    ASSERT_EQ(addresses.size(), 32);
+    for (int a = 0; a < 4; ++a) {
+        for (int r = 0; r < 8; ++r)
+            EXPECT_EQ(addresses[a * 8 + r], r < 6 ? word(0x1000 + a * 0x10 + r) : QString()) << a << " " << r;
+    }
 }
 
 TEST(RecordDecoder, PingBlockWithoutOutletsOrAddressesHasNoRecords) {

@@ -87,7 +87,7 @@ TEST_F(Form4Window, LabelsFollowLastDataCnt) {
 }
 
 TEST_F(Form4Window, ShowsTheTranscriptionAndRecordBuffers) {
-    tables.Memo1 = QStringList{QStringLiteral("2024/01/01"), QStringLiteral("0001000C000602A7C4000000")};
+    tables.setMemo1({QStringLiteral("2024/01/01"), QStringLiteral("0001000C000602A7C4000000")});
     tables.Memo2 = QStringList{QStringLiteral("02:A7:C4:00:00:00")};
     form.refresh();
     EXPECT_EQ(form.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))->toPlainText(),

@@ -388,7 +388,7 @@ TEST_F(Shell, DataWindowButtonsReachTheInjectorAndTheDump) {
     emit form4.injectRequested(DebugInjector::InitialEdit1, QStringLiteral("192.168.1.50"),
                                TForm4::sampleTranscription());
     EXPECT_EQ(form4.edit1Text(), QStringLiteral("0001000C000602A7C4000001")) << "the next sender";
-    EXPECT_EQ(shell->station().tables().Memo1.value(2), QStringLiteral("192.168.1.50")) << "decoded as received";
+    EXPECT_EQ(shell->station().tables().Memo1().value(2), QStringLiteral("192.168.1.50")) << "decoded as received";
 
     shell->station().tables().StringGrid1.setCell(DeviceColumn::MacAddress, 3, QStringLiteral("02:A7:C4:00:00:03"));
     emit form4.dumpRequested(3);

@@ -229,21 +229,3 @@ QString DatagramBuilder::macText(const MacAddress &mac) {
         pairs << QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
     return pairs.join(QLatin1Char(':'));
 }
-
-int DatagramBuilder::inferredEntryWidth(int blockLength, int outlets, int addresses) {
-    if (outlets <= 0 || addresses <= 0)
-        return 1;
-    int length = blockLength;
-    if (outlets == 8)
-        length += 8;
-    else if (outlets == 2)
-        length -= 2;
-    if (length > 0)
-        length = length / outlets / addresses;
-    return length <= 12 ? 1 : 2;
-}
-
-bool DatagramBuilder::entryWidthReadable(int outlets, int addresses, int entryWidth) {
-    const int length = 8 + outlets * (18 + 4 * entryWidth * addresses);
-    return inferredEntryWidth(length, outlets, addresses) == entryWidth;
-}

@@ -60,12 +60,4 @@ public:
 
     // "02:A7:C4:00:00:01": six upper-case hex pairs joined by colons, as the station shows it.
     static QString macText(const MacAddress &mac);
-
-    // Address entry width (1 or 2) a receiver infers from block 0801's length L with n outlets
-    // and p addresses: L + 8 for n = 8, L - 2 for n = 2, then divided by n and by p; 12 or less
-    // means 1. Zero n or p gives 1.
-    static int inferredEntryWidth(int blockLength, int outlets, int addresses);
-
-    // True when a block 0801 of these counts built with entry width w is read back with width w.
-    static bool entryWidthReadable(int outlets, int addresses, int entryWidth);
 };

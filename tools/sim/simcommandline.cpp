@@ -74,6 +74,7 @@ SimDevice::Setup SimCommandLine::Options::deviceSetup(int index) const {
                                                                                         : SimDevice::Form::Block;
     setup.pingForm = pingForm;
     setup.entryWidth = entryWidth;
+    setup.addresses = addresses;
     setup.seed = seed;
     return setup;
 }
@@ -122,10 +123,12 @@ SimCommandLine::Result SimCommandLine::parse(const QStringList &arguments) {
         QStringLiteral("TYPE"), QStringLiteral("0801"));
     const QCommandLineOption entryWidth(
         QStringLiteral("entry-width"),
-        QStringLiteral("Bytes per address entry in block 0801: 4 or 8 (default 4). 8 needs 1 to "
-                       "4 or 8 outlets, the counts for which a receiver can tell the widths "
-                       "apart."),
-        QStringLiteral("BYTES"), QStringLiteral("4"));
+        QStringLiteral("Bytes per address entry in block 0801: 4 or 8 (default 4)."), QStringLiteral("BYTES"),
+        QStringLiteral("4"));
+    const QCommandLineOption addresses(
+        QStringLiteral("addresses"),
+        QStringLiteral("Watched addresses per outlet in block 0801, 1 to 4 (default 4)."), QStringLiteral("N"),
+        QStringLiteral("4"));
     const QCommandLineOption outlets(QStringLiteral("outlets"),
                                      QStringLiteral("Outlets per device in the block form, 1 to 8 (default 4)."),
                                      QStringLiteral("N"), QStringLiteral("4"));
@@ -171,9 +174,10 @@ SimCommandLine::Result SimCommandLine::parse(const QStringList &arguments) {
         QStringLiteral("MS"), QStringLiteral("5000"));
     const QCommandLineOption verbose(
         QStringLiteral("verbose"), QStringLiteral("Print one line per datagram sent and per power command received."));
-    parser.addOptions({help, port,       host,           devices,          firstDevice, interval, count,
-                       form, pingBlock,  entryWidth,     outlets,          withTemp,    silent,   silentAfter,
-                       seed, telnetPort, telnetPassword, telnetNoSysDescr, rebootDelay, verbose});
+    parser.addOptions({help,        port,       host,        devices,        firstDevice,      interval,
+                       count,       form,       pingBlock,   entryWidth,     addresses,        outlets,
+                       withTemp,    silent,     silentAfter, seed,           telnetPort,       telnetPassword,
+                       telnetNoSysDescr, rebootDelay, verbose});
 
     if (!parser.parse(arguments))
         return failure(parser.errorText());
@@ -207,10 +211,11 @@ SimCommandLine::Result SimCommandLine::parse(const QStringList &arguments) {
     const Number intervalRule{interval, 1, 3600000};
     const Number countRule{count, 0, 1000000000};
     const Number outletsRule{outlets, 1, 8};
+    const Number addressesRule{addresses, 1, 4};
     const Number seedRule{seed, 0, 4294967295u};
     const Number rebootRule{rebootDelay, 0, 3600000};
-    for (const Number *rule :
-         {&portRule, &devicesRule, &firstRule, &intervalRule, &countRule, &outletsRule, &seedRule, &rebootRule})
+    for (const Number *rule : {&portRule, &devicesRule, &firstRule, &intervalRule, &countRule, &outletsRule,
+                               &addressesRule, &seedRule, &rebootRule})
         if (!number(*rule))
             return bad(*rule);
     options.port = quint16(*number(portRule));
@@ -219,6 +224,7 @@ SimCommandLine::Result SimCommandLine::parse(const QStringList &arguments) {
     options.intervalMs = int(*number(intervalRule));
     options.count = *number(countRule);
     options.outlets = int(*number(outletsRule));
+    options.addresses = int(*number(addressesRule));
     options.seed = quint32(*number(seedRule));
     options.rebootMs = int(*number(rebootRule));
     const quint32 lastDevice = options.firstDevice + quint32(options.devices) - 1;
@@ -256,10 +262,6 @@ SimCommandLine::Result SimCommandLine::parse(const QStringList &arguments) {
         options.entryWidth = 2;
     else
         return failure(QStringLiteral("--entry-width must be 4 or 8, not \"%1\"").arg(parser.value(entryWidth)));
-    if (!DatagramBuilder::entryWidthReadable(options.outlets, 4, options.entryWidth))
-        return failure(QStringLiteral("--entry-width 8 with %1 outlets cannot be told apart from 4-byte entries by the "
-                                      "receiver; use 1 to 4 or 8 outlets")
-                           .arg(options.outlets));
 
     QString error;
     const auto sensors = deviceList(parser.value(withTemp), options.firstDevice, lastDevice, &error);

@@ -22,6 +22,7 @@ public:
         Form form = Form::Block;
         DeviceStatus::PingForm pingForm = DeviceStatus::PingForm::Full;
         int entryWidth = 1;
+        int addresses = 4;
         int outlets = 4;
         quint32 seed = 1;
         QSet<quint32> sensorDevices;

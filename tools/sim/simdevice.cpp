@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr int AddressesPerOutlet = 4;
 constexpr int CoolTemperature = 2500; // the drift pulls back towards this
 
 quint32 seedFor(const SimDevice::Setup &setup) {
@@ -22,11 +21,12 @@ SimDevice::SimDevice(const Setup &setup) : m_setup(setup), m_random(seedFor(setu
     const bool legacy = m_setup.form == Form::Legacy;
     const int outlets = legacy ? 4 : std::clamp(m_setup.outlets, 1, 8);
     // The older form keeps only three address entries per outlet.
-    const int maxWatched = legacy ? 3 : AddressesPerOutlet;
+    const int addresses = legacy ? 4 : std::clamp(m_setup.addresses, 1, 4);
+    const int maxWatched = legacy ? 3 : addresses;
 
     m_status.mac = DatagramBuilder::simulatedMac(m_setup.number);
     m_status.pingForm = legacy ? DeviceStatus::PingForm::Full : m_setup.pingForm;
-    m_status.ping.addressesPerOutlet = AddressesPerOutlet;
+    m_status.ping.addressesPerOutlet = quint16(addresses);
     m_status.ping.entryWidth = legacy ? 1 : m_setup.entryWidth;
     m_status.outlets.resize(outlets);
     m_status.ping.outlets.resize(outlets);
@@ -40,7 +40,7 @@ SimDevice::SimDevice(const Setup &setup) : m_setup(setup), m_random(seedFor(setu
         record.words[PingRecord::NoRespLimit] = NoResponseLimit;
         record.words[PingRecord::TargetCount] = quint16(watched);
         record.words[PingRecord::Action] = quint16(o % 3);
-        record.noResponse.assign(AddressesPerOutlet, 0);
+        record.noResponse.assign(addresses, 0);
         m_addressDown[o].assign(watched, false);
     }
 

@@ -21,6 +21,7 @@ public:
         Form form = Form::Block;
         DeviceStatus::PingForm pingForm = DeviceStatus::PingForm::Full;
         int entryWidth = 1; // address entries of 4 (1) or 8 (2) bytes in block 0801
+        int addresses = 4;  // watched addresses per outlet in block 0801, 1 to 4
         quint32 seed = 1;
     };
 

@@ -1,0 +1,37 @@
+#include "shell/runstats.h"
+
+#include "platform/udpreceiver.h"
+
+#include <cstdio>
+
+bool RunStats::enabled() { return qEnvironmentVariableIsSet("ZOTOWL_STATS"); }
+
+RunStats::RunStats(UdpReceiver &receiver, QObject *parent) : QObject(parent), m_receiver(receiver) {
+    connect(&receiver, &UdpReceiver::datagramReceived, this, [this] { ++m_datagrams; });
+    m_heartbeat.setTimerType(Qt::PreciseTimer);
+    m_heartbeat.setInterval(HeartbeatMs);
+    connect(&m_heartbeat, &QTimer::timeout, this, &RunStats::beat);
+    m_heartbeat.start();
+    m_sinceBeat.start();
+    connect(&m_report, &QTimer::timeout, this, &RunStats::report);
+    m_report.start(ReportMs);
+}
+
+void RunStats::report() {
+    std::fprintf(stderr, "%s\n", qPrintable(summary()));
+    std::fflush(stderr);
+    m_longestStallMs = 0;
+}
+
+void RunStats::beat() {
+    // The time past the expected beat is time the thread could not get back to its loop.
+    const qint64 stall = m_sinceBeat.restart() - HeartbeatMs;
+    m_longestStallMs = qMax(m_longestStallMs, stall);
+}
+
+QString RunStats::summary() const {
+    return QStringLiteral("zotowl stats: datagrams=%1 dropped=%2 stall-ms=%3")
+        .arg(m_datagrams)
+        .arg(m_receiver.droppedCount())
+        .arg(m_longestStallMs);
+}

@@ -1,0 +1,145 @@
+// Coalesced painting of the main window: repaints gathered per interval and none while minimised,
+// the reception list's view following a delayed copy, and icon cells drawn once per look but
+// never shown stale.
+
+#include "mainwindow/delayedlistmirror.h"
+#include "mainwindow/iconitemdelegate.h"
+#include "mainwindow/repaintthrottle.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QListView>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class PaintCounter final : public QWidget {
+public:
+    using QWidget::QWidget;
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override { ++paints; }
+};
+
+struct ThrottledWindow {
+    explicit ThrottledWindow(int intervalMs) {
+        auto *layout = new QVBoxLayout(&window);
+        counter = new PaintCounter(&window);
+        counter->setMinimumSize(40, 40);
+        layout->addWidget(counter);
+        throttle = new RepaintThrottle(&window, intervalMs);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(counter->paints > 0);
+        QApplication::processEvents();
+    }
+
+    // Changes as datagrams make them: an update, then a turn of the event loop.
+    void burst(int updates) {
+        for (int i = 0; i < updates; ++i) {
+            counter->update();
+            QApplication::processEvents();
+        }
+    }
+
+    QWidget window;
+    PaintCounter *counter = nullptr;
+    RepaintThrottle *throttle = nullptr;
+};
+
+TEST(RepaintThrottle, ABurstOfChangesIsPaintedOncePerInterval) {
+    ThrottledWindow w(60 * 1000);
+    QTest::qWait(5);
+    const int before = w.counter->paints;
+    w.burst(50);
+    EXPECT_LE(w.counter->paints - before, 1) << "fifty changes inside one interval";
+}
+
+TEST(RepaintThrottle, TheLastChangeOfABurstIsPaintedAfterTheInterval) {
+    ThrottledWindow w(30);
+    w.burst(20);
+    const int afterBurst = w.counter->paints;
+    w.counter->update();
+    QTRY_VERIFY(w.counter->paints > afterBurst);
+    EXPECT_LT(w.counter->paints, 20);
+}
+
+TEST(RepaintThrottle, AMinimisedWindowPaintsNothingUntilItComesBack) {
+    ThrottledWindow w(1);
+    w.window.showMinimized();
+    QApplication::processEvents();
+    const int minimised = w.counter->paints;
+    w.burst(20);
+    QTest::qWait(20);
+    EXPECT_EQ(w.counter->paints, minimised);
+    w.window.showNormal();
+    QTRY_VERIFY(w.counter->paints > minimised);
+}
+
+TEST(DelayedListMirror, FollowsTheSourceOnceAfterABurst) {
+    QStringListModel source;
+    DelayedListMirror mirror(source, nullptr, 20);
+    QSignalSpy resets(&mirror, &QAbstractItemModel::modelReset);
+    for (int i = 0; i < 30; ++i) {
+        source.insertRows(0, 1);
+        source.setData(source.index(0), QStringLiteral("line %1").arg(i));
+        if (source.rowCount() > 20)
+            source.removeRows(20, source.rowCount() - 20);
+    }
+    EXPECT_EQ(mirror.rowCount(), 0) << "nothing copied during the burst";
+    QTRY_COMPARE(mirror.stringList(), source.stringList());
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(mirror.stringList().first(), QStringLiteral("line 29"));
+}
+
+QImage render(const QStyledItemDelegate &delegate, const QListView &view, const QModelIndex &index) {
+    QImage image(IconItemDelegate::CellSize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QStyleOptionViewItem option;
+    option.initFrom(view.viewport());
+    option.rect = QRect(QPoint(0, 0), IconItemDelegate::CellSize);
+    option.decorationPosition = QStyleOptionViewItem::Top;
+    option.displayAlignment = Qt::AlignHCenter | Qt::AlignTop;
+    option.decorationSize = QSize(32, 32);
+    option.features |= QStyleOptionViewItem::WrapText;
+    delegate.paint(&painter, option, index);
+    return image;
+}
+
+TEST(IconItemDelegate, DrawsWhatTheStyleDrawsAndNeverAStaleCaption) {
+    QStandardItemModel model;
+    QPixmap picture(32, 32);
+    picture.fill(Qt::red);
+    auto *item = new QStandardItem(QIcon(picture), QStringLiteral("ID001 Outlet1"));
+    model.appendRow(item);
+    QListView view;
+    view.setModel(&model);
+    IconItemDelegate cached;
+    QStyledItemDelegate plain;
+    const QModelIndex index = model.index(0, 0);
+
+    const QImage first = render(cached, view, index);
+    EXPECT_EQ(first, render(plain, view, index));
+    EXPECT_EQ(render(cached, view, index), first) << "drawn again from the kept picture";
+
+    item->setText(QStringLiteral("ID001 Outlet1 25.0℃"));
+    const QImage changedCaption = render(cached, view, index);
+    EXPECT_NE(changedCaption, first);
+    EXPECT_EQ(changedCaption, render(plain, view, index));
+
+    picture.fill(Qt::blue);
+    item->setIcon(QIcon(picture));
+    const QImage changedPicture = render(cached, view, index);
+    EXPECT_NE(changedPicture, changedCaption);
+    EXPECT_EQ(changedPicture, render(plain, view, index));
+}
+
+} // namespace
