@@ -39,6 +39,7 @@ ReceptionHandler::ReceptionHandler(DeviceTables &tables, const Settings &setting
 }
 
 void ReceptionHandler::NMUDP1DataReceived(const QByteArray &bytes, const QString &senderIp, quint16 senderPort) {
+    ++m_datagramsReceived;
     const QDateTime now = m_clock.now();
     QStringList &memo1 = m_tables.Memo1;
     memo1.clear();
@@ -51,6 +52,7 @@ void ReceptionHandler::NMUDP1DataReceived(const QByteArray &bytes, const QString
     }
     const QStringList lines = transcription::blockLines(bytes);
     if (lines.isEmpty()) {
+        ++m_datagramsDropped;
         memo1.clear();
         return;
     }

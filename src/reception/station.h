@@ -97,6 +97,7 @@ public:
     UdpReceiver &receiver() { return *m_receiver; }
     ReceptionHandler &reception() { return *m_reception; }
     NotificationMail &notificationMail() { return *m_notificationMail; }
+    MailSend &mailSend() { return *m_mailSend; }
 
     // --- what the main window shows ---
     bool monitoring() const { return m_monitoring; }

@@ -28,12 +28,17 @@ struct Options {
                                            "executable's own path, or zotowl in the user's data folder when "
                                            "the executable's folder is not writable."),
                             QStringLiteral("PATH")};
+    QCommandLineOption http{QStringLiteral("http"),
+                            QStringLiteral("Serve the read-only status page, JSON and metrics on ADDRESS:PORT for this "
+                                           "run, whatever the settings file's [HTTP] section says."),
+                            QStringLiteral("ADDRESS:PORT")};
 
     Options() {
         parser.setApplicationDescription(QStringLiteral("ZOT-OWL v3 monitoring station"));
         parser.addHelpOption();
         parser.addVersionOption();
         parser.addOption(base);
+        parser.addOption(http);
     }
 };
 
@@ -110,6 +115,7 @@ int runStation(int argc, char **argv) {
     });
     shell = std::make_unique<StationShell>(base);
     QObject::connect(shell.get(), &StationShell::ended, &app, [] { QCoreApplication::exit(0); });
+    shell->startStatusServer(options.parser.value(options.http));
     if (!terminationPending)
         shell->start();
     if (terminationPending)
