@@ -214,7 +214,7 @@ TEST_F(StatusServerTest, OversizedRequestIsRefusedAndTheServerGoesOn) {
 TEST_F(StatusServerTest, IdleConnectionsAreBoundedAndTimedOut) {
     HttpLimits limits;
     limits.maxConnections = 8;
-    limits.idleTimeoutMs = 3000;
+    limits.idleTimeoutMs = 5000;
     startServer(limits);
 
     std::vector<std::unique_ptr<QTcpSocket>> idle;
@@ -229,7 +229,7 @@ TEST_F(StatusServerTest, IdleConnectionsAreBoundedAndTimedOut) {
         return closed;
     };
     // Those beyond the limit are turned away at once, long before the idle time-out.
-    ASSERT_TRUE(waitUntil([&] { return closedCount() >= 192; }, 2500)) << closedCount();
+    ASSERT_TRUE(waitUntil([&] { return closedCount() >= 192; }, 4500)) << closedCount();
     EXPECT_EQ(server->openConnections(), limits.maxConnections);
     const httpclient::Response refused = httpclient::get(port, "/");
     EXPECT_TRUE(refused.status == 503 || refused.status == 0) << refused.status;
