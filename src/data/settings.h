@@ -41,6 +41,12 @@ struct Settings {
     // ICON: pressed states of the seven icon-list filters
     // (outlets, PING watch, temperature watch, OK, !, NG, ?)
     std::array<bool, 7> iconMask{true, true, true, true, true, true, true}; // ICON.MASK01..07
+    // HTTP: the read-only status server, set by hand and never written (so files without the
+    // section stay as they were). Held as the texts in the file, empty when absent; the web
+    // layer checks them and reports a broken one.
+    QString httpEnable;      // HTTP.ENABLE
+    QString httpAddress;     // HTTP.ADDRESS
+    QString httpPort;        // HTTP.PORT
 };
 
 // Sound kinds, as indices into Settings::soundMode / soundFile.

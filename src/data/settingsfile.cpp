@@ -15,6 +15,7 @@ const QString SysLog = QStringLiteral("SYSLOG");
 const QString Sound = QStringLiteral("SOUND");
 const QString Email = QStringLiteral("EMAIL");
 const QString Icon = QStringLiteral("ICON");
+const QString Http = QStringLiteral("HTTP");
 
 // Key suffixes of the four sounds, in SoundKind order.
 constexpr const char *SoundSuffix[] = {"W", "A", "R", "T"};
@@ -100,6 +101,10 @@ Settings loadSettings(const QString &path, const QString &defaultLogDir) {
         s.iconMask[i] = read.boolean(Icon, numberedKey("MASK", int(i) + 1), defaults.iconMask[i]);
 
     s.logDir = read.string(Log, QStringLiteral("DIR"), defaultLogDir);
+
+    s.httpEnable = read.string(Http, QStringLiteral("ENABLE"), QString()).trimmed();
+    s.httpAddress = read.string(Http, QStringLiteral("ADDRESS"), QString()).trimmed();
+    s.httpPort = read.string(Http, QStringLiteral("PORT"), QString()).trimmed();
     return s;
 }
 

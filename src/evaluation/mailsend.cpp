@@ -83,8 +83,10 @@ QByteArray messageId(const QByteArray &envelopeFrom) {
 MailSend::MailSend(SmtpClient &client, const Clock &clock, QObject *parent)
     : QObject(parent), m_client(client), m_clock(clock) {
     connect(&m_client, &SmtpClient::finished, this, [this](quint64 id, bool ok, const QString &reason) {
-        if (m_pending.remove(id))
-            emit finished(id, ok, reason);
+        if (!m_pending.remove(id))
+            return;
+        ++(ok ? m_mailsSent : m_mailsFailed);
+        emit finished(id, ok, reason);
     });
 }
 

@@ -36,6 +36,10 @@ public:
     // The bare address of `Name <address>`, or the trimmed text when it has no angle brackets.
     static QString bareAddress(const QString &mailbox);
 
+    // Mails the server took, and mails that failed, since the start.
+    quint64 mailsSent() const { return m_mailsSent; }
+    quint64 mailsFailed() const { return m_mailsFailed; }
+
 signals:
     // ok false: `reason` is the error text to show, with the server's reply when it gave one.
     void finished(quint64 id, bool ok, const QString &reason);
@@ -50,4 +54,6 @@ private:
     QStringList m_body;
     SmtpAuth m_auth = SmtpAuth::None;
     QSet<quint64> m_pending;
+    quint64 m_mailsSent = 0;
+    quint64 m_mailsFailed = 0;
 };

@@ -40,6 +40,7 @@ ReceptionHandler::ReceptionHandler(DeviceTables &tables, const Settings &setting
 }
 
 void ReceptionHandler::NMUDP1DataReceived(const QByteArray &bytes, const QString &senderIp, quint16 senderPort) {
+    ++m_datagramsReceived;
     const QDateTime now = m_clock.now();
     const QStringList reception{now.toString(DateFormat), now.toString(TimeFormat), senderIp,
                                 QString::number(senderPort)};
@@ -52,6 +53,7 @@ void ReceptionHandler::NMUDP1DataReceived(const QByteArray &bytes, const QString
     }
     const transcription::Blocks blocks = transcription::acceptedBlocks(bytes);
     if (!blocks.accepted) {
+        ++m_datagramsDropped;
         m_tables.setMemo1({});
         return;
     }

@@ -37,6 +37,10 @@ public:
     // Hands the record in receive-buffer slot `slot` to its device row or the candidate list.
     void DataInviteCheck(int slot);
 
+    // Datagrams handed to the handler, and those of them dropped as not from a controller.
+    quint64 datagramsReceived() const { return m_datagramsReceived; }
+    quint64 datagramsDropped() const { return m_datagramsDropped; }
+
     // Row shown in the detail dialog (0 none); its receptions ask for a refresh.
     int DetailRow() const { return m_detailRow; }
     void setDetailRow(int row) { m_detailRow = row; }
@@ -79,6 +83,8 @@ private:
     QStringListModel &m_receptionList;
 
     int m_detailRow = 0;
+    quint64 m_datagramsReceived = 0;
+    quint64 m_datagramsDropped = 0;
     QString m_refTimeText;
     QString m_tempLabelText;
     QStringList m_tempHistory;

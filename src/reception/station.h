@@ -98,6 +98,7 @@ public:
     ReceptionHandler &reception() { return *m_reception; }
     NotificationMail &notificationMail() { return *m_notificationMail; }
     SmtpClient &smtpClient() { return *m_smtpClient; }
+    MailSend &mailSend() { return *m_mailSend; }
 
     // --- what the main window shows ---
     bool monitoring() const { return m_monitoring; }

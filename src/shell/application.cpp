@@ -95,6 +95,7 @@ int runStation(int argc, char **argv) {
     if (RunStats::enabled())
         stats = std::make_unique<RunStats>(shell->station().receiver());
     QObject::connect(shell.get(), &StationShell::ended, &app, [] { QCoreApplication::exit(0); });
+    shell->startStatusServer(commandLine.http);
     if (!terminationPending)
         shell->start();
     if (terminationPending)

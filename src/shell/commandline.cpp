@@ -41,18 +41,29 @@ CommandLine CommandLine::parse(const QStringList &arguments) {
             result.action = Action::Version;
             return result;
         }
-        if (argument == QLatin1String("--base")) {
-            if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty())
-                return failure(QStringLiteral("option '--base' needs a path"));
-            result.base = arguments[++i];
-            continue;
+        // The station's own options with a value, as "--name value" or "--name=value".
+        const struct {
+            QLatin1String name;
+            QString *value;
+            const char *what;
+        } valued[] = {{QLatin1String("--base"), &result.base, "a path"},
+                      {QLatin1String("--http"), &result.http, "ADDRESS:PORT"}};
+        bool taken = false;
+        for (const auto &option : valued) {
+            if (argument == option.name) {
+                if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty())
+                    return failure(QStringLiteral("option '%1' needs %2").arg(option.name, QLatin1String(option.what)));
+                *option.value = arguments[++i];
+                taken = true;
+            } else if (argument.startsWith(option.name + QLatin1Char('='))) {
+                *option.value = argument.mid(option.name.size() + 1);
+                if (option.value->isEmpty())
+                    return failure(QStringLiteral("option '%1' needs %2").arg(option.name, QLatin1String(option.what)));
+                taken = true;
+            }
         }
-        if (argument.startsWith(QLatin1String("--base="))) {
-            result.base = argument.mid(7);
-            if (result.base.isEmpty())
-                return failure(QStringLiteral("option '--base' needs a path"));
+        if (taken)
             continue;
-        }
         if (!argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-") ||
             argument == QLatin1String("--"))
             return failure(QStringLiteral("unexpected argument '%1'").arg(argument));
@@ -76,13 +87,16 @@ CommandLine CommandLine::parse(const QStringList &arguments) {
 
 QString CommandLine::helpText() {
     return QStringLiteral(
-        "Usage: zotowl [--base PATH] [Qt options]\n"
+        "Usage: zotowl [--base PATH] [--http ADDRESS:PORT] [Qt options]\n"
         "ZOT-OWL v3 monitoring station for networked remote power controllers.\n"
         "\n"
         "Options:\n"
         "  --base PATH    Base path of the station's files (PATH.Ini, PATH.dat, PATH.lst).\n"
         "                 Default: the program's own path, or zotowl in the user's data\n"
         "                 folder when the program's folder is not writable.\n"
+        "  --http ADDRESS:PORT\n"
+        "                 Serve the read-only status page, JSON and metrics on ADDRESS:PORT\n"
+        "                 for this run, whatever the settings file's [HTTP] section says.\n"
         "  -h, --help     Show this help and end.\n"
         "  -v, --version  Show the version and end.\n"
         "\n"

@@ -14,6 +14,7 @@ struct CommandLine {
 
     Action action = Action::Run;
     QString base;  // --base PATH; empty when not given
+    QString http;  // --http ADDRESS:PORT; empty when not given
     QString error; // with Action::Error: what was wrong, in one line
 
     // `arguments` without the program's name.

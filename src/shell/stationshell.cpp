@@ -7,6 +7,7 @@
 #include "dialogs/form6.h"
 #include "dialogs/form7.h"
 #include "dialogs/messagebox.h"
+#include "evaluation/systemlog.h"
 #include "mainwindow/detailgrid.h"
 #include "mainwindow/form2.h"
 #include "mainwindow/form3.h"
@@ -18,10 +19,14 @@
 #include "shell/form8.h"
 #include "shell/form9.h"
 #include "shell/trayicon.h"
+#include "web/httpconfig.h"
+#include "web/statusserver.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QToolButton>
+
+#include <cstdio>
 
 StationShell::StationShell(const BasePath &base, const Clock *clock, QObject *parent)
     : QObject(parent), m_form1(std::make_unique<TForm1>()), m_tray(std::make_unique<TrayIcon>()) {
@@ -66,6 +71,29 @@ StationShell::~StationShell() {
 
 void StationShell::start() {
     m_form1->show();
+}
+
+void StationShell::startStatusServer(const QString &commandLine) {
+    const auto report = [this](int code, const QString &text) {
+        m_station->systemLog().SysLoging(code, text);
+        std::fprintf(stderr, "zotowl: %s\n", qPrintable(text));
+    };
+    const HttpEndpoint endpoint = httpEndpoint(m_station->settings(), commandLine);
+    if (!endpoint.problem.isEmpty()) {
+        report(StatusServerErrorCode, endpoint.problem);
+        return;
+    }
+    if (!endpoint.enabled)
+        return;
+    auto server = std::make_unique<StatusServer>(*m_station);
+    const QString where = QStringLiteral("%1:%2").arg(endpoint.address.toString()).arg(endpoint.port);
+    if (!server->start(endpoint.address, endpoint.port)) {
+        report(StatusServerErrorCode,
+               QStringLiteral("HTTPサーバを開始できません (%1): %2").arg(where, server->errorString()));
+        return;
+    }
+    m_station->systemLog().SysLoging(StatusServerStartCode, QStringLiteral("HTTPサーバ開始 ") + where);
+    m_statusServer = std::move(server);
 }
 
 void StationShell::wireMainWindow() {
@@ -143,6 +171,7 @@ void StationShell::end() {
     m_form4->hide();
     m_form2->hide();
     m_form1->hide();
+    m_statusServer.reset();
     m_station->shutdown();
     emit ended();
 }

@@ -20,6 +20,7 @@ class TForm7;
 class TForm8;
 class TForm9;
 class TForm11;
+class StatusServer;
 class TrayIcon;
 
 // The station's windows and their hand-overs: creates the splash Form1 with the tray icon, the
@@ -34,6 +35,9 @@ class StationShell final : public QObject {
     Q_DISABLE_COPY_MOVE(StationShell)
 
 public:
+    static constexpr int StatusServerStartCode = 12; // system-log code of the server's start
+    static constexpr int StatusServerErrorCode = 910; // a broken [HTTP] value or a failed bind
+
     // clock: the station's time source (a system clock when none is given; a given clock must
     // outlive the shell).
     explicit StationShell(const BasePath &base, const Clock *clock = nullptr, QObject *parent = nullptr);
@@ -41,6 +45,12 @@ public:
 
     // Shows the splash; its timer then hands over to the main window.
     void start();
+    // Starts the read-only status server when the settings or `commandLine` (the value of
+    // --http, empty when not given) ask for it. A broken value or a failed bind is written to the
+    // system log and to stderr; the station goes on without the server.
+    void startStatusServer(const QString &commandLine);
+    // Null while the status server is off.
+    StatusServer *statusServer() const { return m_statusServer.get(); }
 
     TForm1 &form1() const { return *m_form1; }
     Station &station() const { return *m_station; }
@@ -92,5 +102,6 @@ private:
     std::unique_ptr<TForm11> m_form11;
     std::unique_ptr<DeviceTelnet> m_deviceTelnet;
     std::unique_ptr<DebugInjector> m_injector;
+    std::unique_ptr<StatusServer> m_statusServer; // reads the station: goes before it
     bool m_ended = false;
 };

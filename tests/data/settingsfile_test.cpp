@@ -282,6 +282,29 @@ TEST_F(SettingsFileTest, HandEditedFileKeepsUnknownKeysCommentsAndDebug) {
     EXPECT_TRUE(text.contains(QStringLiteral("Foo=bar")));
 }
 
+TEST_F(SettingsFileTest, HttpSectionIsReadAsWrittenByHandAndNeverRewritten) {
+    write("[HTTP]\r\nenable = 1\r\nADDRESS= 0.0.0.0 \r\nPORT=90x\r\n[SYSTEM]\r\nPORT=6000\r\n");
+    Settings s = load();
+    EXPECT_EQ(s.httpEnable, QStringLiteral("1"));
+    EXPECT_EQ(s.httpAddress, QStringLiteral("0.0.0.0"));
+    EXPECT_EQ(s.httpPort, QStringLiteral("90x")); // kept for the web layer to report
+    const QStringList before = lines();
+
+    s.httpEnable = QStringLiteral("0");
+    QString error;
+    ASSERT_TRUE(IniSave(s, path(), &error)) << error.toStdString();
+    EXPECT_EQ(lines().mid(0, 4), before.mid(0, 4));
+    EXPECT_EQ(load().httpEnable, QStringLiteral("1"));
+
+    // A file without the section does not get one.
+    Settings fresh;
+    fresh.httpEnable = QStringLiteral("1");
+    ASSERT_TRUE(QFile::remove(path()));
+    ASSERT_TRUE(IniSave(fresh, path(), &error));
+    EXPECT_FALSE(lines().join(QLatin1Char('\n')).contains(QStringLiteral("HTTP"), Qt::CaseInsensitive));
+    EXPECT_EQ(load().httpEnable, QString());
+}
+
 TEST_F(SettingsFileTest, FailedWriteNamesThePathAndKeepsTheOldFile) {
     write("[SYSTEM]\r\nPORT=6000\r\n");
     const QByteArray before = fileBytes(path());

@@ -56,3 +56,27 @@ TEST(CommandLine, ReadsItsOwnOptionsLeavesQtsAloneAndRefusesTheRest) {
         }
     }
 }
+
+TEST(CommandLine, HttpOptionTakesItsAddressInBothSpellingsBesideTheBase) {
+    const struct {
+        QStringList arguments;
+        Action action;
+        QString http;
+    } cases[] = {
+        {{QStringLiteral("--http"), QStringLiteral("127.0.0.1:8080")}, Action::Run, QStringLiteral("127.0.0.1:8080")},
+        {{QStringLiteral("--base"), QStringLiteral("/x"), QStringLiteral("--http=[::1]:9000")},
+         Action::Run,
+         QStringLiteral("[::1]:9000")},
+        {{QStringLiteral("--base"), QStringLiteral("/x")}, Action::Run, {}},
+        {{QStringLiteral("--http")}, Action::Error, {}},
+        {{QStringLiteral("--http=")}, Action::Error, {}},
+    };
+    for (const auto &c : cases) {
+        const CommandLine parsed = CommandLine::parse(c.arguments);
+        const std::string trace = c.arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(parsed.action, c.action) << trace;
+        EXPECT_EQ(parsed.http, c.http) << trace;
+        if (c.action == Action::Error)
+            EXPECT_TRUE(parsed.error.contains(QStringLiteral("'--http' needs ADDRESS:PORT"))) << trace;
+    }
+}

@@ -1,0 +1,252 @@
+#include "web/statuspages.h"
+
+#include "web/statussnapshot.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+static void initWebResources() {
+    Q_INIT_RESOURCE(web);
+}
+
+namespace statuspages {
+
+namespace {
+
+QString resourceText(const QString &name) {
+    initWebResources();
+    QFile file(QStringLiteral(":/web/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+// The temperature text as a number; nothing when it is empty or no number.
+std::optional<double> temperatureValue(const QString &text) {
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok ? std::optional<double>(value) : std::nullopt;
+}
+
+QString cell(const QString &text, const QString &cssClass = QString()) {
+    const QString open = cssClass.isEmpty() ? QStringLiteral("<td>")
+                                            : QStringLiteral("<td class=\"%1\">").arg(cssClass);
+    return open + htmlEscaped(text) + QStringLiteral("</td>");
+}
+
+QString deviceTable(const WebDevice &device) {
+    QString out = QStringLiteral("<table class=\"device\">\n<caption>");
+    out += htmlEscaped(device.id + QLatin1Char(' ') + device.name);
+    out += QStringLiteral(" <span class=\"meta\">");
+    out += htmlEscaped(device.address + QStringLiteral(" [") + device.mac + QStringLiteral("] 更新時間 ") +
+                       (device.lastNotification.isEmpty() ? QStringLiteral("--") : device.lastNotification));
+    out += QStringLiteral("</span></caption>\n<tr><th>No.</th><th>アウトレット名</th><th>状態</th></tr>\n");
+    for (const WebOutlet &outlet : device.outlets) {
+        out += QStringLiteral("<tr>") + cell(QString::number(outlet.number)) + cell(outlet.name) +
+               cell(outlet.stateText.isEmpty() ? QStringLiteral("--") : outlet.stateText,
+                    QStringLiteral("state s%1").arg(outlet.image)) +
+               QStringLiteral("</tr>\n");
+    }
+    if (device.outlets.isEmpty())
+        out += QStringLiteral("<tr><td colspan=\"3\" class=\"empty\">表示するアウトレットはありません</td></tr>\n");
+    return out + QStringLiteral("</table>\n");
+}
+
+QString labels(const QList<std::pair<const char *, QString>> &pairs) {
+    QStringList parts;
+    for (const auto &[name, value] : pairs)
+        parts << QLatin1String(name) + QStringLiteral("=\"") + labelEscaped(value) + QLatin1Char('"');
+    return QLatin1Char('{') + parts.join(QLatin1Char(',')) + QLatin1Char('}');
+}
+
+void family(QString &out, const char *name, const char *type, const char *help) {
+    out += QStringLiteral("# HELP %1 %2\n# TYPE %1 %3\n")
+               .arg(QLatin1String(name), QLatin1String(help), QLatin1String(type));
+}
+
+QString number(double value) {
+    return QString::number(value, 'g', 15);
+}
+
+} // namespace
+
+QString htmlEscaped(const QString &text) {
+    QString out = text.toHtmlEscaped();
+    out.replace(QLatin1Char('\''), QStringLiteral("&#39;"));
+    return out;
+}
+
+QString labelEscaped(const QString &text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\'))
+            out += QStringLiteral("\\\\");
+        else if (c == QLatin1Char('"'))
+            out += QStringLiteral("\\\"");
+        else if (c == QLatin1Char('\n'))
+            out += QStringLiteral("\\n");
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString kindName(int kind) {
+    switch (kind) {
+    case 0:
+        return QStringLiteral("power");
+    case 1:
+        return QStringLiteral("ping");
+    case 2:
+        return QStringLiteral("temperature");
+    default:
+        return QStringLiteral("unknown");
+    }
+}
+
+QByteArray html(const StatusSnapshot &snapshot) {
+    const WebCounters &c = snapshot.counters;
+    QString counters;
+    const std::pair<int, const char *> counterCells[] = {{c.ok, "s0"}, {c.caution, "s1"}, {c.ng, "s2"},
+                                                         {c.unknown, "s9"}, {c.on, "s7"}, {c.off, "s6"}};
+    for (const auto &[count, cssClass] : counterCells)
+        counters += cell(QString::number(count), QLatin1String(cssClass));
+
+    QString groups;
+    for (const WebGroup &group : snapshot.groups) {
+        if (group.devices.isEmpty())
+            continue;
+        groups += QStringLiteral("<section>\n<h2>") + htmlEscaped(group.text) + QStringLiteral("</h2>\n");
+        for (const WebDevice &device : group.devices)
+            groups += deviceTable(device);
+        groups += QStringLiteral("</section>\n");
+    }
+    if (groups.isEmpty())
+        groups = QStringLiteral("<p class=\"empty\">登録された機器はありません</p>\n");
+
+    QString page = resourceText(QStringLiteral("status.html"));
+    page.replace(QStringLiteral("@STYLE@"), resourceText(QStringLiteral("status.css")));
+    page.replace(QStringLiteral("@REFRESH@"), QString::number(RefreshSeconds));
+    page.replace(QStringLiteral("@MONITORING_CLASS@"), snapshot.monitoring ? QStringLiteral("running")
+                                                                           : QStringLiteral("stopped"));
+    page.replace(QStringLiteral("@MONITORING@"), snapshot.monitoring ? QStringLiteral("監視中") : QStringLiteral("停止"));
+    page.replace(QStringLiteral("@COUNTERS@"), counters);
+    page.replace(QStringLiteral("@LAST_RECEPTION@"),
+                 htmlEscaped(snapshot.lastReception.isEmpty() ? QStringLiteral("--") : snapshot.lastReception));
+    page.replace(QStringLiteral("@GENERATED@"), htmlEscaped(snapshot.generatedAt));
+    // The names go in last, so no text of a device can be taken for a marker.
+    page.replace(QStringLiteral("@GROUPS@"), groups);
+    return page.toUtf8();
+}
+
+QByteArray json(const StatusSnapshot &snapshot) {
+    QJsonArray devices;
+    for (const WebGroup &group : snapshot.groups) {
+        for (const WebDevice &device : group.devices) {
+            QJsonArray outlets;
+            for (const WebOutlet &outlet : device.outlets) {
+                QJsonObject o{{QStringLiteral("number"), outlet.number},
+                              {QStringLiteral("name"), outlet.name},
+                              {QStringLiteral("kind"), kindName(outlet.kind)},
+                              {QStringLiteral("stateCode"), outlet.code},
+                              {QStringLiteral("iconState"), outlet.image},
+                              {QStringLiteral("stateText"), outlet.stateText},
+                              {QStringLiteral("timeout"), outlet.timedOut()}};
+                if (const auto t = temperatureValue(outlet.temperature))
+                    o.insert(QStringLiteral("temperature"), *t);
+                outlets.append(o);
+            }
+            QJsonObject d{{QStringLiteral("id"), device.id},
+                          {QStringLiteral("name"), device.name},
+                          {QStringLiteral("group"), device.group},
+                          {QStringLiteral("mac"), device.mac},
+                          {QStringLiteral("address"), device.address},
+                          {QStringLiteral("lastNotification"),
+                           device.lastNotification.isEmpty() ? QJsonValue() : QJsonValue(device.lastNotification)},
+                          {QStringLiteral("outlets"), outlets}};
+            devices.append(d);
+        }
+    }
+    const WebCounters &c = snapshot.counters;
+    const QJsonObject root{
+        {QStringLiteral("generated"), snapshot.generatedAt},
+        {QStringLiteral("monitoring"), snapshot.monitoring},
+        {QStringLiteral("lastReception"), snapshot.lastReception},
+        {QStringLiteral("counters"), QJsonObject{{QStringLiteral("ok"), c.ok},
+                                                 {QStringLiteral("caution"), c.caution},
+                                                 {QStringLiteral("ng"), c.ng},
+                                                 {QStringLiteral("unknown"), c.unknown},
+                                                 {QStringLiteral("on"), c.on},
+                                                 {QStringLiteral("off"), c.off}}},
+        {QStringLiteral("datagramsReceived"), double(snapshot.datagramsReceived)},
+        {QStringLiteral("datagramsDropped"), double(snapshot.datagramsDropped)},
+        {QStringLiteral("mailsSent"), double(snapshot.mailsSent)},
+        {QStringLiteral("mailsFailed"), double(snapshot.mailsFailed)},
+        {QStringLiteral("devices"), devices}};
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+QByteArray metrics(const StatusSnapshot &snapshot) {
+    QList<const WebDevice *> devices;
+    for (const WebGroup &group : snapshot.groups) {
+        for (const WebDevice &device : group.devices)
+            devices << &device;
+    }
+    const auto outletLabels = [](const WebDevice &device, const WebOutlet &outlet) {
+        return labels({{"id", device.id},
+                       {"device", device.name},
+                       {"group", device.group},
+                       {"outlet", QString::number(outlet.number)},
+                       {"kind", kindName(outlet.kind)}});
+    };
+    const auto deviceLabels = [](const WebDevice &device) {
+        return labels({{"id", device.id}, {"device", device.name}, {"group", device.group}});
+    };
+
+    QString out;
+    family(out, "zotowl_outlet_state", "gauge",
+           "Icon state of a displayed outlet: 0-2 PING, 3-5 temperature, 6 off, 7 on, 8 time-out, 9 undetermined.");
+    for (const WebDevice *device : devices) {
+        for (const WebOutlet &outlet : device->outlets)
+            out += QStringLiteral("zotowl_outlet_state") + outletLabels(*device, outlet) + QLatin1Char(' ') +
+                   QString::number(outlet.image) + QLatin1Char('\n');
+    }
+    family(out, "zotowl_outlet_timeout", "gauge", "1 when the outlet's device fell silent (time-out).");
+    for (const WebDevice *device : devices) {
+        for (const WebOutlet &outlet : device->outlets)
+            out += QStringLiteral("zotowl_outlet_timeout") + outletLabels(*device, outlet) +
+                   (outlet.timedOut() ? QStringLiteral(" 1\n") : QStringLiteral(" 0\n"));
+    }
+    family(out, "zotowl_temperature_celsius", "gauge", "Last temperature a device with a temperature outlet reported.");
+    for (const WebDevice *device : devices) {
+        for (const WebOutlet &outlet : device->outlets) {
+            if (const auto t = temperatureValue(outlet.temperature)) {
+                out += QStringLiteral("zotowl_temperature_celsius") + deviceLabels(*device) + QLatin1Char(' ') +
+                       number(*t) + QLatin1Char('\n');
+                break;
+            }
+        }
+    }
+    family(out, "zotowl_device_last_seen_seconds", "gauge", "Seconds since the device's last notification.");
+    for (const WebDevice *device : devices) {
+        if (device->lastSeenSeconds)
+            out += QStringLiteral("zotowl_device_last_seen_seconds") + deviceLabels(*device) + QLatin1Char(' ') +
+                   QString::number(*device->lastSeenSeconds) + QLatin1Char('\n');
+    }
+    const auto total = [&out](const char *name, const char *help, quint64 value) {
+        family(out, name, "counter", help);
+        out += QLatin1String(name) + QLatin1Char(' ') + QString::number(value) + QLatin1Char('\n');
+    };
+    total("zotowl_datagrams_received_total", "Datagrams received on the notification port.", snapshot.datagramsReceived);
+    total("zotowl_datagrams_dropped_total", "Datagrams dropped as not from a controller.", snapshot.datagramsDropped);
+    total("zotowl_mails_sent_total", "Mails the SMTP server accepted.", snapshot.mailsSent);
+    total("zotowl_mails_failed_total", "Mails that could not be sent.", snapshot.mailsFailed);
+    family(out, "zotowl_monitoring", "gauge", "1 while monitoring runs.");
+    out += snapshot.monitoring ? QStringLiteral("zotowl_monitoring 1\n") : QStringLiteral("zotowl_monitoring 0\n");
+    return out.toUtf8();
+}
+
+} // namespace statuspages

@@ -1,0 +1,253 @@
+#include "httpclient.h"
+
+#include "evaluation/mailsend.h"
+#include "models/iconlistmodel.h"
+#include "reception/receptionhandler.h"
+#include "support/smtpserverfixture.h"
+#include "support/stationrig.h"
+#include "web/statusserver.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <memory>
+#include <vector>
+
+using namespace stationrig;
+
+namespace {
+
+const QString Mac1 = QStringLiteral("02:A7:C4:00:00:01");
+const QString AwkwardName = QStringLiteral("ラック\"1\"");
+
+class StatusServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        DeviceConfigLines device;
+        device.mac = Mac1;
+        device.name = AwkwardName;
+        rig.writeRegistry({{1, device}});
+        rig.writeSettings({QStringLiteral("LTIME=10")});
+        rig.boot();
+        startServer(HttpLimits());
+    }
+
+    void startServer(const HttpLimits &limits) {
+        server = std::make_unique<StatusServer>(*rig.station, limits);
+        ASSERT_TRUE(server->start(QHostAddress::LocalHost, 0)) << server->errorString().toStdString();
+        port = server->port();
+    }
+
+    QJsonObject states() {
+        const httpclient::Response response = httpclient::get(port, "/api/v1/states");
+        EXPECT_EQ(response.status, 200);
+        EXPECT_EQ(response.header("Content-Type"), QByteArray("application/json"));
+        return QJsonDocument::fromJson(response.body).object();
+    }
+    QJsonArray outletsOfFirstDevice() {
+        return states()[QStringLiteral("devices")].toArray()[0].toObject()[QStringLiteral("outlets")].toArray();
+    }
+    QString metrics() { return httpclient::get(port, "/metrics").text(); }
+    QString page() { return httpclient::get(port, "/").text(); }
+
+    int iconImage(int outlet) {
+        IconListModel &icons = rig.station->icons();
+        return icons.at(icons.indexOfKey(IconListModel::keyOf(1, outlet))).image;
+    }
+
+    Rig rig;
+    std::unique_ptr<StatusServer> server;
+    quint16 port = 0;
+};
+
+QString outletSeries(const char *family, int outlet, const char *kind) {
+    return QStringLiteral("%1{id=\"ID001\",device=\"ラック\\\"1\\\"\",group=\"G001 グループ1\",outlet=\"%2\",kind=\"%3\"}")
+        .arg(QLatin1String(family))
+        .arg(outlet)
+        .arg(QLatin1String(kind));
+}
+
+} // namespace
+
+TEST_F(StatusServerTest, ThreePathsShowWhatTheIconListShows) {
+    ASSERT_TRUE(rig.station->OwlStart());
+    ASSERT_TRUE(rig.send(DatagramBuilder::notification(fourOutletStatus(1))));
+    ASSERT_EQ(iconImage(1), 7);
+    ASSERT_EQ(iconImage(2), 0);
+    ASSERT_EQ(iconImage(3), 3);
+
+    const QJsonObject root = states();
+    EXPECT_TRUE(root[QStringLiteral("monitoring")].toBool());
+    const QJsonObject counters = root[QStringLiteral("counters")].toObject();
+    EXPECT_EQ(counters[QStringLiteral("ok")].toInt(), 2);
+    EXPECT_EQ(counters[QStringLiteral("on")].toInt(), 1);
+    EXPECT_EQ(root[QStringLiteral("datagramsReceived")].toInt(), 1);
+    const QJsonObject device = root[QStringLiteral("devices")].toArray()[0].toObject();
+    EXPECT_EQ(device[QStringLiteral("id")].toString(), QStringLiteral("ID001"));
+    EXPECT_EQ(device[QStringLiteral("name")].toString(), AwkwardName);
+    EXPECT_EQ(device[QStringLiteral("mac")].toString(), Mac1);
+    EXPECT_EQ(device[QStringLiteral("group")].toString(), QStringLiteral("G001 グループ1"));
+    EXPECT_EQ(device[QStringLiteral("lastNotification")].toString(), QStringLiteral("2024/01/01 12:00:00"));
+    const QJsonArray outlets = device[QStringLiteral("outlets")].toArray();
+    ASSERT_EQ(outlets.size(), 3); // outlet 4 is not displayed
+    const struct {
+        int image;
+        const char *code, *kind, *text;
+    } expected[] = {{7, "01", "power", "電源 ON"}, {0, "10", "ping", "PING 正常"}, {3, "20", "temperature", "温度 正常 (24.5℃)"}};
+    for (int i = 0; i < 3; ++i) {
+        const QJsonObject o = outlets[i].toObject();
+        EXPECT_EQ(o[QStringLiteral("number")].toInt(), i + 1);
+        EXPECT_EQ(o[QStringLiteral("name")].toString(), QStringLiteral("Outlet%1").arg(i + 1));
+        EXPECT_EQ(o[QStringLiteral("iconState")].toInt(), expected[i].image) << i;
+        EXPECT_EQ(o[QStringLiteral("stateCode")].toString(), QLatin1String(expected[i].code)) << i;
+        EXPECT_EQ(o[QStringLiteral("kind")].toString(), QLatin1String(expected[i].kind)) << i;
+        EXPECT_EQ(o[QStringLiteral("stateText")].toString(), QString::fromUtf8(expected[i].text)) << i;
+        EXPECT_FALSE(o[QStringLiteral("timeout")].toBool());
+    }
+    EXPECT_EQ(outlets[2].toObject()[QStringLiteral("temperature")].toDouble(), 24.5);
+
+    const QString text = metrics();
+    EXPECT_TRUE(text.contains(outletSeries("zotowl_outlet_state", 1, "power") + QStringLiteral(" 7\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(outletSeries("zotowl_outlet_state", 2, "ping") + QStringLiteral(" 0\n")));
+    EXPECT_TRUE(text.contains(outletSeries("zotowl_outlet_state", 3, "temperature") + QStringLiteral(" 3\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("zotowl_temperature_celsius{id=\"ID001\",device=\"ラック\\\"1\\\"\",group=\"G001 グループ1\"} 24.5\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("zotowl_monitoring 1\n")));
+
+    const QString html = page();
+    EXPECT_TRUE(html.contains(QStringLiteral("ID001 ラック&quot;1&quot;")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<td class=\"state s7\">電源 ON</td>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<td class=\"state s0\">PING 正常</td>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<td class=\"state s3\">温度 正常 (24.5℃)</td>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("更新時間 2024/01/01 12:00:00")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<td class=\"s0\">2</td>"))); // the OK counter
+}
+
+TEST_F(StatusServerTest, TimeOutShowsInAllThree) {
+    ASSERT_TRUE(rig.station->OwlStart());
+    ASSERT_TRUE(rig.send(DatagramBuilder::notification(fourOutletStatus(1))));
+    rig.clock.advanceSeconds(10 * 60 + 1);
+    rig.station->Timer4Timer();
+    ASSERT_EQ(iconImage(1), 8);
+
+    for (const QJsonValue &value : outletsOfFirstDevice()) {
+        const QJsonObject o = value.toObject();
+        EXPECT_TRUE(o[QStringLiteral("timeout")].toBool());
+        EXPECT_EQ(o[QStringLiteral("iconState")].toInt(), 8);
+        EXPECT_EQ(o[QStringLiteral("stateText")].toString(), QStringLiteral("TimeOut"));
+        EXPECT_TRUE(o[QStringLiteral("stateCode")].toString().endsWith(QLatin1Char('8')));
+    }
+    const QString text = metrics();
+    EXPECT_TRUE(text.contains(outletSeries("zotowl_outlet_timeout", 1, "power") + QStringLiteral(" 1\n")));
+    EXPECT_TRUE(text.contains(outletSeries("zotowl_outlet_state", 2, "ping") + QStringLiteral(" 8\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("zotowl_device_last_seen_seconds{id=\"ID001\",device=\"ラック\\\"1\\\"\",group=\"G001 グループ1\"} 601\n")));
+    EXPECT_EQ(page().count(QStringLiteral("<td class=\"state s8\">TimeOut</td>")), 3);
+}
+
+TEST_F(StatusServerTest, DroppedDatagramsAndMailsAreCounted) {
+    ASSERT_TRUE(rig.station->OwlStart());
+    ASSERT_TRUE(rig.send({DatagramBuilder::brokenNotification(fourOutletStatus(1), DatagramBuilder::Fault::WrongVendorPrefix),
+                          DatagramBuilder::notification(fourOutletStatus(1))}));
+
+    SmtpServerFixture smtp;
+    ASSERT_TRUE(smtp.isRunning()) << smtp.error().toStdString();
+    Settings &s = rig.station->settings();
+    s.mailFrom = QStringLiteral("station@example.jp");
+    s.mailTo = QStringLiteral("ops@example.jp");
+    s.mailServer = QStringLiteral("127.0.0.1");
+    s.mailPort = smtp.port();
+    MailSend &mail = rig.station->mailSend();
+    mail.Memo1() = QStringList{QStringLiteral("test")};
+    ASSERT_NE(mail.send(s), 0u);
+    ASSERT_TRUE(waitUntil([&] { return mail.mailsSent() == 1; }, 20000));
+    s.mailPort = SmtpServerFixture::closedPort();
+    mail.Memo1() = QStringList{QStringLiteral("test")};
+    ASSERT_NE(mail.send(s), 0u);
+    ASSERT_TRUE(waitUntil([&] { return mail.mailsFailed() == 1; }, 20000));
+
+    const QString text = metrics();
+    for (const char *line : {"zotowl_datagrams_received_total 2\n", "zotowl_datagrams_dropped_total 1\n",
+                             "zotowl_mails_sent_total 1\n", "zotowl_mails_failed_total 1\n"})
+        EXPECT_TRUE(text.contains(QLatin1String(line))) << line << text.toStdString();
+}
+
+TEST_F(StatusServerTest, OnlyGetOnTheThreePathsIsAnswered) {
+    const struct {
+        const char *request;
+        int status;
+    } cases[] = {
+        {"POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", 405},
+        {"PUT /api/v1/states HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}", 405},
+        {"DELETE /metrics HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 405},
+        {"GET /api/v1/states/1 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 404},
+        {"GET /index.html HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 404},
+        {"GET /../etc/passwd HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 404},
+        {"GET /metrics?x=1 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 200},
+    };
+    for (const auto &c : cases) {
+        const httpclient::Response response = httpclient::exchange(port, c.request);
+        EXPECT_EQ(response.status, c.status) << c.request;
+        if (c.status == 405) {
+            EXPECT_EQ(response.header("Allow"), QByteArray("GET")) << c.request;
+        }
+    }
+    // Nothing of the station changed.
+    EXPECT_FALSE(rig.station->monitoring());
+}
+
+TEST_F(StatusServerTest, OversizedRequestIsRefusedAndTheServerGoesOn) {
+    const QByteArray megabyte(1024 * 1024, 'a');
+    const httpclient::Response body = httpclient::exchange(
+        port, "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 1048576\r\n\r\n" + megabyte);
+    EXPECT_EQ(body.status, 413);
+    const httpclient::Response header =
+        httpclient::exchange(port, "GET / HTTP/1.1\r\nHost: x\r\nX-Fill: " + megabyte + "\r\n\r\n");
+    EXPECT_EQ(header.status, 413);
+    EXPECT_TRUE(waitUntil([&] { return server->openConnections() == 0; }));
+    EXPECT_EQ(httpclient::get(port, "/metrics").status, 200);
+}
+
+TEST_F(StatusServerTest, IdleConnectionsAreBoundedAndTimedOut) {
+    HttpLimits limits;
+    limits.maxConnections = 8;
+    limits.idleTimeoutMs = 5000;
+    startServer(limits);
+
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < 200; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        idle.back()->connectToHost(QHostAddress::LocalHost, port);
+    }
+    const auto closedCount = [&] {
+        int closed = 0;
+        for (const auto &socket : idle)
+            closed += socket->state() == QAbstractSocket::UnconnectedState;
+        return closed;
+    };
+    // Those beyond the limit are turned away at once, long before the idle time-out.
+    ASSERT_TRUE(waitUntil([&] { return closedCount() >= 192; }, 4500)) << closedCount();
+    EXPECT_EQ(server->openConnections(), limits.maxConnections);
+    const httpclient::Response refused = httpclient::get(port, "/");
+    EXPECT_TRUE(refused.status == 503 || refused.status == 0) << refused.status;
+
+    // The silent ones are closed after the idle time-out, and the server answers again.
+    ASSERT_TRUE(waitUntil([&] { return closedCount() == 200; }, 10000)) << closedCount();
+    EXPECT_TRUE(waitUntil([&] { return server->openConnections() == 0; }));
+    EXPECT_EQ(httpclient::get(port, "/").status, 200);
+}
+
+TEST(StatusServer, PortInUseIsReportedWithTheReason) {
+    Rig rig;
+    rig.boot();
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, 0));
+    StatusServer server(*rig.station);
+    EXPECT_FALSE(server.start(QHostAddress::LocalHost, holder.serverPort()));
+    EXPECT_FALSE(server.errorString().isEmpty());
+    EXPECT_FALSE(server.isListening());
+    EXPECT_EQ(server.port(), 0);
+}

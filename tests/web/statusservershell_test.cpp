@@ -1,0 +1,102 @@
+#include "httpclient.h"
+
+#include "evaluation/systemlog.h"
+#include "shell/stationshell.h"
+#include "support/stationrig.h"
+#include "web/statusserver.h"
+
+#include <gtest/gtest.h>
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <memory>
+
+using namespace stationrig;
+
+namespace {
+
+quint16 freeTcpPort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// True when a connection to the port is refused (nothing listens there).
+bool nothingListens(quint16 port) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    waitUntil([&] { return socket.state() != QAbstractSocket::ConnectingState &&
+                           socket.state() != QAbstractSocket::HostLookupState; }, 5000);
+    return socket.state() != QAbstractSocket::ConnectedState;
+}
+
+class StatusServerShell : public ::testing::Test {
+protected:
+    void boot(const QStringList &httpLines, const QString &commandLine = QString()) {
+        rig.writeSettings({}, QStringList{QStringLiteral("[HTTP]")} + httpLines);
+        shell = std::make_unique<StationShell>(BasePath(rig.base()), &rig.clock);
+        shell->startStatusServer(commandLine);
+    }
+    QString systemLog() const { return shell->station().systemLog().lines().join(QLatin1Char('\n')); }
+
+    Rig rig;
+    std::unique_ptr<StationShell> shell;
+};
+
+} // namespace
+
+TEST_F(StatusServerShell, EnabledSettingsStartTheServerUntilTheEnd) {
+    const quint16 port = freeTcpPort();
+    boot({QStringLiteral("ENABLE=1"), QStringLiteral("ADDRESS=127.0.0.1"), QStringLiteral("PORT=%1").arg(port)});
+    ASSERT_NE(shell->statusServer(), nullptr);
+    EXPECT_EQ(httpclient::get(port, "/").status, 200);
+    EXPECT_TRUE(systemLog().contains(QStringLiteral("HTTPサーバ開始 127.0.0.1:%1").arg(port)));
+
+    shell->Exit1Click();
+    EXPECT_EQ(shell->statusServer(), nullptr);
+    EXPECT_TRUE(nothingListens(port));
+}
+
+TEST_F(StatusServerShell, DisabledOrBrokenSettingsLeaveThePortClosed) {
+    const quint16 port = freeTcpPort();
+    const struct {
+        QString enable;
+        QString port;
+        QString logged; // empty: nothing is written
+    } cases[] = {
+        {QStringLiteral("ENABLE=0"), QString::number(port), QString()},
+        {QStringLiteral("ENABLE=yes"), QString::number(port), QStringLiteral("HTTP.ENABLE の値が正しくありません (yes)")},
+        {QStringLiteral("ENABLE=1"), QStringLiteral("80a"), QStringLiteral("HTTP.PORT の値が正しくありません (80a)")},
+    };
+    for (const auto &c : cases) {
+        boot({c.enable, QStringLiteral("PORT=") + c.port});
+        EXPECT_EQ(shell->statusServer(), nullptr) << c.enable.toStdString();
+        EXPECT_TRUE(nothingListens(port)) << c.enable.toStdString();
+        if (c.logged.isEmpty())
+            EXPECT_FALSE(systemLog().contains(QStringLiteral("HTTP"))) << systemLog().toStdString();
+        else
+            EXPECT_TRUE(systemLog().contains(c.logged)) << systemLog().toStdString();
+        shell.reset();
+    }
+}
+
+TEST_F(StatusServerShell, CommandLineOverridesTheSettings) {
+    const quint16 port = freeTcpPort();
+    boot({QStringLiteral("ENABLE=0"), QStringLiteral("PORT=1")}, QStringLiteral("127.0.0.1:%1").arg(port));
+    ASSERT_NE(shell->statusServer(), nullptr);
+    EXPECT_EQ(shell->statusServer()->port(), port);
+    EXPECT_EQ(httpclient::get(port, "/metrics").status, 200);
+}
+
+TEST_F(StatusServerShell, PortInUseIsLoggedWithTheReasonAndTheStationGoesOn) {
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, 0));
+    boot({QStringLiteral("ENABLE=1"), QStringLiteral("PORT=%1").arg(holder.serverPort())});
+    EXPECT_EQ(shell->statusServer(), nullptr);
+    const QString log = systemLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("(0910)"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("HTTPサーバを開始できません (127.0.0.1:%1): ").arg(holder.serverPort())))
+        << log.toStdString();
+    EXPECT_TRUE(shell->station().OwlStart());
+}
