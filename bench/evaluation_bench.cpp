@@ -23,7 +23,8 @@ public:
     ManualClock clock{Start};
     DeviceTables tables;
     IconListModel icons;
-    SystemLog log{settings, clock};
+    LogFiles logFiles{clock};
+    SystemLog log{settings, clock, logFiles};
     SoundPlayer sound;
     Evaluator evaluator{tables, settings, clock, icons, log, sound};
 
