@@ -4,6 +4,7 @@
 #include "literalevaluator.h"
 
 #include "../tests/evaluation/evaluationfixture.h"
+#include "evaluation/logfiles.h"
 #include "platform/soundplayer.h"
 
 #include <benchmark/benchmark.h>
