@@ -11,6 +11,7 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -115,6 +116,9 @@ TEST(Flood, StationStaysUpHandlesValidDataAfterwardsAndGivesMemoryBack) {
     floodStation(rig, pool, rate, length);
     const qint64 after = residentBytes();
     EXPECT_GT(rig.datagramsSeen - seenBefore, 1000);
+    std::printf("flood: %d datagrams/s for %lld ms, %d handled, resident %lld -> %lld bytes\n", rate,
+                static_cast<long long>(length.count()), rig.datagramsSeen - seenBefore, static_cast<long long>(before),
+                static_cast<long long>(after));
 
     DeviceStatus status = fourOutletStatus(1);
     status.outlets[0].power = 0;

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 
 namespace {
 
@@ -88,6 +89,7 @@ TEST(RegistryKill, EveryKillLeavesWholeFilesAndTheNextLoadClearsTheLeftover) {
         EXPECT_FALSE(QFile::exists(atomicfile::temporaryPath(base.deviceFile())));
         EXPECT_FALSE(QFile::exists(atomicfile::temporaryPath(base.groupFile())));
     }
+    std::printf("registry kill: 200 kills, %d in the middle of a save\n", leftoversSeen);
     // The kills did land in the middle of saves, or the test would prove little.
     EXPECT_GT(leftoversSeen, 0);
 }
