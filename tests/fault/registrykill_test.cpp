@@ -58,16 +58,18 @@ TEST(RegistryKill, EveryKillLeavesWholeFilesAndTheNextLoadClearsTheLeftover) {
     QRandomGenerator random(20240101);
     int version = 1;
     int leftoversSeen = 0;
+    // A save takes a few milliseconds, several times that in the instrumented build.
+    const quint32 maxDelayUs = qEnvironmentVariableIsSet("ZOT_SANITIZED") ? 40000 : 4000;
 
     for (int kill = 0; kill < 200; ++kill) {
         QProcess writer;
         writer.start(QStringLiteral(ZOT_REGISTRY_WRITER), {base.base(), QString::number(version)});
         ASSERT_TRUE(writer.waitForStarted());
-        // The first kills come before any save has finished, the rest at random points of a save.
+        // Every tenth kill comes at start-up, the rest within a few milliseconds of a save's start.
         if (kill % 10 != 0) {
             ASSERT_TRUE(writer.waitForReadyRead(10000)) << writer.readAllStandardError().constData();
         }
-        QThread::usleep(random.bounded(4000));
+        QThread::usleep(random.bounded(maxDelayUs));
         ::kill(pid_t(writer.processId()), SIGKILL);
         ASSERT_TRUE(writer.waitForFinished(10000));
         ASSERT_EQ(writer.exitStatus(), QProcess::CrashExit);

@@ -1,6 +1,6 @@
 // Saves the registry files in a loop, each version complete in itself: every device row and the
 // group list carry the version number, so a reader can tell a whole version from a mixture.
-// Prints the number of each finished save on its own line. Usage: registrywriter BASE FIRSTVERSION
+// Prints the version on its own line as each save begins, so a kill can be aimed at the save. Usage: registrywriter BASE FIRSTVERSION
 
 #include "data/basepath.h"
 #include "data/devicetables.h"
@@ -26,12 +26,12 @@ int main(int argc, char **argv) {
                 tables.StringGrid1.setCell(column, row, QStringLiteral("版%1-%2").arg(version).arg(column));
         }
         const QStringList groups{QStringLiteral("G001 版%1").arg(version), QStringLiteral("G000 未登録グループ")};
+        std::printf("%d\n", version);
+        std::fflush(stdout);
         QString error;
         if (!SettingDataSave(tables, groups, base, &error)) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
             return 1;
         }
-        std::printf("%d\n", version);
-        std::fflush(stdout);
     }
 }
