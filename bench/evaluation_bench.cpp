@@ -4,6 +4,7 @@
 #include "literalevaluator.h"
 
 #include "../tests/evaluation/evaluationfixture.h"
+#include "evaluation/logfiles.h"
 #include "platform/soundplayer.h"
 
 #include <benchmark/benchmark.h>
@@ -23,7 +24,8 @@ public:
     ManualClock clock{Start};
     DeviceTables tables;
     IconListModel icons;
-    SystemLog log{settings, clock};
+    LogFiles logFiles{clock};
+    SystemLog log{settings, clock, logFiles};
     SoundPlayer sound;
     Evaluator evaluator{tables, settings, clock, icons, log, sound};
 

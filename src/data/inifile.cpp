@@ -1,5 +1,6 @@
 #include "data/inifile.h"
 
+#include "data/atomicfile.h"
 #include "data/sjiscodec.h"
 
 #include <QFile>
@@ -14,10 +15,24 @@ bool sameName(const QString &a, const QString &b) {
 
 bool IniFile::load(const QString &path) {
     m_lines.clear();
+    m_problem.clear();
+    atomicfile::removeLeftover(path);
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (file.exists())
+            m_problem = file.errorString();
         return false;
-    const QByteArray bytes = file.readAll();
+    }
+    const QByteArray bytes = file.read(MaxFileBytes);
+    QStringList reasons;
+    if (file.error() != QFileDevice::NoError)
+        reasons << file.errorString();
+    if (!file.atEnd())
+        reasons << QStringLiteral("%1 KB を超える部分は読んでいません").arg(MaxFileBytes / 1024);
+    bool decoded = true;
+    sjis::decode(bytes, &decoded);
+    if (!decoded)
+        reasons << QStringLiteral("Shift-JIS でない文字があります");
     // Shift-JIS trail bytes never take the values of CR or LF, so the bytes split safely.
     qsizetype start = 0;
     const qsizetype size = bytes.size();
@@ -32,6 +47,13 @@ bool IniFile::load(const QString &path) {
     }
     if (start < size)
         m_lines.push_back(parse(bytes.mid(start)));
+    for (const Line &line : m_lines) {
+        if (!line.key.isEmpty() && line.raw.size() > MaxValueBytes && sjis::byteLength(line.value) > MaxValueBytes) {
+            reasons << QStringLiteral("%1 バイトを超える値があります").arg(MaxValueBytes);
+            break;
+        }
+    }
+    m_problem = reasons.join(QStringLiteral("、"));
     return true;
 }
 

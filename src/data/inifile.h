@@ -12,9 +12,15 @@
 class IniFile final {
 public:
     static constexpr int MaxValueBytes = 2047;
+    static constexpr qint64 MaxFileBytes = 1024 * 1024;
 
-    // Reads the file. An absent or unreadable file gives an empty text and false.
+    // Reads the file. An absent or unreadable file gives an empty text and false. A temporary
+    // file an interrupted save left beside it is removed.
     bool load(const QString &path);
+    // Why the last load did not read the file whole (unreadable, larger than MaxFileBytes,
+    // bytes that are not Shift-JIS, a value longer than MaxValueBytes); empty when it did or
+    // when there was no file. Saving such a file would lose what was not read.
+    QString problem() const { return m_problem; }
 
     // The value of section.key, cut to MaxValueBytes Shift-JIS bytes; the first occurrence
     // wins. *found tells a present key (even with an empty value) from an absent one.
@@ -47,4 +53,5 @@ private:
     qsizetype keyLineIndex(const QString &section, const QString &key) const;
 
     std::vector<Line> m_lines;
+    QString m_problem;
 };

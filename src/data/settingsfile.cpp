@@ -4,6 +4,7 @@
 #include "data/passcodec.h"
 #include "data/texthelpers.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -55,9 +56,11 @@ private:
 
 } // namespace
 
-Settings loadSettings(const QString &path, const QString &defaultLogDir) {
+Settings loadSettings(const QString &path, const QString &defaultLogDir, QString *problem) {
     IniFile ini;
     ini.load(path);
+    if (problem && !ini.problem().isEmpty())
+        *problem = QStringLiteral("%1 を正しく読み込めませんでした (%2)。").arg(QDir::toNativeSeparators(path), ini.problem());
     const Reader read(ini);
     const Settings defaults;
     Settings s;

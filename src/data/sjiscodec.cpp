@@ -1,7 +1,8 @@
 #include "data/sjiscodec.h"
 
+#include "data/atomicfile.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <iconv.h>
@@ -78,7 +79,8 @@ QByteArray encode(const QString &text, bool *ok) {
     return out;
 }
 
-QString decode(const QByteArray &bytes) {
+QString decode(const QByteArray &bytes, bool *ok) {
+    bool allDecoded = true;
     QString out;
     out.reserve(bytes.size());
     const Converter &c = fromSjis();
@@ -103,9 +105,12 @@ QString decode(const QByteArray &bytes) {
             i += count;
         } else {
             out.append(QChar(QChar::ReplacementCharacter));
+            allDecoded = false;
             ++i;
         }
     }
+    if (ok)
+        *ok = allDecoded;
     return out;
 }
 
@@ -185,22 +190,7 @@ bool writeLinesAtomically(const QString &path, const QStringList &lines) {
 }
 
 bool writeFileAtomically(const QString &path, const QByteArray &bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
-
-bool appendLine(const QString &path, const QString &line) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
-    const QByteArray bytes = encode(line) + "\r\n";
-    return file.write(bytes) == bytes.size();
+    return atomicfile::replaceFile(path, bytes);
 }
 
 } // namespace sjis

@@ -13,8 +13,9 @@ namespace sjis {
 // clears *ok (when given); callers that must not lose text refuse such input first.
 QByteArray encode(const QString &text, bool *ok = nullptr);
 
-// Decodes code page 932 bytes. Invalid or unmapped bytes read as U+FFFD, never fail.
-QString decode(const QByteArray &bytes);
+// Decodes code page 932 bytes. Invalid or unmapped bytes read as U+FFFD, never fail; *ok
+// (when given) is false when any byte had to be replaced so.
+QString decode(const QByteArray &bytes, bool *ok = nullptr);
 
 // True when every character of the text has a code page 932 form.
 bool canEncode(const QString &text);
@@ -43,11 +44,8 @@ QStringList readLines(const QString &path, bool *exists = nullptr);
 // (temporary file, then rename). Returns false and leaves the old file when it fails.
 bool writeLinesAtomically(const QString &path, const QStringList &lines);
 
-// Writes the bytes, replacing the file atomically (temporary file, then rename).
-// Returns false and leaves the old file when it fails.
+// Writes the bytes, replacing the file atomically (atomicfile::replaceFile: owner-only
+// permissions, temporary file, then rename). Returns false and leaves the old file when it fails.
 bool writeFileAtomically(const QString &path, const QByteArray &bytes);
-
-// Appends one line plus CR LF to the file, creating it when missing. Returns false on failure.
-bool appendLine(const QString &path, const QString &line);
 
 } // namespace sjis

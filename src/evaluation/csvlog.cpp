@@ -2,14 +2,14 @@
 
 #include "data/devicetables.h"
 #include "data/settings.h"
-#include "data/sjiscodec.h"
 #include "data/texthelpers.h"
+#include "evaluation/logfiles.h"
 #include "evaluation/logpaths.h"
 #include "evaluation/statecode.h"
 #include "platform/clock.h"
 
-CsvLog::CsvLog(const DeviceTables &tables, const Settings &settings, const Clock &clock)
-    : m_tables(tables), m_settings(settings), m_clock(clock) {}
+CsvLog::CsvLog(const DeviceTables &tables, const Settings &settings, const Clock &clock, LogFiles &files)
+    : m_tables(tables), m_settings(settings), m_clock(clock), m_files(files) {}
 
 QString CsvLog::line(int row, int o) const {
     const CellTable &grid = m_tables.StringGrid1;
@@ -39,13 +39,9 @@ QString CsvLog::line(int row, int o) const {
     return fields.join(QLatin1Char(','));
 }
 
-void CsvLog::logdatasave(const QString &fileName, int row, int o) const {
-    LogSave(logFilePath(m_settings.logDir, fileName), line(row, o));
+void CsvLog::logdatasave(const QString &fileName, int row, int o) {
+    // A lost line is reported once by the log files and otherwise accepted.
+    m_files.append(logFilePath(m_settings.logDir, fileName), line(row, o));
 }
 
 QString CsvLog::todayFileName(int row, int o) const { return csvLogFileName(row, o, m_clock.now().date()); }
-
-void CsvLog::LogSave(const QString &path, const QString &line) {
-    // A lost log line is accepted: the folder may be missing or the file locked.
-    (void)sjis::appendLine(path, line);
-}

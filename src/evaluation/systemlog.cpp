@@ -3,14 +3,14 @@
 #include "data/settings.h"
 #include "data/sjiscodec.h"
 #include "data/texthelpers.h"
-#include "evaluation/csvlog.h"
+#include "evaluation/logfiles.h"
 #include "evaluation/logpaths.h"
 #include "platform/clock.h"
 
 #include <QDateTime>
 
-SystemLog::SystemLog(const Settings &settings, const Clock &clock, QObject *parent)
-    : QObject(parent), m_settings(settings), m_clock(clock) {}
+SystemLog::SystemLog(const Settings &settings, const Clock &clock, LogFiles &files, QObject *parent)
+    : QObject(parent), m_settings(settings), m_clock(clock), m_files(files) {}
 
 QString SystemLog::formatLine(int code, const QString &text, const QDateTime &when) {
     return QLatin1Char('(') + ZeroPad(code, 4) + QStringLiteral(") ") +
@@ -32,7 +32,7 @@ void SystemLog::SysLoging(int code, const QString &text) {
     if (excess > 0)
         m_model.removeRows(MaxLines, excess);
     if (m_settings.sysLogSave)
-        CsvLog::LogSave(logFilePath(m_settings.logDir, sysLogFileName(when.date())), line);
+        m_files.append(logFilePath(m_settings.logDir, sysLogFileName(when.date())), line);
     emit lineAdded(line);
 }
 

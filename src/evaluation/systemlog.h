@@ -6,6 +6,7 @@
 #include <QStringListModel>
 
 class Clock;
+class LogFiles;
 struct Settings;
 
 // The system log: the list `ListBox2` (at most 100 lines, newest first) and, with SYSLOG.SAVE,
@@ -18,7 +19,7 @@ class SystemLog final : public QObject {
 public:
     static constexpr int MaxLines = 100;
 
-    SystemLog(const Settings &settings, const Clock &clock, QObject *parent = nullptr);
+    SystemLog(const Settings &settings, const Clock &clock, LogFiles &files, QObject *parent = nullptr);
 
     // Lists (and, with SYSLOG.SAVE, appends) "(" + ZeroPad(code, 4) + ") yyyy/MM/dd hh:mm:ss text".
     void SysLoging(int code, const QString &text);
@@ -39,5 +40,6 @@ signals:
 private:
     const Settings &m_settings;
     const Clock &m_clock;
+    LogFiles &m_files;
     QStringListModel m_model;
 };

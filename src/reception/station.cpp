@@ -1,11 +1,14 @@
 #include "reception/station.h"
 
+#include "data/atomicfile.h"
 #include "data/devicetables.h"
 #include "data/registryfiles.h"
 #include "data/settingsfile.h"
+#include "data/texthelpers.h"
 #include "evaluation/csvlog.h"
 #include "evaluation/evaluator.h"
 #include "evaluation/fullrebuild.h"
+#include "evaluation/logfiles.h"
 #include "evaluation/mailsend.h"
 #include "evaluation/notificationmail.h"
 #include "evaluation/systemlog.h"
@@ -18,6 +21,8 @@
 #include "reception/receptionhandler.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QStringListModel>
@@ -45,8 +50,9 @@ Station::Station(const BasePath &base, const Clock *clock, QObject *parent)
       m_clock(clock ? clock : m_ownClock.get()), m_tables(std::make_unique<DeviceTables>()),
       m_tree(std::make_unique<GroupTreeModel>(*m_tables)), m_icons(std::make_unique<IconListModel>()),
       m_receptionList(std::make_unique<QStringListModel>()),
-      m_systemLog(std::make_unique<SystemLog>(m_settings, *m_clock)),
-      m_csvLog(std::make_unique<CsvLog>(*m_tables, m_settings, *m_clock)),
+      m_logFiles(std::make_unique<LogFiles>(*m_clock)),
+      m_systemLog(std::make_unique<SystemLog>(m_settings, *m_clock, *m_logFiles)),
+      m_csvLog(std::make_unique<CsvLog>(*m_tables, m_settings, *m_clock, *m_logFiles)),
       m_soundPlayer(std::make_unique<SoundPlayer>()),
       m_evaluator(std::make_unique<Evaluator>(*m_tables, m_settings, *m_clock, *m_icons, *m_systemLog, *m_soundPlayer)),
       m_receiver(std::make_unique<UdpReceiver>()),
@@ -60,6 +66,8 @@ Station::Station(const BasePath &base, const Clock *clock, QObject *parent)
 
     connect(m_receiver.get(), &UdpReceiver::datagramReceived, m_reception.get(), &ReceptionHandler::NMUDP1DataReceived);
     connect(m_reception.get(), &ReceptionHandler::errorRaised, this, &Station::errorRaised);
+    // Once per outage of the log folder, not once per line.
+    connect(m_logFiles.get(), &LogFiles::writeFailed, this, &Station::errorRaised);
     connect(m_evaluator.get(), &Evaluator::mailReady, m_notificationMail.get(), &NotificationMail::eMailSend1);
     connect(m_notificationMail.get(), &NotificationMail::mailFailed, this, &Station::errorRaised);
     connect(m_notificationMail.get(), &NotificationMail::testMailFinished, this, &Station::testMailReported);
@@ -83,7 +91,13 @@ Station::~Station() {
 
 void Station::start() {
     m_timer5.start();
-    m_settings = loadSettings(m_base.settingsFile(), m_base.folder());
+    QString problem;
+    m_settings = loadSettings(m_base.settingsFile(), m_base.folder(), &problem);
+    // The windows are not there yet: the problem is told at the end of start-up.
+    if (!problem.isEmpty()) {
+        m_startupProblems << problem;
+        m_unreadableFiles << m_base.settingsFile();
+    }
     m_systemLog->loadToday();
     m_systemLog->SysLoging(1, QStringLiteral("アプリの起動"));
     m_mailCount.MailCountDate = m_clock->now().toString(DateFormat);
@@ -98,11 +112,20 @@ void Station::Timer3Timer() {
     m_timer3.stop();
 
     const RegistryLoad registry = ::SettingDataLoad(*m_tables, m_base);
+    m_startupProblems << registry.problems;
+    m_unreadableFiles << registry.unreadableFiles;
     m_tree->setGroups(registry.groups);
     if (!registry.groupFileFound)
         m_tree->TreeNodeRef();
     m_tree->setGroupListEnabled(true);
     ReStetingData(*m_tree, *m_tables, *m_evaluator, *m_icons);
+    m_startupProblems << devicesWithoutGroup();
+    if (!m_startupProblems.isEmpty()) {
+        if (!m_unreadableFiles.isEmpty())
+            m_startupProblems << QStringLiteral("読み込めた分で起動します。元のファイルは次に保存する前に *.unreadable-日付-時刻 として残します。");
+        emit errorRaised(m_startupProblems.join(QLatin1Char('\n')));
+        m_startupProblems.clear();
+    }
 
     m_localAddress = findLocalAddress();
 
@@ -127,6 +150,35 @@ void Station::Timer3Timer() {
         anyDevice = m_tables->rowInUse(row);
     if (!anyDevice)
         emit noticeRequested(m_noticeText);
+}
+
+QStringList Station::devicesWithoutGroup() const {
+    QStringList problems;
+    const CellTable &devices = m_tables->StringGrid1;
+    for (int row = 1; row <= DeviceTables::MaxDevices; ++row) {
+        if (devices.cell(DeviceColumn::MacAddress, row).size() <= 8)
+            continue;
+        const QString group = devices.cell(DeviceColumn::GroupText, row).left(4);
+        if (!m_tree->groupNode(group))
+            problems << QStringLiteral("ID%1 のグループ「%2」がグループ一覧にないため、この機器を表示できません。")
+                            .arg(ZeroPad(row, 3), group);
+    }
+    return problems;
+}
+
+bool Station::keepUnreadableOriginal(const QString &path) {
+    if (!m_unreadableFiles.contains(path))
+        return true;
+    if (QFileInfo::exists(path)) {
+        QString reason;
+        if (atomicfile::keepUnreadableCopy(path, m_clock->now(), &reason).isEmpty()) {
+            emit errorRaised(QStringLiteral("%1 に書き込めません。\n読み込めなかった元のファイルを残せません (%2)。")
+                                 .arg(QDir::toNativeSeparators(path), reason));
+            return false;
+        }
+    }
+    m_unreadableFiles.removeAll(path);
+    return true;
 }
 
 QString Station::findLocalAddress() {
@@ -185,6 +237,7 @@ void Station::stopMonitoring() {
     m_receiver->unbind();
     SettingDataSave();
     setBlinkVisible(false);
+    m_logFiles->closeAll();
 }
 
 void Station::ButtonPushMode() {
@@ -232,6 +285,7 @@ void Station::shutdown() {
     for (const QString &line : lost)
         m_systemLog->SysLoging(NotificationMail::LostMailLogCode, line);
     m_systemLog->SysLoging(2, QStringLiteral("アプリの終了"));
+    m_logFiles->closeAll();
 }
 
 void Station::sendTestMail() {
@@ -239,6 +293,8 @@ void Station::sendTestMail() {
 }
 
 bool Station::IniSave() {
+    if (!keepUnreadableOriginal(m_base.settingsFile()))
+        return false;
     QString error;
     if (::IniSave(m_settings, m_base.settingsFile(), &error))
         return true;
@@ -247,6 +303,8 @@ bool Station::IniSave() {
 }
 
 bool Station::SettingDataSave() {
+    if (!keepUnreadableOriginal(m_base.deviceFile()) || !keepUnreadableOriginal(m_base.groupFile()))
+        return false;
     QString error;
     if (::SettingDataSave(*m_tables, m_tree->groups(), m_base, &error))
         return true;

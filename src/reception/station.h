@@ -17,6 +17,7 @@ class DeviceTables;
 class Evaluator;
 class GroupTreeModel;
 class IconListModel;
+class LogFiles;
 class MailSend;
 class NotificationMail;
 class QStringListModel;
@@ -80,6 +81,10 @@ public:
     bool IniSave();
     // Writes the registry files; false with errorRaised on failure.
     bool SettingDataSave();
+    // Files start-up could not read whole; each is copied beside itself
+    // (".unreadable-yyyyMMdd-hhmmss") before its first rewrite, and a save that cannot make
+    // the copy is refused.
+    QStringList unreadableFiles() const { return m_unreadableFiles; }
 
     // --- owned parts ---
     const BasePath &basePath() const { return m_base; }
@@ -90,6 +95,7 @@ public:
     GroupTreeModel &tree() { return *m_tree; }
     IconListModel &icons() { return *m_icons; }
     QStringListModel &receptionList() { return *m_receptionList; }
+    LogFiles &logFiles() { return *m_logFiles; }
     SystemLog &systemLog() { return *m_systemLog; }
     CsvLog &csvLog() { return *m_csvLog; }
     SoundPlayer &soundPlayer() { return *m_soundPlayer; }
@@ -137,6 +143,11 @@ private:
     void setBlinkVisible(bool visible);
     void setTempPanelVisible(bool visible);
     static QString findLocalAddress();
+    // Keeps the copy of an unreadable original before path is rewritten; false (with
+    // errorRaised) when the copy could not be made.
+    bool keepUnreadableOriginal(const QString &path);
+    // Devices whose group is missing from the group list get no node; says which.
+    QStringList devicesWithoutGroup() const;
 
     BasePath m_base;
     std::unique_ptr<Clock> m_ownClock;
@@ -147,6 +158,7 @@ private:
     std::unique_ptr<GroupTreeModel> m_tree;
     std::unique_ptr<IconListModel> m_icons;
     std::unique_ptr<QStringListModel> m_receptionList;
+    std::unique_ptr<LogFiles> m_logFiles;
     std::unique_ptr<SystemLog> m_systemLog;
     std::unique_ptr<CsvLog> m_csvLog;
     std::unique_ptr<SoundPlayer> m_soundPlayer;
@@ -169,4 +181,6 @@ private:
     QString m_clockText;
     QString m_localAddress;
     QString m_noticeText;
+    QStringList m_startupProblems;
+    QStringList m_unreadableFiles;
 };

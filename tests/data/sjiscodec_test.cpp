@@ -96,15 +96,11 @@ TEST(SjisCodec, FilesAreWrittenWithCrLfAndReadBack) {
     EXPECT_EQ(fileBytes(path), QByteArray("\x8B\x40\x8A\xED\r\n\r\nx\r\n"));
     EXPECT_EQ(sjis::readLines(path, &exists), QStringList({QStringLiteral("機器"), QString(), QStringLiteral("x")}));
     EXPECT_TRUE(exists);
-
-    ASSERT_TRUE(sjis::appendLine(path, QStringLiteral("追加")));
-    EXPECT_EQ(sjis::readLines(path).last(), QStringLiteral("追加"));
 }
 
 TEST(SjisCodec, FailedAtomicWriteLeavesNothingBehind) {
     QTemporaryDir dir;
     EXPECT_FALSE(sjis::writeLinesAtomically(dir.filePath(QStringLiteral("missing/t.txt")), {QStringLiteral("x")}));
-    EXPECT_FALSE(sjis::appendLine(dir.filePath(QStringLiteral("missing/t.txt")), QStringLiteral("x")));
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 }
 

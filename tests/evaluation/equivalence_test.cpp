@@ -34,7 +34,7 @@ public:
 
     EvaluatorRig fast;
     DeviceTables literalTables;
-    SystemLog literalLog{fast.settings, fast.clock};
+    SystemLog literalLog{fast.settings, fast.clock, fast.logFiles};
     LiteralEvaluator literal{literalTables, fast.settings, fast.clock, literalLog};
     QStringList fastLines;
     QStringList literalLines;

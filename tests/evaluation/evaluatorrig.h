@@ -6,6 +6,7 @@
 #include "data/devicetables.h"
 #include "data/settings.h"
 #include "evaluation/evaluator.h"
+#include "evaluation/logfiles.h"
 #include "evaluation/systemlog.h"
 #include "models/iconlistmodel.h"
 #include "platform/clock.h"
@@ -23,7 +24,8 @@ struct EvaluatorRig {
     ManualClock clock{100000};
     DeviceTables tables;
     IconListModel icons;
-    SystemLog log{settings, clock};
+    LogFiles logFiles{clock};
+    SystemLog log{settings, clock, logFiles};
     SoundPlayer sound;
     Evaluator evaluator{tables, settings, clock, icons, log, sound};
     std::vector<int> sounds;

@@ -3,6 +3,7 @@
 #include "data/settings.h"
 #include "evaluation/evaluator.h"
 #include "evaluation/fullrebuild.h"
+#include "evaluation/logfiles.h"
 #include "evaluation/systemlog.h"
 #include "models/iconlistmodel.h"
 #include "platform/clock.h"
@@ -22,7 +23,8 @@ protected:
     ManualClock clock{5000};
     DeviceTables tables;
     IconListModel icons;
-    SystemLog log{settings, clock};
+    LogFiles logFiles{clock};
+    SystemLog log{settings, clock, logFiles};
     SoundPlayer sound;
     Evaluator evaluator{tables, settings, clock, icons, log, sound};
     GroupTreeModel tree{tables};

@@ -1,5 +1,6 @@
 #include "evaluation/csvlog.h"
 #include "evaluation/logpaths.h"
+#include "evaluation/logfiles.h"
 #include "evaluation/systemlog.h"
 
 #include "data/devicetables.h"
@@ -34,7 +35,8 @@ struct SystemLogRig {
     QTemporaryDir dir;
     Settings settings;
     ManualClock clock{1000, Noon};
-    SystemLog log{settings, clock};
+    LogFiles logFiles{clock};
+    SystemLog log{settings, clock, logFiles};
     SystemLogRig() { settings.logDir = dir.path(); }
     QString file() const { return dir.filePath("syslog100527.log"); }
 };
@@ -107,7 +109,8 @@ struct CsvRig {
     Settings settings;
     ManualClock clock{5000, Noon};
     DeviceTables tables;
-    CsvLog csv{tables, settings, clock};
+    LogFiles logFiles{clock};
+    CsvLog csv{tables, settings, clock, logFiles};
     CsvRig() {
         settings.logDir = dir.path();
         registerDevice(tables, 1, "01290001");
@@ -175,7 +178,7 @@ TEST(Logs, EmptyLogFolderWritesToTheCurrentDirectory) {
         rig.tables.StringGrid1.setCell(DeviceColumn::LogFlags, 1, "10000000");
         receive(rig.tables, 1, 5000);
         rig.logReception();
-        SystemLog log(rig.settings, rig.clock);
+        SystemLog log(rig.settings, rig.clock, rig.logFiles);
         log.SysLoging(10, "監視開始");
     }
     const QStringList files = QDir(current.path()).entryList(QDir::Files, QDir::Name);
