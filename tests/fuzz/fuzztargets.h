@@ -36,6 +36,7 @@ public:
     ~RoadTarget();
 
     bool started() const { return m_started; }
+    QString folder() const { return m_dir.path(); }
     // One datagram from 127.0.0.1 through transcription, decoding, look-up, evaluation and logs.
     void feed(const QByteArray &datagram);
     // A minute later: the time-out sweep.

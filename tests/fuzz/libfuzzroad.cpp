@@ -4,6 +4,8 @@
 
 #include "fuzztargets.h"
 
+#include <QDir>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,17 +15,16 @@ namespace {
 fuzz::RoadTarget *road = nullptr;
 quint64 fed = 0;
 
-void stopRoad() {
-    delete road;
-    road = nullptr;
-}
+// libFuzzer ends the run with exit(), after the thread's own converters are gone, so the station
+// is left running and only its scratch folder is removed.
+void removeRoadFolder() { QDir(road->folder()).removeRecursively(); }
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***argv) {
     fuzz::startApplication((*argv)[0]);
     road = new fuzz::RoadTarget;
-    std::atexit(stopRoad);
+    std::atexit(removeRoadFolder);
     if (!road->started()) {
         std::fprintf(stderr, "road: monitoring did not start\n");
         std::exit(1);
