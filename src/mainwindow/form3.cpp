@@ -2,6 +2,7 @@
 
 #include "dialogs/bytelengthvalidator.h"
 #include "dialogs/messagebox.h"
+#include "dialogs/windowplacement.h"
 #include "mainwindow/windowfonts.h"
 #include "models/grouptreemodel.h"
 #include "reception/station.h"
@@ -124,8 +125,7 @@ void TForm3::hideEvent(QHideEvent *event) {
 void TForm3::showDialog() {
     // Centred on the screen, as the dialog has always opened.
     adjustSize();
-    if (const QScreen *screen = m_mainWindow ? m_mainWindow->screen() : this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    centreOnScreen(*this, m_mainWindow ? m_mainWindow->screen() : screen());
     show();
     activateWindow();
     m_edit1->setFocus();

@@ -1,6 +1,7 @@
 #include "shell/form1.h"
 
 #include "dialogs/pictures.h"
+#include "dialogs/windowplacement.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -33,11 +34,7 @@ TForm1::TForm1(QWidget *parent)
     m_image1->setAttribute(Qt::WA_TranslucentBackground);
 
     setFixedSize(PanelSize);
-    if (const QScreen *screen = this->screen()) {
-        QRect frame(QPoint(0, 0), PanelSize);
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    centreOnScreen(*this, screen());
 
     Timer2.setObjectName(QStringLiteral("Timer2"));
     Timer2.setSingleShot(true);

@@ -4,6 +4,7 @@
 #include "data/sjiscodec.h"
 #include "dialogs/messagebox.h"
 #include "dialogs/pictures.h"
+#include "dialogs/windowplacement.h"
 #include "mainwindow/windowfonts.h"
 #include "reception/station.h"
 #include "shell/form1.h"
@@ -57,11 +58,7 @@ TForm8::TForm8(Station &station, TForm9 &folderChooser) : QDialog(nullptr), m_st
     layout->addWidget(m_pageControl, 1);
     layout->addLayout(buttons);
     setFixedSize(ClientSize);
-    if (const QScreen *screen = this->screen()) {
-        QRect frame(QPoint(0, 0), ClientSize);
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    centreOnScreen(*this, screen());
 
     connect(m_commonPage, &SettingsCommonPage::BitBtn3Click, &m_form9, &TForm9::showChooser);
     connect(&m_form9, &TForm9::folderChosen, m_commonPage->logFolderEdit(), &QLineEdit::setText);

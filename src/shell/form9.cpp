@@ -1,5 +1,6 @@
 #include "shell/form9.h"
 
+#include "dialogs/windowplacement.h"
 #include "mainwindow/windowfonts.h"
 
 #include <QDir>
@@ -51,11 +52,7 @@ TForm9::TForm9(QWidget *parent) : QDialog(parent) {
     layout->addLayout(buttons);
     setFixedSize(ClientSize);
 
-    if (const QScreen *screen = this->screen()) {
-        QRect frame(QPoint(0, 0), ClientSize);
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    centreOnScreen(*this, screen());
 }
 
 QString TForm9::selectedPath() const {
