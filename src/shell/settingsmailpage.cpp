@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <tuple>
 
 using SettingsPages::named;
 
@@ -37,35 +38,22 @@ SettingsMailPage::SettingsMailPage(QWidget *parent) : QWidget(parent) {
     m_checkBox7->setEnabled(false);
     grid->addWidget(m_checkBox7, 0, 0, 1, 4);
 
-    // A label and its field; the field's accessible name is the label's text.
-    const auto labelled = [mailBox](const QString &text, const char *labelName, const char *fieldName) {
+    // A label and its field on one grid row; the field's accessible name is the label's text.
+    const auto labelled = [mailBox, grid](const QString &text, const char *labelName, const char *fieldName, int row,
+                                          int column, int fieldColumns) {
         auto *label = named(new QLabel(text, mailBox), labelName, text);
         auto *field = named(new QLineEdit(mailBox), fieldName, text);
         label->setBuddy(field);
+        grid->addWidget(label, row, column);
+        grid->addWidget(field, row, column + 1, 1, fieldColumns);
         return std::pair{label, field};
     };
-
-    auto [toLabel, toEdit] = labelled(QStringLiteral("送信先E-MAILアドレス"), "Label11", "edtToMail");
-    m_edtToMail = toEdit;
-    grid->addWidget(toLabel, 1, 0);
-    grid->addWidget(m_edtToMail, 1, 1, 1, 3);
-    auto [fromLabel, fromEdit] = labelled(QStringLiteral("送信元E-MAILアドレス"), "Label12", "UserEmail");
-    m_userEmail = fromEdit;
-    grid->addWidget(fromLabel, 2, 0);
-    grid->addWidget(m_userEmail, 2, 1, 1, 3);
-    auto [subjectLabel, subjectEdit] = labelled(QStringLiteral("件名"), "Label13", "Edit10");
-    m_edit10 = subjectEdit;
+    m_edtToMail = labelled(QStringLiteral("送信先E-MAILアドレス"), "Label11", "edtToMail", 1, 0, 3).second;
+    m_userEmail = labelled(QStringLiteral("送信元E-MAILアドレス"), "Label12", "UserEmail", 2, 0, 3).second;
+    m_edit10 = labelled(QStringLiteral("件名"), "Label13", "Edit10", 3, 0, 3).second;
     m_edit10->setText(QStringLiteral("ZOT-OWL v3 Report"));
-    grid->addWidget(subjectLabel, 3, 0);
-    grid->addWidget(m_edit10, 3, 1, 1, 3);
-    auto [serverLabel, serverEdit] = labelled(QStringLiteral("SMTPサーバアドレス (送信)"), "Label14", "SMTPServer");
-    m_smtpServer = serverEdit;
-    grid->addWidget(serverLabel, 4, 0);
-    grid->addWidget(m_smtpServer, 4, 1, 1, 3);
-    auto [portLabel, portEdit] = labelled(QStringLiteral("SMTPポート (デフォルト 25)"), "Label15", "SMTPPort");
-    m_smtpPort = portEdit;
-    grid->addWidget(portLabel, 5, 0);
-    grid->addWidget(m_smtpPort, 5, 1);
+    m_smtpServer = labelled(QStringLiteral("SMTPサーバアドレス (送信)"), "Label14", "SMTPServer", 4, 0, 3).second;
+    m_smtpPort = labelled(QStringLiteral("SMTPポート (デフォルト 25)"), "Label15", "SMTPPort", 5, 0, 1).second;
 
     auto *securityLabel = named(new QLabel(QStringLiteral("暗号化"), mailBox), "Label18", QStringLiteral("暗号化"));
     m_cboSecurity = named(new QComboBox(mailBox), "cboSecurity", securityLabel->text());
@@ -81,18 +69,10 @@ SettingsMailPage::SettingsMailPage(QWidget *parent) : QWidget(parent) {
     grid->addWidget(authLabel, 6, 0);
     grid->addWidget(m_cboAuthType, 6, 1);
 
-    auto [accountLabel, accountEdit] = labelled(QStringLiteral("ユーザーID"), "lbAccount", "edtAccount");
-    m_lbAccount = accountLabel;
-    m_edtAccount = accountEdit;
-    grid->addWidget(m_lbAccount, 7, 0);
-    grid->addWidget(m_edtAccount, 7, 1);
-    auto [passwordLabel, passwordEdit] = labelled(QStringLiteral("パスワード"), "lbPassword", "edtPassword");
-    m_lbPassword = passwordLabel;
-    m_edtPassword = passwordEdit;
+    std::tie(m_lbAccount, m_edtAccount) = labelled(QStringLiteral("ユーザーID"), "lbAccount", "edtAccount", 7, 0, 1);
+    std::tie(m_lbPassword, m_edtPassword) = labelled(QStringLiteral("パスワード"), "lbPassword", "edtPassword", 7, 2, 1);
     m_edtPassword->setEchoMode(QLineEdit::Password);
     m_edtPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // "*"
-    grid->addWidget(m_lbPassword, 7, 2);
-    grid->addWidget(m_edtPassword, 7, 3);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
 
