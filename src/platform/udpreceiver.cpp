@@ -5,6 +5,12 @@
 #include <QTimer>
 #include <QVariant>
 
+#include <algorithm>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 
 // Controllers report in bursts (hundreds of devices answering the same event); the default socket
@@ -15,6 +21,14 @@ QString dottedIpv4(const QHostAddress &address) {
     bool isIpv4 = false;
     const quint32 ipv4 = address.toIPv4Address(&isIpv4);
     return isIpv4 ? QHostAddress(ipv4).toString() : address.toString();
+}
+
+// A drained flood leaves megabytes of freed datagram buffers scattered through the heap, which the
+// allocator would otherwise keep for good.
+void releaseFreedMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 } // namespace
@@ -69,6 +83,7 @@ void UdpReceiver::readPendingDatagrams() {
             continue;
         }
         m_queue.push_back(std::move(datagram));
+        m_longestBacklog = std::max(m_longestBacklog, m_queue.size());
     }
     // A handler running its own event loop (a message box) only lets new datagrams queue up; the
     // outer delivery goes on with them in order once it returns.
@@ -97,6 +112,11 @@ void UdpReceiver::deliverQueued() {
         m_queue.pop_front();
         emit datagramReceived(datagram.data(), dottedIpv4(datagram.senderAddress()),
                               static_cast<quint16>(datagram.senderPort()));
+    }
+    if (m_queue.empty() && m_longestBacklog >= BacklogWorthReleasing) {
+        m_longestBacklog = 0;
+        m_queue.shrink_to_fit();
+        releaseFreedMemory();
     }
     m_delivering = false;
 }

@@ -33,6 +33,8 @@ public:
     static constexpr int SliceMs = 20;
     // Datagrams taken off the socket but not yet handled, at most (about a second at full load).
     static constexpr std::size_t QueueLimit = 20000;
+    // A backlog at least this long hands its freed memory back to the system once it has drained.
+    static constexpr std::size_t BacklogWorthReleasing = 1000;
 
 signals:
     // One signal per datagram; the sender address is dotted IPv4 text.
@@ -48,4 +50,5 @@ private:
     bool m_delivering = false;
     bool m_deliveryScheduled = false;
     quint64 m_dropped = 0;
+    std::size_t m_longestBacklog = 0;
 };
