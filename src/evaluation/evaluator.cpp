@@ -17,6 +17,9 @@ namespace {
 
 constexpr int Outlets = 8; // outlets beyond 8 have no column-18 entry and are never listed
 
+// The first second (since boot) in which a device last heard at `reported` counts as silent.
+qint64 silentFrom(qint64 reported, int minutes) { return reported + qint64(minutes) * 60 + 1; }
+
 int shownCount(quint8 shown) {
     int count = 0;
     for (; shown; shown &= quint8(shown - 1))
@@ -451,9 +454,7 @@ void Evaluator::Timer4Timer() {
     const qint64 now = m_clock.secondsSinceBoot();
     const int minutes = m_settings.timeoutMinutes;
     // The keys as the list holds them when the tick starts; the list is rebuilt during the tick.
-    const QuietSweep &quiet = m_quietSweep;
-    if (quiet.valid && quiet.tableRevision == m_tables.StringGrid1.revision() &&
-        quiet.iconRevision == m_icons.revision() && quiet.minutes == minutes && now < quiet.until)
+    if (quietSweepHolds() && m_quietSweep.minutes == minutes && now < m_quietSweep.until)
         return;
     const QList<IconItem> keys = m_icons.items();
     int pending = 0;
@@ -472,9 +473,8 @@ void Evaluator::Timer4Timer() {
             staleRow = row;
             const qint64 b = (minutes == 0 || !rowCached(row)) ? 0 : rowKey(row).lastTick;
             stale = b > 0 && b < now - qint64(minutes) * 60;
-            // The first second in which this device would count as silent.
             if (b > 0 && !stale)
-                firstDeadline = std::min(firstDeadline, b + qint64(minutes) * 60 + 1);
+                firstDeadline = std::min(firstDeadline, silentFrom(b, minutes));
         }
         if (!stale)
             continue;
@@ -495,6 +495,23 @@ void Evaluator::Timer4Timer() {
     sendPendingMails();
     // A device that reports later only moves its own deadline further out.
     m_quietSweep = {!acted, m_tables.StringGrid1.revision(), m_icons.revision(), minutes, firstDeadline};
+}
+
+bool Evaluator::quietSweepHolds() const {
+    return m_quietSweep.valid && m_quietSweep.tableRevision == m_tables.StringGrid1.revision() &&
+           m_quietSweep.iconRevision == m_icons.revision();
+}
+
+qint64 Evaluator::sweepQuietUntil() const {
+    return quietSweepHolds() && m_quietSweep.minutes == m_settings.timeoutMinutes ? m_quietSweep.until : 0;
+}
+
+void Evaluator::keepQuietSweep(int row) {
+    m_quietSweep.tableRevision = m_tables.StringGrid1.revision();
+    m_quietSweep.iconRevision = m_icons.revision();
+    const qint64 reported = rowCached(row) ? rowKey(row).lastTick : 0;
+    if (reported > 0)
+        m_quietSweep.until = std::min(m_quietSweep.until, silentFrom(reported, m_quietSweep.minutes));
 }
 
 void Evaluator::emptyMailBody(int row) {

@@ -77,6 +77,14 @@ public:
     StatusTexts LvIconClk(const QString &key) const;
     // The time-out sweep tick.
     void Timer4Timer();
+    // A datagram only moves its device's deadline (row 0: an unregistered sender, none), so a
+    // sweep that found nothing to do before it still has nothing to do until the earlier of its
+    // own deadline and that device's. The reception road asks before it handles a datagram and
+    // carries the quiet sweep over afterwards.
+    bool quietSweepHolds() const;
+    void keepQuietSweep(int row);
+    // Seconds since boot before which a sweep has nothing to do, 0 when it must look every tick.
+    qint64 sweepQuietUntil() const;
 
     // Per-device mail bodies.
     void emptyMailBody(int row);

@@ -8,7 +8,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,9 +21,34 @@ QString folderOf(const QString &path) {
     return slash < 0 ? QString() : path.left(slash);
 }
 
+// 999 devices with eight outlet logs each, and the system log.
+constexpr rlim_t filesOfAFullSite = 999 * 8 + 1;
+// Descriptors left to sockets, sound, dialogs and the rest of the program.
+constexpr rlim_t descriptorsForTheRest = 256;
+constexpr int fewestKeptFiles = 16;
+
 } // namespace
 
-LogFiles::LogFiles(const Clock &clock, QObject *parent) : QObject(parent), m_clock(clock) {}
+int LogFiles::keptFilesAllowed() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return fewestKeptFiles;
+    const rlim_t wanted = filesOfAFullSite + descriptorsForTheRest;
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            limit = raised;
+    }
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= wanted)
+        return int(filesOfAFullSite);
+    if (limit.rlim_cur <= descriptorsForTheRest + fewestKeptFiles)
+        return fewestKeptFiles;
+    return int(limit.rlim_cur - descriptorsForTheRest);
+}
+
+LogFiles::LogFiles(const Clock &clock, int maxOpenFiles, QObject *parent)
+    : QObject(parent), m_clock(clock), m_maxOpenFiles(std::max(1, maxOpenFiles)) {}
 
 LogFiles::~LogFiles() { closeAll(); }
 
@@ -57,16 +84,14 @@ LogFiles::OpenFile *LogFiles::fileFor(const QString &path) {
     const QByteArray name = QFile::encodeName(path);
     struct stat now {};
     const bool present = ::stat(name.constData(), &now) == 0;
-    for (auto it = m_open.begin(); it != m_open.end(); ++it) {
-        if (it->path != path)
-            continue;
+    if (const auto kept = m_byPath.constFind(path); kept != m_byPath.cend()) {
+        const auto it = kept.value();
         // Still the same file under that name: keep writing to it.
         if (present && now.st_dev == it->device && now.st_ino == it->inode) {
             m_open.splice(m_open.begin(), m_open, it);
             return &m_open.front();
         }
         closeFile(it);
-        break;
     }
 
     const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
@@ -79,9 +104,10 @@ LogFiles::OpenFile *LogFiles::fileFor(const QString &path) {
         errno = error;
         return nullptr;
     }
-    if (int(m_open.size()) >= MaxOpenFiles)
+    if (int(m_open.size()) >= m_maxOpenFiles)
         closeFile(std::prev(m_open.end()));
     m_open.push_front(OpenFile{path, fd, opened.st_dev, opened.st_ino});
+    m_byPath.insert(path, m_open.begin());
     return &m_open.front();
 }
 
@@ -105,6 +131,7 @@ bool LogFiles::writeLine(OpenFile &file, const QByteArray &bytes) {
 
 void LogFiles::closeFile(std::list<OpenFile>::iterator it) {
     ::close(it->fd);
+    m_byPath.remove(it->path);
     m_open.erase(it);
 }
 

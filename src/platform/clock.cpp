@@ -11,7 +11,16 @@ qint64 SystemClock::secondsSinceBoot() const {
     return static_cast<qint64>(ts.tv_sec);
 }
 
-QDateTime SystemClock::now() const { return QDateTime::currentDateTime(); }
+QDateTime SystemClock::now() const {
+    constexpr qint64 minuteMs = 60 * 1000;
+    const qint64 utc = QDateTime::currentMSecsSinceEpoch();
+    const qint64 minuteStart = utc - utc % minuteMs;
+    if (minuteStart != m_offsetMinuteStart) {
+        m_offsetMinuteStart = minuteStart;
+        m_offsetSeconds = QDateTime::fromMSecsSinceEpoch(utc).offsetFromUtc();
+    }
+    return QDateTime::fromMSecsSinceEpoch(utc, Qt::OffsetFromUTC, m_offsetSeconds);
+}
 
 ManualClock::ManualClock(qint64 secondsSinceBoot, const QDateTime &now) : m_seconds(secondsSinceBoot), m_now(now) {}
 

@@ -17,7 +17,14 @@ public:
 class SystemClock final : public Clock {
 public:
     qint64 secondsSinceBoot() const override;
+    // Local wall time, as a fixed offset from UTC. Asking the system for the local time reads the
+    // time-zone file on every call, several times per datagram; the offset is asked for once a
+    // minute instead (time-zone changes fall on whole minutes, so no shown time is ever off).
     QDateTime now() const override;
+
+private:
+    mutable qint64 m_offsetMinuteStart = -1; // UTC msecs of the minute the offset was asked in
+    mutable int m_offsetSeconds = 0;
 };
 
 // Test double: time stands still until the test moves it.

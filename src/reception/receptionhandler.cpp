@@ -81,9 +81,12 @@ void ReceptionHandler::storeRecord() {
     for (int field = 1; field <= RecordField::Count; ++field)
         m_tables.StringGridBuff.setCell(field, slot, m_tables.Memo2.value(field - 1));
 
+    const bool sweepWasQuiet = m_evaluator.quietSweepHolds();
     m_evaluator.IconReStetingData();
     DataInviteCheck(slot);
     m_evaluator.IconDataCheck();
+    if (sweepWasQuiet)
+        m_evaluator.keepQuietSweep(m_tables.registeredRow(m_tables.StringGridBuff.cell(RecordField::RxMac, slot)));
     if (m_settings.saveTestData)
         saveTestData();
 }

@@ -27,6 +27,8 @@
 #include <QHostInfo>
 #include <QStringListModel>
 
+#include <algorithm>
+
 const QString Station::RunningText = QStringLiteral("監視中");
 const QString Station::StoppedText = QStringLiteral("停止");
 
@@ -252,6 +254,11 @@ void Station::ButtonPushMode() {
 
 void Station::Timer4Timer() {
     m_evaluator->Timer4Timer();
+    const int setInterval = m_settings.timeoutMinutes;
+    const bool calm = m_clock->secondsSinceBoot() + 1 < m_evaluator->sweepQuietUntil();
+    const int interval = calm ? std::max(CalmSweepIntervalMs, setInterval) : setInterval;
+    if (m_timer4.isActive() && m_timer4.interval() != interval)
+        m_timer4.setInterval(interval);
 }
 
 void Station::Timer5Timer() {

@@ -36,6 +36,10 @@ class Station final : public QObject {
 
 public:
     static constexpr int ClockIntervalMs = 500; // Timer5
+    // The time-out sweep's tick while every device's deadline is more than a second away: often
+    // enough to notice any change within a second, without waking the program a hundred times a
+    // second for nothing. Near a deadline it ticks at the set interval again.
+    static constexpr int CalmSweepIntervalMs = 1000;
     static const QString RunningText;           // "監視中"
     static const QString StoppedText;           // "停止"
 

@@ -7,12 +7,16 @@
 bool RunStats::enabled() { return qEnvironmentVariableIsSet("ZOTOWL_STATS"); }
 
 RunStats::RunStats(UdpReceiver &receiver, QObject *parent) : QObject(parent), m_receiver(receiver) {
-    connect(&receiver, &UdpReceiver::datagramReceived, this, [this] { ++m_datagrams; });
     m_heartbeat.setTimerType(Qt::PreciseTimer);
     m_heartbeat.setInterval(HeartbeatMs);
     connect(&m_heartbeat, &QTimer::timeout, this, &RunStats::beat);
-    m_heartbeat.start();
-    m_sinceBeat.start();
+    connect(&receiver, &UdpReceiver::datagramReceived, this, [this] {
+        ++m_datagrams;
+        if (!m_heartbeat.isActive()) {
+            m_sinceBeat.start();
+            m_heartbeat.start();
+        }
+    });
     connect(&m_report, &QTimer::timeout, this, &RunStats::report);
     m_report.start(ReportMs);
 }
@@ -21,6 +25,9 @@ void RunStats::report() {
     std::fprintf(stderr, "%s\n", qPrintable(summary()));
     std::fflush(stderr);
     m_longestStallMs = 0;
+    if (m_datagrams == m_datagramsAtLastReport)
+        m_heartbeat.stop();
+    m_datagramsAtLastReport = m_datagrams;
 }
 
 void RunStats::beat() {

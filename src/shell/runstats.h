@@ -8,8 +8,9 @@ class UdpReceiver;
 
 // Figures for the load tool, kept only when the environment variable ZOTOWL_STATS is set: the
 // datagrams the station handled and the longest time the user-interface thread was busy without
-// returning to its event loop (a heartbeat timer's lateness). A line goes to standard error every
-// second, with the longest stall of that second, and one more at the end.
+// returning to its event loop (a heartbeat timer's lateness). The heartbeat beats only while
+// datagrams come in, so an idle station is measured without it. A line goes to standard error
+// every second, with the longest stall of that second, and one more at the end.
 class RunStats final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RunStats)
@@ -33,6 +34,7 @@ private:
 
     UdpReceiver &m_receiver;
     quint64 m_datagrams = 0;
+    quint64 m_datagramsAtLastReport = 0;
     QTimer m_heartbeat;
     QTimer m_report;
     QElapsedTimer m_sinceBeat;

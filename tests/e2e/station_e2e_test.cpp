@@ -183,6 +183,59 @@ TEST_F(RegisteredDevice, SilentDeviceTimesOutAndRecoversOnTheNextDatagram) {
     EXPECT_EQ(announcements().last(), QStringLiteral("(0200) 2024/01/01 12:10:01 ID001 Outlet3 温度 正常 (24.5℃)"));
 }
 
+// Sweeps with nothing to do are skipped, and datagrams keep them skipped; a device heard for the
+// first time after such a sweep must still time out when it falls silent.
+TEST_F(RegisteredDevice, SkippedSweepsStillTimeOutADeviceThatFallsSilent) {
+    ASSERT_TRUE(station().OwlStart());
+    station().Timer4Timer(); // nothing heard yet: nothing can time out
+    ASSERT_TRUE(rig.send(DatagramBuilder::notification(fourOutletStatus(1))));
+    for (int minute = 0; minute < 30; ++minute) {
+        rig.clock.advanceSeconds(60);
+        if (minute % 5 == 0) {
+            ASSERT_TRUE(rig.send(DatagramBuilder::notification(fourOutletStatus(1))));
+        }
+        station().Timer4Timer();
+        ASSERT_EQ(imageOf(station(), 1, 1), 7) << minute;
+    }
+    const QString lastHeard = station().tables().StringGrid1.cell(DeviceColumn::LastTick, 1);
+    rig.clock.setSecondsSinceBoot(lastHeard.toLongLong() + 10 * 60);
+    station().Timer4Timer();
+    EXPECT_EQ(imageOf(station(), 1, 1), 7);
+    rig.clock.advanceSeconds(1);
+    station().Timer4Timer();
+    EXPECT_EQ(imageOf(station(), 1, 1), 8);
+    EXPECT_EQ(linesContaining(announcements(), QStringLiteral("TimeOut")).size(), 3);
+}
+
+// Far from every deadline the sweep ticks once a second; from a second before a deadline it
+// ticks at the set interval (here 10 ms) until the time-out has been handled.
+TEST_F(RegisteredDevice, SweepTicksOnceASecondUnlessADeadlineIsNear) {
+    ASSERT_TRUE(station().OwlStart());
+    ASSERT_EQ(station().sweepIntervalMs(), 10);
+    ASSERT_TRUE(rig.send(DatagramBuilder::notification(fourOutletStatus(1))));
+    station().Timer4Timer();
+    EXPECT_EQ(station().sweepIntervalMs(), Station::CalmSweepIntervalMs);
+
+    const qint64 lastHeard = station().tables().StringGrid1.cell(DeviceColumn::LastTick, 1).toLongLong();
+    rig.clock.setSecondsSinceBoot(lastHeard + 10 * 60);
+    station().Timer4Timer();
+    EXPECT_EQ(station().sweepIntervalMs(), 10) << "a second before the deadline";
+    EXPECT_EQ(imageOf(station(), 1, 1), 7);
+    rig.clock.advanceSeconds(1);
+    station().Timer4Timer();
+    EXPECT_EQ(imageOf(station(), 1, 1), 8);
+    station().Timer4Timer();
+    EXPECT_EQ(station().sweepIntervalMs(), Station::CalmSweepIntervalMs) << "nothing left to time out";
+
+    // A datagram while calm brings a new deadline, and the tick tightens when it comes near.
+    ASSERT_TRUE(rig.send(DatagramBuilder::notification(fourOutletStatus(1))));
+    station().Timer4Timer();
+    EXPECT_EQ(station().sweepIntervalMs(), Station::CalmSweepIntervalMs);
+    rig.clock.advanceSeconds(10 * 60);
+    station().Timer4Timer();
+    EXPECT_EQ(station().sweepIntervalMs(), 10);
+}
+
 TEST_F(RegisteredDevice, PauseOfMonitoringCountsNoTimeOut) {
     ASSERT_TRUE(station().OwlStart());
     ASSERT_TRUE(rig.send(DatagramBuilder::notification(fourOutletStatus(1))));

@@ -22,6 +22,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace stationrig;
 
@@ -95,20 +98,80 @@ TEST_P(LogFolderFaults, LinesAreLostQuietlyAfterOneReportAndWritingResumes) {
 TEST(LogFiles, KeptFilesAreBoundedAndEveryLineIsOnDiskAtOnce) {
     QTemporaryDir dir;
     ManualClock clock;
-    LogFiles files(clock);
+    constexpr int kept = 64;
+    LogFiles files(clock, kept);
     for (int round = 0; round < 2; ++round) {
         for (int n = 0; n < 100; ++n) {
             const QString path = dir.filePath(QStringLiteral("d%1.csv").arg(n, 3, 10, QLatin1Char('0')));
             ASSERT_TRUE(files.append(path, QStringLiteral("%1,%2").arg(round).arg(n)));
             // Read through another descriptor: nothing waits in a buffer of ours.
             EXPECT_TRUE(fileBytes(path).endsWith(QStringLiteral("%1,%2\r\n").arg(round).arg(n).toLatin1()));
-            EXPECT_LE(files.openCount(), LogFiles::MaxOpenFiles);
+            EXPECT_LE(files.openCount(), kept);
         }
     }
-    EXPECT_EQ(files.openCount(), LogFiles::MaxOpenFiles);
+    EXPECT_EQ(files.openCount(), kept);
     EXPECT_EQ(fileBytes(dir.filePath(QStringLiteral("d042.csv"))), QByteArray("0,42\r\n1,42\r\n"));
     files.closeAll();
     EXPECT_EQ(files.openCount(), 0);
+}
+
+struct KeptUnderLimits {
+    int allowed = -1;
+    rlim_t softAfter = 0;
+};
+
+// Asks keptFilesAllowed in a child process whose open-file limits were set first (a lowered hard
+// limit cannot be raised again, so the test process keeps its own).
+KeptUnderLimits keptFilesUnder(rlim_t soft, rlim_t hard) {
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        KeptUnderLimits answer;
+        const rlimit limits{soft, hard};
+        if (::setrlimit(RLIMIT_NOFILE, &limits) == 0) {
+            answer.allowed = LogFiles::keptFilesAllowed();
+            rlimit after{};
+            ::getrlimit(RLIMIT_NOFILE, &after);
+            answer.softAfter = after.rlim_cur;
+        }
+        (void)!::write(channel[1], &answer, sizeof answer);
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    KeptUnderLimits answer;
+    if (::read(channel[0], &answer, sizeof answer) != ssize_t(sizeof answer))
+        answer = {};
+    ::close(channel[0]);
+    ::waitpid(child, nullptr, 0);
+    return answer;
+}
+
+// A full site keeps every device log open when the system lets it, raising the soft limit for
+// it; a tight limit leaves room for the rest of the program.
+TEST(LogFiles, KeptFilesFollowTheOpenFileLimit) {
+    rlimit own{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &own), 0);
+    struct Case {
+        rlim_t soft, hard;
+        int allowed;
+        rlim_t softAfter;
+    };
+    const Case cases[] = {
+        {1024, 20000, 7993, 8249}, // raised as far as a full site needs
+        {1024, 4096, 3840, 4096},  // raised to the hard limit
+        {300, 300, 44, 300},       // what is left after the rest of the program
+        {200, 200, 16, 200},       // never fewer than a handful
+        {9000, 9000, 7993, 9000},  // enough already: left as it is
+    };
+    for (const Case &c : cases) {
+        if (own.rlim_max != RLIM_INFINITY && c.hard > own.rlim_max)
+            continue; // a hard limit cannot be raised without privileges
+        const KeptUnderLimits got = keptFilesUnder(c.soft, c.hard);
+        EXPECT_EQ(got.allowed, c.allowed) << c.soft << "/" << c.hard;
+        EXPECT_EQ(got.softAfter, c.softAfter) << c.soft << "/" << c.hard;
+    }
 }
 
 TEST(LogFiles, ARemovedOrReplacedFileIsOpenedAgain) {

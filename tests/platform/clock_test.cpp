@@ -14,13 +14,31 @@ TEST(SystemClock, SecondsSinceBootAreWholeSecondsOfTheUptime) {
     EXPECT_LE(seconds, after.tv_sec);
 }
 
-TEST(SystemClock, NowIsLocalWallTime) {
-    const QDateTime before = QDateTime::currentDateTime();
-    const QDateTime now = SystemClock().now();
-    const QDateTime after = QDateTime::currentDateTime();
-    EXPECT_EQ(now.timeSpec(), Qt::LocalTime);
-    EXPECT_GE(now, before);
-    EXPECT_LE(now, after);
+// The wall time shows the local date and time of the machine's zone, whatever the zone.
+TEST(SystemClock, NowShowsTheLocalDateAndTimeOfTheZone) {
+    const QByteArray savedZone = qgetenv("TZ");
+    for (const char *zone : {"UTC", "Asia/Tokyo", "America/New_York", "Australia/Adelaide"}) {
+        qputenv("TZ", zone);
+        tzset();
+        const SystemClock clock;
+        const QDateTime before = QDateTime::currentDateTime();
+        const QDateTime now = clock.now();
+        const QDateTime after = QDateTime::currentDateTime();
+        EXPECT_GE(now, before) << zone;
+        EXPECT_LE(now, after) << zone;
+        EXPECT_EQ(now.offsetFromUtc(), before.offsetFromUtc()) << zone;
+        EXPECT_GE(now.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss.zzz")),
+                  before.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss.zzz")))
+            << zone;
+        EXPECT_LE(now.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss.zzz")),
+                  after.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss.zzz")))
+            << zone;
+    }
+    if (savedZone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", savedZone);
+    tzset();
 }
 
 TEST(ManualClock, StandsStillUntilMoved) {
