@@ -1,5 +1,7 @@
 #include "data/celltable.h"
 
+#include <algorithm>
+
 CellTable::CellTable(int columnCount, int rowCount)
     : m_columns(columnCount), m_rows(rowCount), m_cells(size_t(columnCount) * size_t(rowCount)),
       m_rowRevisions(size_t(rowCount), 0), m_columnRevisions(size_t(columnCount), 0) {}
@@ -15,6 +17,7 @@ void CellTable::setRowCount(int rowCount) {
         revision = m_nextRevision++;
     for (quint64 &revision : m_columnRevisions)
         revision = m_nextRevision++;
+    forgetRowWrites();
 }
 
 const QString &CellTable::cell(int column, int row) const {
@@ -31,8 +34,45 @@ void CellTable::setCell(int column, int row, const QString &text) {
     if (target == text)
         return;
     target = text;
+    noteRowWrite(row);
     m_rowRevisions[size_t(row)] = m_nextRevision;
     m_columnRevisions[size_t(column)] = m_nextRevision++;
+}
+
+void CellTable::noteRowWrite(int row) {
+    if (m_rowWriteCount > 0) {
+        RowWrite &latest = m_rowWrites[(m_rowWriteCount - 1) % TrackedRowWrites];
+        if (latest.row == row) {
+            latest.revision = m_nextRevision;
+            return;
+        }
+    }
+    RowWrite &slot = m_rowWrites[m_rowWriteCount % TrackedRowWrites];
+    // The run pushed out of the ring may have been written up to its revision.
+    if (m_rowWriteCount >= TrackedRowWrites)
+        m_rowWritesKnownFrom = std::max(m_rowWritesKnownFrom, slot.revision + 1);
+    slot = {row, m_nextRevision};
+    ++m_rowWriteCount;
+}
+
+void CellTable::forgetRowWrites() {
+    m_rowWriteCount = 0;
+    m_rowWritesKnownFrom = m_nextRevision;
+}
+
+bool CellTable::rowsWrittenSince(quint64 since, std::vector<int> &rows) const {
+    rows.clear();
+    if (since < m_rowWritesKnownFrom)
+        return false;
+    const size_t kept = std::min(m_rowWriteCount, TrackedRowWrites);
+    for (size_t k = 0; k < kept; ++k) {
+        const RowWrite &write = m_rowWrites[(m_rowWriteCount - 1 - k) % TrackedRowWrites];
+        if (write.revision < since)
+            break;
+        if (std::find(rows.begin(), rows.end(), write.row) == rows.end())
+            rows.push_back(write.row);
+    }
+    return true;
 }
 
 void CellTable::clearRow(int row, int firstColumn) {
@@ -51,6 +91,7 @@ void CellTable::removeRow(int row) {
         m_rowRevisions[size_t(moved)] = m_nextRevision++;
     for (quint64 &revision : m_columnRevisions)
         revision = m_nextRevision++;
+    forgetRowWrites();
 }
 
 quint64 CellTable::columnRevision(int column) const {

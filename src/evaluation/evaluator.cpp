@@ -110,9 +110,15 @@ const Evaluator::RowKey &Evaluator::rowKey(int row) const {
 }
 
 bool Evaluator::rowTimedOut(const RowKey &key, qint64 now) const {
+    const qint64 at = rowTimeOutAt(key);
+    return at != 0 && now >= at;
+}
+
+qint64 Evaluator::rowTimeOutAt(const RowKey &key) const {
     const int minutes = m_settings.timeoutMinutes;
-    const qint64 base = (minutes == 0 || key.rxDateEmpty) ? 0 : key.lastTick;
-    return statecode::timedOut(base, minutes, now);
+    if (minutes == 0 || key.rxDateEmpty || key.lastTick <= 0)
+        return 0;
+    return silentFrom(key.lastTick, minutes);
 }
 
 bool Evaluator::rowCached(int row) const { return row >= 1 && row < int(m_codes.size()); }
@@ -252,8 +258,15 @@ void Evaluator::ListDataCheck(int row, int o) {
     if (synced)
         markSynced();
     // The icon no longer shows what the last rebuild computed for its row.
-    if (rowCached(row))
+    if (rowCached(row)) {
         m_keys[size_t(row)].viewValid = false;
+        m_rowsChangedByIcon.push_back(row);
+        // Changed one by one far more often than passes come: the next pass visits every row.
+        if (m_rowsChangedByIcon.size() > CellTable::TrackedRowWrites) {
+            m_rowsChangedByIcon.clear();
+            m_rowPass.valid = false;
+        }
+    }
 }
 
 void Evaluator::ListDataNew(int row, int o) {
@@ -337,7 +350,7 @@ bool Evaluator::viewCurrent(int row, bool timedOut) const {
 
 void Evaluator::IconReStetingData() {
     const qint64 now = m_clock.secondsSinceBoot();
-    refreshFilterContext();
+    const bool filtersChanged = refreshFilterContext();
     const int rows = int(m_codes.size());
     if (!modelInSync()) {
         // Someone else changed the list (the full rebuild): evaluate what changed, then bring the
@@ -368,29 +381,68 @@ void Evaluator::IconReStetingData() {
         }
         m_icons.replaceAll(all);
         markSynced();
+        m_rowPass.valid = false;
+        m_rowsChangedByIcon.clear();
         return;
     }
-    int firstIndex = 0;
-    for (int row = 1; row < rows; ++row) {
-        const RowKey &key = rowKey(row);
-        const quint8 oldShown = m_shown[size_t(row)];
-        if (!key.inUse) {
-            if (oldShown) {
-                patchRow(row, firstIndex, oldShown, RowView{});
-                m_shown[size_t(row)] = 0;
-            }
-            continue;
+    if (!filtersChanged && rowsSinceLastPass(now, m_passRows)) {
+        for (const int row : m_passRows) {
+            int firstIndex = 0;
+            for (int before = 1; before < row; ++before)
+                firstIndex += shownCount(m_shown[size_t(before)]);
+            refreshRowIcons(row, firstIndex, now);
+            const qint64 at = rowTimeOutAt(rowKey(row));
+            if (at > now)
+                m_rowPass.nextTimeOut = std::min(m_rowPass.nextTimeOut, at);
         }
-        const bool timedOut = rowTimedOut(key, now);
-        if (!viewCurrent(row, timedOut)) {
-            RowView &view = m_views[size_t(row)];
-            evaluateRow(row, m_codes[size_t(row)], timedOut, view);
-            patchRow(row, firstIndex, oldShown, view);
-            m_shown[size_t(row)] = view.shown;
+    } else {
+        qint64 nextTimeOut = std::numeric_limits<qint64>::max();
+        int firstIndex = 0;
+        for (int row = 1; row < rows; ++row) {
+            refreshRowIcons(row, firstIndex, now);
+            firstIndex += shownCount(m_shown[size_t(row)]);
+            const qint64 at = rowTimeOutAt(rowKey(row));
+            if (at > now)
+                nextTimeOut = std::min(nextTimeOut, at);
         }
-        firstIndex += shownCount(m_shown[size_t(row)]);
+        m_rowPass = {true, 0, m_generation, m_settings.timeoutMinutes, nextTimeOut};
     }
+    m_rowPass.tableRevision = m_tables.StringGrid1.revision();
+    m_rowsChangedByIcon.clear();
     markSynced();
+}
+
+void Evaluator::refreshRowIcons(int row, int firstIndex, qint64 now) {
+    const RowKey &key = rowKey(row);
+    const quint8 oldShown = m_shown[size_t(row)];
+    if (!key.inUse) {
+        if (oldShown) {
+            patchRow(row, firstIndex, oldShown, RowView{});
+            m_shown[size_t(row)] = 0;
+        }
+        return;
+    }
+    const bool timedOut = rowTimedOut(key, now);
+    if (!viewCurrent(row, timedOut)) {
+        RowView &view = m_views[size_t(row)];
+        evaluateRow(row, m_codes[size_t(row)], timedOut, view);
+        patchRow(row, firstIndex, oldShown, view);
+        m_shown[size_t(row)] = view.shown;
+    }
+}
+
+bool Evaluator::rowsSinceLastPass(qint64 now, std::vector<int> &rows) const {
+    const RowPass &pass = m_rowPass;
+    if (!pass.valid || pass.generation != m_generation || pass.minutes != m_settings.timeoutMinutes ||
+        now >= pass.nextTimeOut || !m_tables.StringGrid1.rowsWrittenSince(pass.tableRevision, rows))
+        return false;
+    const int tableRows = int(m_codes.size());
+    rows.insert(rows.end(), m_rowsChangedByIcon.begin(), m_rowsChangedByIcon.end());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [tableRows](int row) { return row < 1 || row >= tableRows; }),
+               rows.end());
+    return true;
 }
 
 IconCounts Evaluator::IconDataCheck() {

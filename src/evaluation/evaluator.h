@@ -126,6 +126,8 @@ private:
     bool rowCached(int row) const;
     const RowKey &rowKey(int row) const;
     bool rowTimedOut(const RowKey &key, qint64 now) const;
+    // The first second (since boot) in which the row counts as silent; 0 when it never does.
+    qint64 rowTimeOutAt(const RowKey &key) const;
     // The icon refresh on one icon (in the list or about to be) for its current state code, with
     // its announcements and the write-back of column 18.
     void checkIcon(int row, int o, const QString &code, IconItem &icon);
@@ -135,6 +137,11 @@ private:
     // Re-evaluates one row as the rebuild would; returns the icons the row shows.
     void evaluateRow(int row, const RowCodes &codes, bool timedOut, RowView &view);
     void patchRow(int row, int firstIndex, quint8 oldShown, const RowView &view);
+    // Brings the row's icons, starting at list index firstIndex, up to date.
+    void refreshRowIcons(int row, int firstIndex, qint64 now);
+    // The rows a pass must visit when the last full pass still holds, in ascending order; false
+    // when every row must be visited.
+    bool rowsSinceLastPass(qint64 now, std::vector<int> &rows) const;
     // Starts a new generation of row views when the filters or the monitoring state changed.
     bool refreshFilterContext();
     bool viewCurrent(int row, bool timedOut) const;
@@ -165,6 +172,18 @@ private:
         qint64 until = 0;
     };
     QuietSweep m_quietSweep;
+    // What the last pass over every row saw: until a listed device's time-out falls due, a pass
+    // need visit only the rows written since and the rows whose icons were changed one by one.
+    struct RowPass {
+        bool valid = false;
+        quint64 tableRevision = 0;
+        quint64 generation = 0;
+        int minutes = 0;
+        qint64 nextTimeOut = 0;
+    };
+    RowPass m_rowPass;
+    std::vector<int> m_rowsChangedByIcon;
+    mutable std::vector<int> m_passRows;
     quint64 m_generation = 1;
     std::array<bool, 7> m_lastMask{};
     bool m_lastMonitoring = false;

@@ -16,6 +16,8 @@ namespace {
 // Controllers report in bursts (hundreds of devices answering the same event); the default socket
 // buffer overflows and silently drops them.
 constexpr int receiveBufferBytes = 4 * 1024 * 1024;
+// The largest payload a UDP datagram can carry.
+constexpr int largestDatagram = 65535;
 
 QString dottedIpv4(const QHostAddress &address) {
     bool isIpv4 = false;
@@ -74,14 +76,20 @@ bool UdpReceiver::isBound() const { return m_socket.state() == QAbstractSocket::
 quint16 UdpReceiver::localPort() const { return isBound() ? m_socket.localPort() : 0; }
 
 void UdpReceiver::readPendingDatagrams() {
+    if (m_readBuffer.isEmpty())
+        m_readBuffer.resize(largestDatagram);
     while (isBound() && m_socket.hasPendingDatagrams()) {
-        QNetworkDatagram datagram = m_socket.receiveDatagram();
-        if (!datagram.isValid())
+        Received datagram;
+        // Read with a known room: asking for the size first would cost one more system call.
+        const qint64 size = m_socket.readDatagram(m_readBuffer.data(), m_readBuffer.size(), &datagram.sender,
+                                                  &datagram.senderPort);
+        if (size < 0)
             break;
         if (m_queue.size() >= QueueLimit) {
             ++m_dropped;
             continue;
         }
+        datagram.bytes = QByteArray(m_readBuffer.constData(), size);
         m_queue.push_back(std::move(datagram));
         m_longestBacklog = std::max(m_longestBacklog, m_queue.size());
     }
@@ -108,10 +116,9 @@ void UdpReceiver::deliverQueued() {
             }
             break;
         }
-        const QNetworkDatagram datagram = std::move(m_queue.front());
+        const Received datagram = std::move(m_queue.front());
         m_queue.pop_front();
-        emit datagramReceived(datagram.data(), dottedIpv4(datagram.senderAddress()),
-                              static_cast<quint16>(datagram.senderPort()));
+        emit datagramReceived(datagram.bytes, dottedIpv4(datagram.sender), datagram.senderPort);
     }
     if (m_queue.empty() && m_longestBacklog >= BacklogWorthReleasing) {
         m_longestBacklog = 0;

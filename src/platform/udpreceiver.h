@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QByteArray>
-#include <QNetworkDatagram>
+#include <QHostAddress>
 #include <QObject>
 #include <QString>
 #include <QUdpSocket>
@@ -31,8 +31,9 @@ public:
 
     // Longest run of datagram handling before the event loop gets a turn (timers, input, painting).
     static constexpr int SliceMs = 20;
-    // Datagrams taken off the socket but not yet handled, at most (about a second at full load).
-    static constexpr std::size_t QueueLimit = 20000;
+    // Datagrams taken off the socket but not yet handled, at most: a burst of several seconds
+    // beyond what the station handles per second (about 60 MB of notifications at worst).
+    static constexpr std::size_t QueueLimit = 50000;
     // A backlog at least this long hands its freed memory back to the system once it has drained.
     static constexpr std::size_t BacklogWorthReleasing = 1000;
 
@@ -45,8 +46,15 @@ private:
     void deliverQueued();
 
     QUdpSocket m_socket;
+    struct Received {
+        QByteArray bytes;
+        QHostAddress sender;
+        quint16 senderPort = 0;
+    };
     // The socket is always read empty, so it never waits on us; handling follows in slices.
-    std::deque<QNetworkDatagram> m_queue;
+    std::deque<Received> m_queue;
+    // Room for the largest datagram; each is read here and copied out at its own size.
+    QByteArray m_readBuffer;
     bool m_delivering = false;
     bool m_deliveryScheduled = false;
     quint64 m_dropped = 0;

@@ -5,6 +5,9 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -53,6 +56,55 @@ TEST(CellTable, GrowingAddsEmptyRowsAndClearRowKeepsLeadingColumns) {
     EXPECT_EQ(table.cell(0, 0), QStringLiteral("0"));
     EXPECT_EQ(table.cell(1, 0), QString());
     EXPECT_EQ(table.cell(2, 0), QString());
+}
+
+std::vector<int> sorted(std::vector<int> rows) {
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// The rows written since a revision, each once; an unchanged write is no write; a table that
+// lost track (too many rows written, rows removed or added) says so instead of answering short.
+TEST(CellTable, RowsWrittenSinceARevision) {
+    CellTable table(5, 200);
+    std::vector<int> rows;
+    const quint64 start = table.revision();
+    EXPECT_TRUE(table.rowsWrittenSince(start, rows));
+    EXPECT_TRUE(rows.empty());
+
+    table.setCell(1, 7, QStringLiteral("a"));
+    table.setCell(2, 7, QStringLiteral("b"));
+    table.setCell(1, 3, QStringLiteral("c"));
+    const quint64 middle = table.revision();
+    table.setCell(4, 7, QStringLiteral("d"));
+    table.setCell(4, 3, QStringLiteral("c")); // new cell, same row as before
+    table.setCell(1, 3, QStringLiteral("c")); // same text: no write
+    ASSERT_TRUE(table.rowsWrittenSince(start, rows));
+    EXPECT_EQ(sorted(rows), (std::vector<int>{3, 7}));
+    ASSERT_TRUE(table.rowsWrittenSince(middle, rows));
+    EXPECT_EQ(sorted(rows), (std::vector<int>{3, 7}));
+    ASSERT_TRUE(table.rowsWrittenSince(table.revision(), rows));
+    EXPECT_TRUE(rows.empty());
+
+    // More rows than it keeps track of: the oldest revision is no longer answered, a recent one is.
+    const quint64 beforeMany = table.revision();
+    for (int row = 10; row < 10 + int(CellTable::TrackedRowWrites) + 1; ++row)
+        table.setCell(0, row, QStringLiteral("x"));
+    EXPECT_FALSE(table.rowsWrittenSince(beforeMany, rows));
+    const quint64 recent = table.revision();
+    table.setCell(0, 150, QStringLiteral("y"));
+    table.setCell(0, 151, QStringLiteral("y"));
+    ASSERT_TRUE(table.rowsWrittenSince(recent, rows));
+    EXPECT_EQ(sorted(rows), (std::vector<int>{150, 151}));
+
+    const quint64 beforeRemove = table.revision();
+    table.removeRow(5);
+    EXPECT_FALSE(table.rowsWrittenSince(beforeRemove, rows));
+    const quint64 beforeGrow = table.revision();
+    table.setRowCount(210);
+    EXPECT_FALSE(table.rowsWrittenSince(beforeGrow, rows));
+    ASSERT_TRUE(table.rowsWrittenSince(table.revision(), rows));
+    EXPECT_TRUE(rows.empty());
 }
 
 TEST(DeviceTables, StartState) {

@@ -41,6 +41,26 @@ TEST(UdpReceiver, DeliversBytesWithDottedSenderAddressAndPort) {
     EXPECT_EQ(spy.at(1).at(0).toByteArray(), withZeroes);
 }
 
+// Every size a datagram over IPv4 can have arrives whole and at its own size, in order.
+TEST(UdpReceiver, DatagramsOfEverySizeArriveWhole) {
+    UdpReceiver receiver;
+    ASSERT_TRUE(receiver.bind(0));
+    QSignalSpy spy(&receiver, &UdpReceiver::datagramReceived);
+    QUdpSocket sender;
+    ASSERT_TRUE(sender.bind(loopback, 0));
+    QList<QByteArray> sent;
+    for (const int size : {0, 1, 1500, 65507, 7}) {
+        QByteArray payload(size, Qt::Uninitialized);
+        for (int i = 0; i < size; ++i)
+            payload[i] = char(i * 7 + size);
+        ASSERT_EQ(sender.writeDatagram(payload, loopback, receiver.localPort()), size);
+        sent << payload;
+    }
+    ASSERT_TRUE(waitFor([&] { return spy.count() == sent.size(); }));
+    for (int i = 0; i < sent.size(); ++i)
+        EXPECT_EQ(spy.at(i).at(0).toByteArray(), sent[i]) << "datagram " << i;
+}
+
 TEST(UdpReceiver, PortInUseIsRefusedWithAReason) {
     struct Case {
         const char *holder;
