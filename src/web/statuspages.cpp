@@ -39,8 +39,11 @@ QString cell(const QString &text, const QString &cssClass = QString()) {
 QString deviceTable(const WebDevice &device) {
     QString out = QStringLiteral("<table class=\"device\">\n<caption>");
     out += htmlEscaped(device.id + QLatin1Char(' ') + device.name);
-    out += QStringLiteral(" <span class=\"meta\">");
-    out += htmlEscaped(device.address + QStringLiteral(" [") + device.mac + QStringLiteral("] 更新時間 ") +
+    // Address and update time each stay on one line of their own, however narrow the table.
+    out += QStringLiteral("<span class=\"meta\">");
+    out += htmlEscaped(device.address + QStringLiteral(" [") + device.mac + QLatin1Char(']'));
+    out += QStringLiteral("</span><span class=\"meta\">");
+    out += htmlEscaped(QStringLiteral("更新時間 ") +
                        (device.lastNotification.isEmpty() ? QStringLiteral("--") : device.lastNotification));
     out += QStringLiteral("</span></caption>\n<tr><th>No.</th><th>アウトレット名</th><th>状態</th></tr>\n");
     for (const WebOutlet &outlet : device.outlets) {
@@ -119,10 +122,11 @@ QByteArray html(const StatusSnapshot &snapshot) {
     for (const WebGroup &group : snapshot.groups) {
         if (group.devices.isEmpty())
             continue;
-        groups += QStringLiteral("<section>\n<h2>") + htmlEscaped(group.text) + QStringLiteral("</h2>\n");
+        groups += QStringLiteral("<section>\n<h2>") + htmlEscaped(group.text) +
+                  QStringLiteral("</h2>\n<div class=\"devices\">\n");
         for (const WebDevice &device : group.devices)
             groups += deviceTable(device);
-        groups += QStringLiteral("</section>\n");
+        groups += QStringLiteral("</div>\n</section>\n");
     }
     if (groups.isEmpty())
         groups = QStringLiteral("<p class=\"empty\">登録された機器はありません</p>\n");

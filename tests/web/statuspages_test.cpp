@@ -210,3 +210,37 @@ TEST(StatusPages, HtmlEscapesEveryNameAndColoursStates) {
     // An empty group is not shown.
     EXPECT_FALSE(page.contains(QStringLiteral("未登録グループ")));
 }
+
+TEST(StatusPages, HtmlLaysOutEachGroupsDevicesSideBySideWithUnbrokenMetaLines) {
+    const QString page = QString::fromUtf8(statuspages::html(awkwardSnapshot()));
+    // Each group's tables sit in one wrapping row, not one long column.
+    const QRegularExpression section(QStringLiteral("<section>\\n<h2>([^<]*)</h2>\\n<div class=\"devices\">\\n"
+                                                    "((?:<table class=\"device\">.*?</table>\\n)+)</div>\\n</section>"),
+                                     QRegularExpression::DotMatchesEverythingOption);
+    QStringList groupsShown;
+    for (auto it = section.globalMatch(page); it.hasNext();) {
+        const auto match = it.next();
+        groupsShown << match.captured(1);
+        EXPECT_EQ(match.captured(2).count(QStringLiteral("<table")), 1) << match.captured(1).toStdString();
+    }
+    EXPECT_EQ(groupsShown, QStringList({QStringLiteral("G001 &lt;b&gt;本社&lt;/b&gt; &amp; &#39;x&#39;"),
+                                        QStringLiteral("G002 支店")}));
+
+    // Address and update time are separate lines that never wrap inside "更新時間" or a date.
+    const struct {
+        const char *device, *address, *updated;
+    } cases[] = {
+        {"ID001", "192.168.0.10 [00:11:22:33:44:55]", "更新時間 2024/01/01 12:00:00"},
+        {"ID002", " []", "更新時間 --"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_TRUE(page.contains(QStringLiteral("<span class=\"meta\">%1</span><span class=\"meta\">%2</span></caption>")
+                                      .arg(QString::fromUtf8(c.address), QString::fromUtf8(c.updated))))
+            << c.device;
+    }
+    const QString style = page.section(QStringLiteral("<style>"), 1).section(QStringLiteral("</style>"), 0, 0);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("\\.devices \\{[^}]*flex-wrap: wrap")).match(style).hasMatch());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("\\.device \\.meta \\{[^}]*display: block;[^}]*white-space: nowrap"))
+                    .match(style)
+                    .hasMatch());
+}
