@@ -6,7 +6,6 @@
 #include "evaluation/evaluator.h"
 #include "evaluation/systemlog.h"
 #include "mainwindow/delayedlistmirror.h"
-#include "mainwindow/cacheditemdelegate.h"
 #include "mainwindow/iconitemdelegate.h"
 #include "mainwindow/windowfonts.h"
 #include "models/iconlistmodel.h"
@@ -53,7 +52,6 @@ QListView *textList(const QString &name, QAbstractItemModel *model, QWidget *par
     list->setFont(WindowFonts::fixedPitch());
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setUniformItemSizes(true);
-    list->setItemDelegate(new CachedItemDelegate(list));
     return list;
 }
 

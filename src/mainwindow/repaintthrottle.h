@@ -15,7 +15,7 @@ class RepaintThrottle final : public QObject {
     Q_DISABLE_COPY_MOVE(RepaintThrottle)
 
 public:
-    static constexpr int DefaultIntervalMs = 100;
+    static constexpr int DefaultIntervalMs = 150;
 
     explicit RepaintThrottle(QWidget *window, int intervalMs = DefaultIntervalMs);
 

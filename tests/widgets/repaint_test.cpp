@@ -3,7 +3,6 @@
 // never shown stale.
 
 #include "mainwindow/delayedlistmirror.h"
-#include "mainwindow/cacheditemdelegate.h"
 #include "mainwindow/iconitemdelegate.h"
 #include "mainwindow/repaintthrottle.h"
 
@@ -141,42 +140,6 @@ TEST(IconItemDelegate, DrawsWhatTheStyleDrawsAndNeverAStaleCaption) {
     const QImage changedPicture = render(cached, view, index);
     EXPECT_NE(changedPicture, changedCaption);
     EXPECT_EQ(changedPicture, render(plain, view, index));
-}
-
-QImage renderLine(const QStyledItemDelegate &delegate, const QListView &view, const QModelIndex &index,
-                  const QFont &font) {
-    const QSize size(320, 20);
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    QStyleOptionViewItem option;
-    option.initFrom(view.viewport());
-    option.rect = QRect(QPoint(0, 0), size);
-    option.font = font;
-    delegate.paint(&painter, option, index);
-    return image;
-}
-
-// The reception list and the system log: the same line in another font is drawn anew.
-TEST(CachedItemDelegate, DrawsEachListLineAsTheStyleDoesInEveryFont) {
-    QStandardItemModel model;
-    model.appendRow(new QStandardItem(QStringLiteral("2026/12/12 09:48:05 DATAを受信しました。[127.0.0.1]")));
-    QListView view;
-    view.setModel(&model);
-    CachedItemDelegate cached;
-    QStyledItemDelegate plain;
-    const QModelIndex index = model.index(0, 0);
-    QFont small = view.font();
-    small.setPointSize(9);
-    QFont large = small;
-    large.setPointSize(14);
-
-    const QImage first = renderLine(cached, view, index, small);
-    EXPECT_EQ(first, renderLine(plain, view, index, small));
-    EXPECT_EQ(renderLine(cached, view, index, small), first) << "drawn again from the kept picture";
-    const QImage larger = renderLine(cached, view, index, large);
-    EXPECT_NE(larger, first);
-    EXPECT_EQ(larger, renderLine(plain, view, index, large));
 }
 
 } // namespace
