@@ -57,18 +57,6 @@ QString deviceTable(const WebDevice &device) {
     return out + QStringLiteral("</table>\n");
 }
 
-QString labels(const QList<std::pair<const char *, QString>> &pairs) {
-    QStringList parts;
-    for (const auto &[name, value] : pairs)
-        parts << QLatin1String(name) + QStringLiteral("=\"") + labelEscaped(value) + QLatin1Char('"');
-    return QLatin1Char('{') + parts.join(QLatin1Char(',')) + QLatin1Char('}');
-}
-
-void family(QString &out, const char *name, const char *type, const char *help) {
-    out += QStringLiteral("# HELP %1 %2\n# TYPE %1 %3\n")
-               .arg(QLatin1String(name), QLatin1String(help), QLatin1String(type));
-}
-
 QString number(double value) {
     return QString::number(value, 'g', 15);
 }
@@ -194,63 +182,76 @@ QByteArray json(const StatusSnapshot &snapshot) {
 }
 
 QByteArray metrics(const StatusSnapshot &snapshot) {
-    QList<const WebDevice *> devices;
+    // A full site has some 16,000 outlet lines: each label set is escaped and encoded once and
+    // the text is put together in bytes.
+    struct Labelled {
+        QByteArray device;               // {id=..,device=..,group=..}
+        QList<QByteArray> outlets;       // {id=..,device=..,group=..,outlet=..,kind=..} per outlet
+        const WebDevice *source = nullptr;
+    };
+    const auto pair = [](const char *name, const QString &value) {
+        return QByteArray(name) + "=\"" + labelEscaped(value).toUtf8() + '"';
+    };
+    QList<Labelled> devices;
+    qsizetype outletCount = 0;
     for (const WebGroup &group : snapshot.groups) {
-        for (const WebDevice &device : group.devices)
-            devices << &device;
+        for (const WebDevice &device : group.devices) {
+            Labelled labelled;
+            labelled.source = &device;
+            const QByteArray common =
+                pair("id", device.id) + ',' + pair("device", device.name) + ',' + pair("group", device.group);
+            labelled.device = '{' + common + '}';
+            for (const WebOutlet &outlet : device.outlets)
+                labelled.outlets << '{' + common + ",outlet=\"" + QByteArray::number(outlet.number) + "\",kind=\"" +
+                                        kindName(outlet.kind).toUtf8() + "\"}";
+            outletCount += device.outlets.size();
+            devices << labelled;
+        }
     }
-    const auto outletLabels = [](const WebDevice &device, const WebOutlet &outlet) {
-        return labels({{"id", device.id},
-                       {"device", device.name},
-                       {"group", device.group},
-                       {"outlet", QString::number(outlet.number)},
-                       {"kind", kindName(outlet.kind)}});
-    };
-    const auto deviceLabels = [](const WebDevice &device) {
-        return labels({{"id", device.id}, {"device", device.name}, {"group", device.group}});
-    };
 
-    QString out;
-    family(out, "zotowl_outlet_state", "gauge",
+    QByteArray out;
+    out.reserve(2 * outletCount * (devices.isEmpty() ? 0 : devices.first().device.size() + 64) + 4096);
+    const auto family = [&out](const char *name, const char *type, const char *help) {
+        out += QByteArray("# HELP ") + name + ' ' + help + "\n# TYPE " + name + ' ' + type + '\n';
+    };
+    family("zotowl_outlet_state", "gauge",
            "Icon state of a displayed outlet: 0-2 PING, 3-5 temperature, 6 off, 7 on, 8 time-out, 9 undetermined.");
-    for (const WebDevice *device : devices) {
-        for (const WebOutlet &outlet : device->outlets)
-            out += QStringLiteral("zotowl_outlet_state") + outletLabels(*device, outlet) + QLatin1Char(' ') +
-                   QString::number(outlet.image) + QLatin1Char('\n');
+    for (const Labelled &device : devices) {
+        for (qsizetype k = 0; k < device.outlets.size(); ++k)
+            out += "zotowl_outlet_state" + device.outlets[k] + ' ' +
+                   QByteArray::number(device.source->outlets[k].image) + '\n';
     }
-    family(out, "zotowl_outlet_timeout", "gauge", "1 when the outlet's device fell silent (time-out).");
-    for (const WebDevice *device : devices) {
-        for (const WebOutlet &outlet : device->outlets)
-            out += QStringLiteral("zotowl_outlet_timeout") + outletLabels(*device, outlet) +
-                   (outlet.timedOut() ? QStringLiteral(" 1\n") : QStringLiteral(" 0\n"));
+    family("zotowl_outlet_timeout", "gauge", "1 when the outlet's device fell silent (time-out).");
+    for (const Labelled &device : devices) {
+        for (qsizetype k = 0; k < device.outlets.size(); ++k)
+            out += "zotowl_outlet_timeout" + device.outlets[k] + (device.source->outlets[k].timedOut() ? " 1\n" : " 0\n");
     }
-    family(out, "zotowl_temperature_celsius", "gauge", "Last temperature a device with a temperature outlet reported.");
-    for (const WebDevice *device : devices) {
-        for (const WebOutlet &outlet : device->outlets) {
+    family("zotowl_temperature_celsius", "gauge", "Last temperature a device with a temperature outlet reported.");
+    for (const Labelled &device : devices) {
+        for (const WebOutlet &outlet : device.source->outlets) {
             if (const auto t = temperatureValue(outlet.temperature)) {
-                out += QStringLiteral("zotowl_temperature_celsius") + deviceLabels(*device) + QLatin1Char(' ') +
-                       number(*t) + QLatin1Char('\n');
+                out += "zotowl_temperature_celsius" + device.device + ' ' + number(*t).toUtf8() + '\n';
                 break;
             }
         }
     }
-    family(out, "zotowl_device_last_seen_seconds", "gauge", "Seconds since the device's last notification.");
-    for (const WebDevice *device : devices) {
-        if (device->lastSeenSeconds)
-            out += QStringLiteral("zotowl_device_last_seen_seconds") + deviceLabels(*device) + QLatin1Char(' ') +
-                   QString::number(*device->lastSeenSeconds) + QLatin1Char('\n');
+    family("zotowl_device_last_seen_seconds", "gauge", "Seconds since the device's last notification.");
+    for (const Labelled &device : devices) {
+        if (device.source->lastSeenSeconds)
+            out += "zotowl_device_last_seen_seconds" + device.device + ' ' +
+                   QByteArray::number(*device.source->lastSeenSeconds) + '\n';
     }
-    const auto total = [&out](const char *name, const char *help, quint64 value) {
-        family(out, name, "counter", help);
-        out += QLatin1String(name) + QLatin1Char(' ') + QString::number(value) + QLatin1Char('\n');
+    const auto total = [&](const char *name, const char *help, quint64 value) {
+        family(name, "counter", help);
+        out += QByteArray(name) + ' ' + QByteArray::number(value) + '\n';
     };
     total("zotowl_datagrams_received_total", "Datagrams received on the notification port.", snapshot.datagramsReceived);
     total("zotowl_datagrams_dropped_total", "Datagrams dropped as not from a controller.", snapshot.datagramsDropped);
     total("zotowl_mails_sent_total", "Mails the SMTP server accepted.", snapshot.mailsSent);
     total("zotowl_mails_failed_total", "Mails that could not be sent.", snapshot.mailsFailed);
-    family(out, "zotowl_monitoring", "gauge", "1 while monitoring runs.");
-    out += snapshot.monitoring ? QStringLiteral("zotowl_monitoring 1\n") : QStringLiteral("zotowl_monitoring 0\n");
-    return out.toUtf8();
+    family("zotowl_monitoring", "gauge", "1 while monitoring runs.");
+    out += snapshot.monitoring ? "zotowl_monitoring 1\n" : "zotowl_monitoring 0\n";
+    return out;
 }
 
 } // namespace statuspages
