@@ -7,6 +7,7 @@
 #include "evaluation/systemlog.h"
 #include "mainwindow/delayedlistmirror.h"
 #include "mainwindow/iconitemdelegate.h"
+#include "mainwindow/listlinedelegate.h"
 #include "mainwindow/windowfonts.h"
 #include "models/iconlistmodel.h"
 #include "reception/receptionhandler.h"
@@ -52,6 +53,7 @@ QListView *textList(const QString &name, QAbstractItemModel *model, QWidget *par
     list->setFont(WindowFonts::fixedPitch());
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setUniformItemSizes(true);
+    list->setItemDelegate(new ListLineDelegate(list));
     return list;
 }
 

@@ -4,6 +4,8 @@
 
 #include "mainwindow/delayedlistmirror.h"
 #include "mainwindow/iconitemdelegate.h"
+#include "mainwindow/listlinedelegate.h"
+#include "mainwindow/windowfonts.h"
 #include "mainwindow/repaintthrottle.h"
 
 #include <QApplication>
@@ -140,6 +142,60 @@ TEST(IconItemDelegate, DrawsWhatTheStyleDrawsAndNeverAStaleCaption) {
     const QImage changedPicture = render(cached, view, index);
     EXPECT_NE(changedPicture, changedCaption);
     EXPECT_EQ(changedPicture, render(plain, view, index));
+}
+
+QImage renderLine(const QStyledItemDelegate &delegate, const QListView &view, const QModelIndex &index,
+                  QStyle::State state, int width) {
+    const QSize size(width, view.fontMetrics().height());
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QStyleOptionViewItem option;
+    option.initFrom(&view);
+    option.widget = &view;
+    option.rect = QRect(QPoint(0, 0), size);
+    option.state = state | QStyle::State_Enabled | QStyle::State_Active;
+    option.textElideMode = view.textElideMode();
+    option.font = view.font();
+    delegate.paint(&painter, option, index);
+    return image;
+}
+
+// The list lines look as the style draws them, plain or selected, and a line wider than the
+// list is cut at the cell's edge; the size is the style's height.
+TEST(ListLineDelegate, DrawsLinesAsTheStyleDoes) {
+    QStandardItemModel model;
+    model.appendRow(new QStandardItem(QStringLiteral("2026/12/12 09:48:05 DATAを受信しました。[127.0.0.1]   ID001")));
+    QListView view;
+    view.setModel(&model);
+    QFont font = WindowFonts::fixedPitch();
+    font.setPixelSize(12); // the same size on the screen and on the picture drawn into
+    view.setFont(font);
+    const QModelIndex index = model.index(0, 0);
+    ListLineDelegate lines;
+    QStyledItemDelegate plain;
+    const int fits = view.fontMetrics().horizontalAdvance(index.data().toString()) + 20;
+
+    for (const QStyle::State state : {QStyle::State(QStyle::State_None), QStyle::State(QStyle::State_Selected)}) {
+        const QImage drawn = renderLine(lines, view, index, state, fits);
+        EXPECT_EQ(drawn, renderLine(plain, view, index, state, fits)) << int(state);
+        QImage blank(drawn.size(), drawn.format());
+        blank.fill(Qt::white);
+        EXPECT_NE(drawn, blank) << "the text is drawn";
+    }
+    QStyleOptionViewItem option;
+    option.initFrom(&view);
+    option.widget = &view;
+    option.textElideMode = view.textElideMode();
+    option.font = view.font();
+    EXPECT_EQ(lines.sizeHint(option, index).height(), plain.sizeHint(option, index).height());
+
+    // Cut, not shortened with an ellipsis: the visible start is the same as the whole line's.
+    const int narrow = fits / 2;
+    const QImage cut = renderLine(lines, view, index, QStyle::State_None, narrow);
+    const QImage whole = renderLine(lines, view, index, QStyle::State_None, fits);
+    const int shown = narrow - 8; // left of the right-hand text margin
+    EXPECT_EQ(cut.copy(0, 0, shown, cut.height()), whole.copy(0, 0, shown, whole.height()));
 }
 
 } // namespace
