@@ -182,64 +182,79 @@ QByteArray json(const StatusSnapshot &snapshot) {
 }
 
 QByteArray metrics(const StatusSnapshot &snapshot) {
-    // A full site has some 16,000 outlet lines: each label set is escaped and encoded once and
-    // the text is put together in bytes.
+    // A full site has some 16,000 outlet lines: each device's labels are escaped and encoded once
+    // and the text is put together in bytes.
     struct Labelled {
-        QByteArray device;               // {id=..,device=..,group=..}
-        QList<QByteArray> outlets;       // {id=..,device=..,group=..,outlet=..,kind=..} per outlet
+        QByteArray common; // id=..,device=..,group=..
         const WebDevice *source = nullptr;
     };
     const auto pair = [](const char *name, const QString &value) {
         return QByteArray(name) + "=\"" + labelEscaped(value).toUtf8() + '"';
     };
     QList<Labelled> devices;
-    qsizetype outletCount = 0;
+    qsizetype outletLines = 0;
     for (const WebGroup &group : snapshot.groups) {
         for (const WebDevice &device : group.devices) {
-            Labelled labelled;
-            labelled.source = &device;
-            const QByteArray common =
-                pair("id", device.id) + ',' + pair("device", device.name) + ',' + pair("group", device.group);
-            labelled.device = '{' + common + '}';
-            for (const WebOutlet &outlet : device.outlets)
-                labelled.outlets << '{' + common + ",outlet=\"" + QByteArray::number(outlet.number) + "\",kind=\"" +
-                                        kindName(outlet.kind).toUtf8() + "\"}";
-            outletCount += device.outlets.size();
-            devices << labelled;
+            devices << Labelled{pair("id", device.id) + ',' + pair("device", device.name) + ',' +
+                                    pair("group", device.group),
+                                &device};
+            outletLines += device.outlets.size();
         }
     }
 
     QByteArray out;
-    out.reserve(2 * outletCount * (devices.isEmpty() ? 0 : devices.first().device.size() + 64) + 4096);
+    out.reserve(2 * outletLines * (devices.isEmpty() ? 0 : devices.first().common.size() + 80) + 4096);
     const auto family = [&out](const char *name, const char *type, const char *help) {
         out += QByteArray("# HELP ") + name + ' ' + help + "\n# TYPE " + name + ' ' + type + '\n';
+    };
+    const auto outletLine = [&out](const char *name, const Labelled &device, const WebOutlet &outlet) {
+        out += name;
+        out += '{';
+        out += device.common;
+        out += ",outlet=\"";
+        out += QByteArray::number(outlet.number);
+        out += "\",kind=\"";
+        out += kindName(outlet.kind).toLatin1();
+        out += "\"} ";
+    };
+    const auto deviceLine = [&out](const char *name, const Labelled &device) {
+        out += name;
+        out += '{';
+        out += device.common;
+        out += "} ";
     };
     family("zotowl_outlet_state", "gauge",
            "Icon state of a displayed outlet: 0-2 PING, 3-5 temperature, 6 off, 7 on, 8 time-out, 9 undetermined.");
     for (const Labelled &device : devices) {
-        for (qsizetype k = 0; k < device.outlets.size(); ++k)
-            out += "zotowl_outlet_state" + device.outlets[k] + ' ' +
-                   QByteArray::number(device.source->outlets[k].image) + '\n';
+        for (const WebOutlet &outlet : device.source->outlets) {
+            outletLine("zotowl_outlet_state", device, outlet);
+            out += QByteArray::number(outlet.image);
+            out += '\n';
+        }
     }
     family("zotowl_outlet_timeout", "gauge", "1 when the outlet's device fell silent (time-out).");
     for (const Labelled &device : devices) {
-        for (qsizetype k = 0; k < device.outlets.size(); ++k)
-            out += "zotowl_outlet_timeout" + device.outlets[k] + (device.source->outlets[k].timedOut() ? " 1\n" : " 0\n");
+        for (const WebOutlet &outlet : device.source->outlets) {
+            outletLine("zotowl_outlet_timeout", device, outlet);
+            out += outlet.timedOut() ? "1\n" : "0\n";
+        }
     }
     family("zotowl_temperature_celsius", "gauge", "Last temperature a device with a temperature outlet reported.");
     for (const Labelled &device : devices) {
         for (const WebOutlet &outlet : device.source->outlets) {
             if (const auto t = temperatureValue(outlet.temperature)) {
-                out += "zotowl_temperature_celsius" + device.device + ' ' + number(*t).toUtf8() + '\n';
+                deviceLine("zotowl_temperature_celsius", device);
+                out += number(*t).toUtf8() + '\n';
                 break;
             }
         }
     }
     family("zotowl_device_last_seen_seconds", "gauge", "Seconds since the device's last notification.");
     for (const Labelled &device : devices) {
-        if (device.source->lastSeenSeconds)
-            out += "zotowl_device_last_seen_seconds" + device.device + ' ' +
-                   QByteArray::number(*device.source->lastSeenSeconds) + '\n';
+        if (device.source->lastSeenSeconds) {
+            deviceLine("zotowl_device_last_seen_seconds", device);
+            out += QByteArray::number(*device.source->lastSeenSeconds) + '\n';
+        }
     }
     const auto total = [&](const char *name, const char *help, quint64 value) {
         family(name, "counter", help);

@@ -11,15 +11,31 @@
 #include "reception/receptionhandler.h"
 #include "reception/station.h"
 
+#include <array>
+#include <vector>
+
 namespace {
 
 QString recordField(const CellTable &grid, int row, int field) {
     return grid.cell(DeviceTables::StatusBase + field, row);
 }
 
-WebDevice deviceStatus(Station &station, int row, qint64 now) {
+// The pictures the icon list shows, per device row and outlet (99: not in the list).
+using ShownImages = std::vector<std::array<int, 8>>;
+
+ShownImages shownImages(const IconListModel &icons, int rows) {
+    std::array<int, 8> none;
+    none.fill(99);
+    ShownImages images(size_t(rows), none);
+    for (const IconItem &icon : icons.items()) {
+        if (icon.row >= 0 && icon.row < rows && icon.outlet >= 1 && icon.outlet <= 8)
+            images[size_t(icon.row)][size_t(icon.outlet - 1)] = icon.image;
+    }
+    return images;
+}
+
+WebDevice deviceStatus(Station &station, int row, qint64 now, const std::array<int, 8> &shown) {
     const CellTable &grid = station.tables().StringGrid1;
-    const IconListModel &icons = station.icons();
     Evaluator &evaluator = station.evaluator();
 
     WebDevice device;
@@ -40,18 +56,19 @@ WebDevice deviceStatus(Station &station, int row, qint64 now) {
 
     const QString temperature = recordField(grid, row, RecordField::Temperature);
     const int outlets = std::min(statecode::outletCount(grid, row), 8);
-    const QString iconFlags = grid.cell(DeviceColumn::IconFlags, row);
+    const QString &iconFlags = grid.cell(DeviceColumn::IconFlags, row);
+    const QStringList names = grid.cell(DeviceColumn::OutletNames, row).split(QLatin1Char(','));
     for (int o = 1; o <= outlets; ++o) {
         if (iconFlags.mid(o - 1, 1) != QLatin1String("1"))
             continue;
         WebOutlet outlet;
         outlet.number = o;
-        outlet.name = CsvField(grid.cell(DeviceColumn::OutletNames, row), o);
+        outlet.name = names.value(o - 1);
         outlet.code = evaluator.OutletStateCode(row, o);
         outlet.kind = statecode::codeDigit(outlet.code, 0);
         // The picture the icon list shows; an outlet a filter hides gets it from its code.
-        const int index = icons.indexOfKey(IconListModel::keyOf(row, o));
-        outlet.image = index >= 0 ? icons.at(index).image : statecode::imageFor(outlet.code, 99);
+        const int image = shown[size_t(o - 1)];
+        outlet.image = image != 99 ? image : statecode::imageFor(outlet.code, 99);
         outlet.stateText = evaluator.IconStateText(outlet.image, row);
         if (outlet.kind == 2)
             outlet.temperature = temperature;
@@ -103,11 +120,12 @@ StatusSnapshot takeStatusSnapshot(Station &station) {
     };
 
     const DeviceTables &tables = station.tables();
+    const ShownImages images = shownImages(icons, DeviceTables::MaxDevices + 1);
     for (int row = 1; row <= DeviceTables::MaxDevices; ++row) {
         // The icon list's rule for a registered row.
         if (tables.StringGrid1.cell(DeviceColumn::MacAddress, row).size() <= 8)
             continue;
-        WebDevice device = deviceStatus(station, row, now);
+        WebDevice device = deviceStatus(station, row, now, images[size_t(row)]);
         groupNamed(device.group).devices << device;
     }
     return snapshot;
