@@ -446,6 +446,12 @@ bool Evaluator::rowsSinceLastPass(qint64 now, std::vector<int> &rows) const {
 }
 
 IconCounts Evaluator::IconDataCheck() {
+    const IconCounts counts = iconCounts();
+    emit countsChanged(counts);
+    return counts;
+}
+
+IconCounts Evaluator::iconCounts() const {
     IconCounts counts;
     counts.ok = m_icons.imageCount(0) + m_icons.imageCount(3);
     counts.caution = m_icons.imageCount(1) + m_icons.imageCount(4);
@@ -453,7 +459,6 @@ IconCounts Evaluator::IconDataCheck() {
     counts.unknown = m_icons.imageCount(8) + m_icons.imageCount(9);
     counts.on = m_icons.imageCount(7);
     counts.off = m_icons.imageCount(6);
-    emit countsChanged(counts);
     return counts;
 }
 

@@ -72,6 +72,8 @@ public:
     void IconReStetingData();
     // Counts the listed icons by picture; also emits countsChanged.
     IconCounts IconDataCheck();
+    // The same counts, without telling anyone.
+    IconCounts iconCounts() const;
     QString IconStateText(int image, int row) const;
     // Status-bar texts of the focused icon's key; an empty key (nothing focused) gives empty panels.
     StatusTexts LvIconClk(const QString &key) const;

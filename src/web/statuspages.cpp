@@ -99,7 +99,7 @@ QString kindName(int kind) {
 }
 
 QByteArray html(const StatusSnapshot &snapshot) {
-    const WebCounters &c = snapshot.counters;
+    const IconCounts &c = snapshot.counters;
     QString counters;
     const std::pair<int, const char *> counterCells[] = {{c.ok, "s0"}, {c.caution, "s1"}, {c.ng, "s2"},
                                                          {c.unknown, "s9"}, {c.on, "s7"}, {c.off, "s6"}};
@@ -162,7 +162,7 @@ QByteArray json(const StatusSnapshot &snapshot) {
             devices.append(d);
         }
     }
-    const WebCounters &c = snapshot.counters;
+    const IconCounts &c = snapshot.counters;
     const QJsonObject root{
         {QStringLiteral("generated"), snapshot.generatedAt},
         {QStringLiteral("monitoring"), snapshot.monitoring},

@@ -95,13 +95,7 @@ StatusSnapshot takeStatusSnapshot(Station &station) {
     snapshot.lastReception = station.reception().refTimeText();
 
     const IconListModel &icons = station.icons();
-    WebCounters &counters = snapshot.counters;
-    counters.ok = icons.imageCount(0) + icons.imageCount(3);
-    counters.caution = icons.imageCount(1) + icons.imageCount(4);
-    counters.ng = icons.imageCount(2) + icons.imageCount(5);
-    counters.unknown = icons.imageCount(8) + icons.imageCount(9);
-    counters.on = icons.imageCount(7);
-    counters.off = icons.imageCount(6);
+    snapshot.counters = station.evaluator().iconCounts();
 
     snapshot.datagramsReceived = station.reception().datagramsReceived();
     snapshot.datagramsDropped = station.reception().datagramsDropped();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "evaluation/evaluator.h"
+
 #include <QList>
 #include <QString>
 
@@ -38,20 +40,10 @@ struct WebGroup {
     QList<WebDevice> devices;
 };
 
-// The six counters of the top bar.
-struct WebCounters {
-    int ok = 0;
-    int caution = 0;
-    int ng = 0;
-    int unknown = 0;
-    int on = 0;
-    int off = 0;
-};
-
 // Everything the read-only pages show, copied out of the core in one pass on the UI thread.
 struct StatusSnapshot {
     QList<WebGroup> groups; // in the order of the group list, empty groups kept
-    WebCounters counters;
+    IconCounts counters; // the six counters of the top bar
     bool monitoring = false;
     QString generatedAt;       // "yyyy/MM/dd hh:mm:ss" of the station's clock
     QString lastReception;     // the reception time panel's text
