@@ -3,6 +3,7 @@
 #include "data/devicetables.h"
 #include "dialogs/form5widgets.h"
 #include "dialogs/messagebox.h"
+#include "dialogs/registerbuttons.h"
 #include "platform/clock.h"
 #include "reception/deviceregistration.h"
 #include "reception/station.h"
@@ -50,22 +51,14 @@ TForm5::TForm5(Station &station, QWidget *mainWindow) : QDialog(nullptr), m_stat
     m_pageControl->addTab(buildNotifyTab(), QStringLiteral("通知機能"));
     m_pageControl->addTab(buildInfoTab(), QStringLiteral("情報"));
 
-    auto *bitBtn1 = new QPushButton(QStringLiteral("登録"), this);
-    bitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    bitBtn1->setDefault(true);
-    auto *bitBtn2 = new QPushButton(QStringLiteral("キャンセル"), this);
-    bitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    connect(bitBtn1, &QPushButton::clicked, this, &TForm5::BitBtn1Click);
-    connect(bitBtn2, &QPushButton::clicked, this, &TForm5::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(bitBtn1);
-    buttons->addWidget(bitBtn2);
+    const RegisterButtons buttons = makeRegisterButtons(*this);
+    buttons.registerButton->setDefault(true);
+    connect(buttons.registerButton, &QPushButton::clicked, this, &TForm5::BitBtn1Click);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(m_pageControl, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     // The station's reset command closes the open dialogs.

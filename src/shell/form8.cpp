@@ -4,6 +4,7 @@
 #include "data/sjiscodec.h"
 #include "dialogs/messagebox.h"
 #include "dialogs/pictures.h"
+#include "dialogs/registerbuttons.h"
 #include "dialogs/windowplacement.h"
 #include "mainwindow/windowfonts.h"
 #include "reception/station.h"
@@ -42,21 +43,15 @@ TForm8::TForm8(Station &station, TForm9 &folderChooser) : QDialog(nullptr), m_st
         m_pageControl->widget(i)->setAccessibleName(m_pageControl->tabText(i));
     m_pageControl->setCurrentIndex(0);
 
-    auto *bitBtn1 = named(new QPushButton(QStringLiteral("登録"), this), "BitBtn1", QStringLiteral("登録"));
-    auto *bitBtn2 = named(new QPushButton(QStringLiteral("キャンセル"), this), "BitBtn2", QStringLiteral("キャンセル"));
-    bitBtn1->setAutoDefault(false);
-    bitBtn2->setAutoDefault(false);
-    connect(bitBtn1, &QPushButton::clicked, this, &TForm8::BitBtn1Click);
-    connect(bitBtn2, &QPushButton::clicked, this, &TForm8::reject);
+    const RegisterButtons buttons = makeRegisterButtons(*this);
+    buttons.registerButton->setAutoDefault(false);
+    buttons.cancelButton->setAutoDefault(false);
+    connect(buttons.registerButton, &QPushButton::clicked, this, &TForm8::BitBtn1Click);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(bitBtn1);
-    buttons->addWidget(bitBtn2);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(m_pageControl, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
     setFixedSize(ClientSize);
     centreOnScreen(*this, screen());
 

@@ -1,5 +1,6 @@
 #include "shell/form9.h"
 
+#include "dialogs/registerbuttons.h"
 #include "dialogs/windowplacement.h"
 #include "mainwindow/windowfonts.h"
 
@@ -33,23 +34,13 @@ TForm9::TForm9(QWidget *parent) : QDialog(parent) {
         m_shellTreeView1->hideColumn(column);
     m_shellTreeView1->setSelectionMode(QAbstractItemView::SingleSelection);
 
-    auto *bitBtn1 = new QPushButton(QStringLiteral("登録"), this);
-    bitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    bitBtn1->setAccessibleName(bitBtn1->text());
-    bitBtn1->setDefault(true);
-    auto *bitBtn2 = new QPushButton(QStringLiteral("キャンセル"), this);
-    bitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    bitBtn2->setAccessibleName(bitBtn2->text());
-    connect(bitBtn1, &QPushButton::clicked, this, &TForm9::BitBtn1Click);
-    connect(bitBtn2, &QPushButton::clicked, this, &TForm9::reject);
+    const RegisterButtons buttons = makeRegisterButtons(*this);
+    buttons.registerButton->setDefault(true);
+    connect(buttons.registerButton, &QPushButton::clicked, this, &TForm9::BitBtn1Click);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(bitBtn1);
-    buttons->addWidget(bitBtn2);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_shellTreeView1, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
     setFixedSize(ClientSize);
 
     centreOnScreen(*this, screen());
