@@ -132,6 +132,15 @@ QString Evaluator::OutletStateCode(int row, int o) const {
     return rowTimedOut(key, now) ? statecode::timeOutCode(code) : code;
 }
 
+bool Evaluator::deviceSilent(int row) const {
+    const qint64 now = m_clock.secondsSinceBoot();
+    if (!rowCached(row)) {
+        const int minutes = m_settings.timeoutMinutes;
+        return statecode::timedOut(statecode::timeOutBase(m_tables.StringGrid1, row, minutes), minutes, now);
+    }
+    return rowTimedOut(rowKey(row), now);
+}
+
 QString Evaluator::IconStateText(int image, int row) const {
     return statecode::iconStateText(image, recordField(m_tables.StringGrid1, row, RecordField::Temperature));
 }

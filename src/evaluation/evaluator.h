@@ -62,6 +62,8 @@ public:
     bool monitoring() const { return m_monitoring; }
 
     QString OutletStateCode(int row, int o) const;
+    // Whether device row `row` is silent now: every code OutletStateCode gives it is a time-out code.
+    bool deviceSilent(int row) const;
     // Refreshes the icon of outlet o of device row row and announces a change of its state.
     void ListDataCheck(int row, int o);
     // Appends the outlet's icon with picture 9 and its name, then refreshes it.

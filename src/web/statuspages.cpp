@@ -7,6 +7,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <charconv>
+
 static void initWebResources() {
     Q_INIT_RESOURCE(web);
 }
@@ -59,6 +61,18 @@ QString deviceTable(const WebDevice &device) {
 
 QString number(double value) {
     return QString::number(value, 'g', 15);
+}
+
+void writeFamily(QByteArray &out, const char *name, const char *type, const char *help) {
+    out += "# HELP ";
+    out += name;
+    out += ' ';
+    out += help;
+    out += "\n# TYPE ";
+    out += name;
+    out += ' ';
+    out += type;
+    out += '\n';
 }
 
 } // namespace
@@ -181,92 +195,111 @@ QByteArray json(const StatusSnapshot &snapshot) {
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-QByteArray metrics(const StatusSnapshot &snapshot) {
-    // A full site has some 16,000 outlet lines: each device's labels are escaped and encoded once
-    // and the text is put together in bytes.
-    struct Labelled {
-        QByteArray common; // id=..,device=..,group=..
-        const WebDevice *source = nullptr;
-    };
+DeviceMetricLines deviceMetricLines(const WebDevice &device) {
     const auto pair = [](const char *name, const QString &value) {
         return QByteArray(name) + "=\"" + labelEscaped(value).toUtf8() + '"';
     };
-    QList<Labelled> devices;
-    qsizetype outletLines = 0;
-    for (const WebGroup &group : snapshot.groups) {
-        for (const WebDevice &device : group.devices) {
-            devices << Labelled{pair("id", device.id) + ',' + pair("device", device.name) + ',' +
-                                    pair("group", device.group),
-                                &device};
-            outletLines += device.outlets.size();
-        }
-    }
-
-    QByteArray out;
-    out.reserve(2 * outletLines * (devices.isEmpty() ? 0 : devices.first().common.size() + 80) + 4096);
-    const auto family = [&out](const char *name, const char *type, const char *help) {
-        out += QByteArray("# HELP ") + name + ' ' + help + "\n# TYPE " + name + ' ' + type + '\n';
-    };
-    const auto outletLine = [&out](const char *name, const Labelled &device, const WebOutlet &outlet) {
+    DeviceMetricLines lines;
+    lines.labels = pair("id", device.id) + ',' + pair("device", device.name) + ',' + pair("group", device.group);
+    const auto outletLine = [&lines](QByteArray &out, const char *name, const WebOutlet &outlet) {
         out += name;
         out += '{';
-        out += device.common;
+        out += lines.labels;
         out += ",outlet=\"";
         out += QByteArray::number(outlet.number);
         out += "\",kind=\"";
         out += kindName(outlet.kind).toLatin1();
         out += "\"} ";
     };
-    const auto deviceLine = [&out](const char *name, const Labelled &device) {
-        out += name;
-        out += '{';
-        out += device.common;
+    for (const WebOutlet &outlet : device.outlets) {
+        outletLine(lines.state, "zotowl_outlet_state", outlet);
+        lines.state += QByteArray::number(outlet.image);
+        lines.state += '\n';
+        outletLine(lines.timeout, "zotowl_outlet_timeout", outlet);
+        lines.timeout += outlet.timedOut() ? "1\n" : "0\n";
+    }
+    for (const WebOutlet &outlet : device.outlets) {
+        if (const auto t = temperatureValue(outlet.temperature)) {
+            lines.temperature = "zotowl_temperature_celsius{" + lines.labels + "} " + number(*t).toUtf8() + '\n';
+            break;
+        }
+    }
+    return lines;
+}
+
+QByteArray metrics(const StatusSnapshot &snapshot) {
+    std::vector<DeviceMetricLines> made;
+    std::vector<LastSeen> lastSeen;
+    made.reserve(size_t(snapshot.deviceCount()));
+    for (const WebGroup &group : snapshot.groups) {
+        for (const WebDevice &device : group.devices)
+            made.push_back(deviceMetricLines(device));
+    }
+    std::vector<const DeviceMetricLines *> lines;
+    size_t i = 0;
+    for (const WebGroup &group : snapshot.groups) {
+        for (const WebDevice &device : group.devices) {
+            const DeviceMetricLines &deviceLines = made[i++];
+            lines.push_back(&deviceLines);
+            if (device.lastSeenSeconds)
+                lastSeen.push_back({deviceLines.labels, *device.lastSeenSeconds});
+        }
+    }
+    QByteArray out;
+    writeOutletFamilies(lines, out);
+    QByteArray live;
+    writeLiveFamilies(snapshot, lastSeen, live);
+    return out + live;
+}
+
+void writeOutletFamilies(const std::vector<const DeviceMetricLines *> &lines, QByteArray &out) {
+    qsizetype size = 1024;
+    for (const DeviceMetricLines *device : lines)
+        size += device->state.size() + device->timeout.size() + device->temperature.size();
+    out.truncate(0);
+    out.reserve(size);
+    writeFamily(out, "zotowl_outlet_state", "gauge",
+                "Icon state of a displayed outlet: 0-2 PING, 3-5 temperature, 6 off, 7 on, 8 time-out, 9 undetermined.");
+    for (const DeviceMetricLines *device : lines)
+        out += device->state;
+    writeFamily(out, "zotowl_outlet_timeout", "gauge", "1 when the outlet's device fell silent (time-out).");
+    for (const DeviceMetricLines *device : lines)
+        out += device->timeout;
+    writeFamily(out, "zotowl_temperature_celsius", "gauge",
+                "Last temperature a device with a temperature outlet reported.");
+    for (const DeviceMetricLines *device : lines)
+        out += device->temperature;
+}
+
+void writeLiveFamilies(const StatusSnapshot &totals, const std::vector<LastSeen> &lastSeen, QByteArray &out) {
+    qsizetype size = 2048;
+    for (const LastSeen &device : lastSeen)
+        size += device.labels.size() + 64;
+    out.truncate(0);
+    out.reserve(size);
+    writeFamily(out, "zotowl_device_last_seen_seconds", "gauge", "Seconds since the device's last notification.");
+    for (const LastSeen &device : lastSeen) {
+        out += "zotowl_device_last_seen_seconds{";
+        out += device.labels;
         out += "} ";
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, device.seconds).ptr;
+        out.append(digits, end - digits);
+        out += '\n';
+    }
+    const auto total = [&out](const char *name, const char *help, quint64 value) {
+        writeFamily(out, name, "counter", help);
+        out += name;
+        out += ' ';
+        out += QByteArray::number(value);
+        out += '\n';
     };
-    family("zotowl_outlet_state", "gauge",
-           "Icon state of a displayed outlet: 0-2 PING, 3-5 temperature, 6 off, 7 on, 8 time-out, 9 undetermined.");
-    for (const Labelled &device : devices) {
-        for (const WebOutlet &outlet : device.source->outlets) {
-            outletLine("zotowl_outlet_state", device, outlet);
-            out += QByteArray::number(outlet.image);
-            out += '\n';
-        }
-    }
-    family("zotowl_outlet_timeout", "gauge", "1 when the outlet's device fell silent (time-out).");
-    for (const Labelled &device : devices) {
-        for (const WebOutlet &outlet : device.source->outlets) {
-            outletLine("zotowl_outlet_timeout", device, outlet);
-            out += outlet.timedOut() ? "1\n" : "0\n";
-        }
-    }
-    family("zotowl_temperature_celsius", "gauge", "Last temperature a device with a temperature outlet reported.");
-    for (const Labelled &device : devices) {
-        for (const WebOutlet &outlet : device.source->outlets) {
-            if (const auto t = temperatureValue(outlet.temperature)) {
-                deviceLine("zotowl_temperature_celsius", device);
-                out += number(*t).toUtf8() + '\n';
-                break;
-            }
-        }
-    }
-    family("zotowl_device_last_seen_seconds", "gauge", "Seconds since the device's last notification.");
-    for (const Labelled &device : devices) {
-        if (device.source->lastSeenSeconds) {
-            deviceLine("zotowl_device_last_seen_seconds", device);
-            out += QByteArray::number(*device.source->lastSeenSeconds) + '\n';
-        }
-    }
-    const auto total = [&](const char *name, const char *help, quint64 value) {
-        family(name, "counter", help);
-        out += QByteArray(name) + ' ' + QByteArray::number(value) + '\n';
-    };
-    total("zotowl_datagrams_received_total", "Datagrams received on the notification port.", snapshot.datagramsReceived);
-    total("zotowl_datagrams_dropped_total", "Datagrams dropped as not from a controller.", snapshot.datagramsDropped);
-    total("zotowl_mails_sent_total", "Mails the SMTP server accepted.", snapshot.mailsSent);
-    total("zotowl_mails_failed_total", "Mails that could not be sent.", snapshot.mailsFailed);
-    family("zotowl_monitoring", "gauge", "1 while monitoring runs.");
-    out += snapshot.monitoring ? "zotowl_monitoring 1\n" : "zotowl_monitoring 0\n";
-    return out;
+    total("zotowl_datagrams_received_total", "Datagrams received on the notification port.", totals.datagramsReceived);
+    total("zotowl_datagrams_dropped_total", "Datagrams dropped as not from a controller.", totals.datagramsDropped);
+    total("zotowl_mails_sent_total", "Mails the SMTP server accepted.", totals.mailsSent);
+    total("zotowl_mails_failed_total", "Mails that could not be sent.", totals.mailsFailed);
+    writeFamily(out, "zotowl_monitoring", "gauge", "1 while monitoring runs.");
+    out += totals.monitoring ? "zotowl_monitoring 1\n" : "zotowl_monitoring 0\n";
 }
 
 } // namespace statuspages

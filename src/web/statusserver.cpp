@@ -1,14 +1,14 @@
 #include "web/statusserver.h"
 
-#include "reception/station.h"
 #include "web/statuspages.h"
-#include "web/statussnapshot.h"
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <initializer_list>
 
 namespace {
 
@@ -18,6 +18,20 @@ using StatusCode = QHttpServerResponder::StatusCode;
 void writeRefusal(QTcpSocket *socket, const QByteArray &statusLine) {
     socket->write("HTTP/1.1 " + statusLine + "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
     socket->disconnectFromHost();
+}
+
+// A 200 answer whose body is `parts`, one after the other.
+void writeAnswer(QHttpServerResponder &responder, const QByteArray &type, std::initializer_list<QByteArray> parts) {
+    qsizetype length = 0;
+    for (const QByteArray &part : parts)
+        length += part.size();
+    responder.writeStatusLine(StatusCode::Ok);
+    responder.writeHeaders({{"Content-Type", type},
+                            {"Cache-Control", "no-store"},
+                            {"X-Content-Type-Options", "nosniff"},
+                            {"Content-Length", QByteArray::number(length)}});
+    for (const QByteArray &part : parts)
+        responder.writeBody(part);
 }
 
 } // namespace
@@ -116,7 +130,7 @@ void GuardedTcpServer::guard(QTcpSocket *socket) {
 }
 
 StatusServer::StatusServer(Station &station, const HttpLimits &limits, QObject *parent)
-    : QAbstractHttpServer(parent), m_station(station), m_limits(limits) {}
+    : QAbstractHttpServer(parent), m_cache(station), m_limits(limits) {}
 
 StatusServer::~StatusServer() {
     stop();
@@ -158,20 +172,8 @@ int StatusServer::openConnections() const {
 
 bool StatusServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) {
     const QString path = request.url().path();
-    QByteArray type;
-    QByteArray (*render)(const StatusSnapshot &) = nullptr;
-    if (path == QLatin1String("/")) {
-        type = "text/html; charset=utf-8";
-        render = statuspages::html;
-    } else if (path == QLatin1String("/api/v1/states")) {
-        type = "application/json";
-        render = statuspages::json;
-    } else if (path == QLatin1String("/metrics")) {
-        type = "text/plain; version=0.0.4; charset=utf-8";
-        render = statuspages::metrics;
-    } else {
+    if (path != QLatin1String("/") && path != QLatin1String("/api/v1/states") && path != QLatin1String("/metrics"))
         return false; // missingHandler: 404
-    }
 
     QHttpServerResponder responder = makeResponder(request, socket);
     if (request.method() != QHttpServerRequest::Method::Get) {
@@ -180,9 +182,15 @@ bool StatusServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *
                         StatusCode::MethodNotAllowed);
         return true;
     }
-    const QByteArray body = render(takeStatusSnapshot(m_station));
-    responder.write(body, {{"Content-Type", type}, {"Cache-Control", "no-store"}, {"X-Content-Type-Options", "nosniff"}},
-                    StatusCode::Ok);
+    if (path == QLatin1String("/")) {
+        writeAnswer(responder, "text/html; charset=utf-8", {statuspages::html(m_cache.snapshot())});
+    } else if (path == QLatin1String("/api/v1/states")) {
+        writeAnswer(responder, "application/json", {statuspages::json(m_cache.snapshot())});
+    } else {
+        // The exposition goes out in its two parts; a quiet site's outlet part is not copied.
+        const StatusCache::MetricsText text = m_cache.metrics();
+        writeAnswer(responder, "text/plain; version=0.0.4; charset=utf-8", {text.outletFamilies, text.liveFamilies});
+    }
     return true;
 }
 

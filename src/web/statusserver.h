@@ -1,5 +1,7 @@
 #pragma once
 
+#include "web/statussnapshot.h"
+
 #include <QAbstractHttpServer>
 #include <QHostAddress>
 #include <QString>
@@ -38,7 +40,8 @@ private:
 
 // The read-only status server: GET "/" (status page), "/api/v1/states" (JSON) and "/metrics"
 // (Prometheus text), answered from the station's state at the time of the request. Any other
-// path is 404, any other method 405. Nothing runs while nobody asks.
+// path is 404, any other method 405. Nothing runs while nobody asks; a request rebuilds only what
+// changed since the one before.
 class StatusServer final : public QAbstractHttpServer {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(StatusServer)
@@ -60,7 +63,7 @@ protected:
     void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
 
 private:
-    Station &m_station;
+    StatusCache m_cache;
     HttpLimits m_limits;
     GuardedTcpServer *m_tcp = nullptr;
     QString m_error;

@@ -11,6 +11,9 @@
 #include "reception/receptionhandler.h"
 #include "reception/station.h"
 
+#include <QHash>
+
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -34,7 +37,8 @@ ShownImages shownImages(const IconListModel &icons, int rows) {
     return images;
 }
 
-WebDevice deviceStatus(Station &station, int row, qint64 now, const std::array<int, 8> &shown) {
+// A device's part of the pages, all but the seconds since its last notification.
+WebDevice deviceStatus(Station &station, int row, const std::array<int, 8> &shown) {
     const CellTable &grid = station.tables().StringGrid1;
     Evaluator &evaluator = station.evaluator();
 
@@ -46,13 +50,8 @@ WebDevice deviceStatus(Station &station, int row, qint64 now, const std::array<i
     device.mac = grid.cell(DeviceColumn::MacAddress, row);
     device.address = grid.cell(DeviceColumn::IpAddress, row);
     const QString rxDate = recordField(grid, row, RecordField::RxDate);
-    if (!rxDate.isEmpty()) {
+    if (!rxDate.isEmpty())
         device.lastNotification = rxDate + QLatin1Char(' ') + recordField(grid, row, RecordField::RxTime);
-        bool ok = false;
-        const qint64 lastTick = grid.cell(DeviceColumn::LastTick, row).toLongLong(&ok);
-        if (ok && lastTick > 0)
-            device.lastSeenSeconds = std::max<qint64>(0, now - lastTick);
-    }
 
     const QString temperature = recordField(grid, row, RecordField::Temperature);
     const int outlets = std::min(statecode::outletCount(grid, row), 8);
@@ -77,6 +76,15 @@ WebDevice deviceStatus(Station &station, int row, qint64 now, const std::array<i
     return device;
 }
 
+// The LastTick of a row that has received, else 0.
+qint64 lastTickOf(const CellTable &grid, int row) {
+    if (recordField(grid, row, RecordField::RxDate).isEmpty())
+        return 0;
+    bool ok = false;
+    const qint64 lastTick = grid.cell(DeviceColumn::LastTick, row).toLongLong(&ok);
+    return ok && lastTick > 0 ? lastTick : 0;
+}
+
 } // namespace
 
 int StatusSnapshot::deviceCount() const {
@@ -86,41 +94,138 @@ int StatusSnapshot::deviceCount() const {
     return count;
 }
 
-StatusSnapshot takeStatusSnapshot(Station &station) {
-    StatusSnapshot snapshot;
-    const Clock &clock = station.clock();
-    const qint64 now = clock.secondsSinceBoot();
-    snapshot.monitoring = station.monitoring();
-    snapshot.generatedAt = clock.now().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
-    snapshot.lastReception = station.reception().refTimeText();
+StatusCache::StatusCache(Station &station)
+    : m_station(station), m_entries(size_t(DeviceTables::MaxDevices + 1)) {}
 
-    const IconListModel &icons = station.icons();
-    snapshot.counters = station.evaluator().iconCounts();
-
-    snapshot.datagramsReceived = station.reception().datagramsReceived();
-    snapshot.datagramsDropped = station.reception().datagramsDropped();
-    snapshot.mailsSent = station.mailSend().mailsSent();
-    snapshot.mailsFailed = station.mailSend().mailsFailed();
-
-    for (const QString &group : station.tree().groups())
-        snapshot.groups << WebGroup{group, {}};
-    const auto groupNamed = [&snapshot](const QString &text) -> WebGroup & {
-        for (WebGroup &group : snapshot.groups) {
-            if (group.text == text)
-                return group;
-        }
-        snapshot.groups << WebGroup{text, {}};
-        return snapshot.groups.last();
-    };
-
-    const DeviceTables &tables = station.tables();
-    const ShownImages images = shownImages(icons, DeviceTables::MaxDevices + 1);
+void StatusCache::refresh() {
+    const IconListModel &icons = m_station.icons();
+    if (icons.revision() != m_iconRevision) {
+        m_shown = shownImages(icons, DeviceTables::MaxDevices + 1);
+        m_iconRevision = icons.revision();
+    }
+    const CellTable &grid = m_station.tables().StringGrid1;
+    const Evaluator &evaluator = m_station.evaluator();
     for (int row = 1; row <= DeviceTables::MaxDevices; ++row) {
-        // The icon list's rule for a registered row.
-        if (tables.StringGrid1.cell(DeviceColumn::MacAddress, row).size() <= 8)
+        Entry &entry = m_entries[size_t(row)];
+        const quint64 revision = grid.rowRevision(row);
+        if (entry.valid && entry.rowRevision == revision && !entry.registered)
             continue;
-        WebDevice device = deviceStatus(station, row, now, images[size_t(row)]);
-        groupNamed(device.group).devices << device;
+        const std::array<int, 8> &shown = m_shown[size_t(row)];
+        if (entry.valid && entry.rowRevision == revision && entry.shown == shown &&
+            entry.silent == evaluator.deviceSilent(row))
+            continue;
+        entry.valid = true;
+        entry.rowRevision = revision;
+        // The icon list's rule for a registered row.
+        entry.registered = grid.cell(DeviceColumn::MacAddress, row).size() > 8;
+        if (!entry.registered) {
+            entry.device = WebDevice();
+            entry.lines = statuspages::DeviceMetricLines();
+            continue;
+        }
+        entry.shown = shown;
+        entry.silent = evaluator.deviceSilent(row);
+        entry.lastTick = lastTickOf(grid, row);
+        entry.device = deviceStatus(m_station, row, shown);
+        statuspages::DeviceMetricLines lines = statuspages::deviceMetricLines(entry.device);
+        if (lines.labels != entry.lines.labels || lines.state != entry.lines.state ||
+            lines.timeout != entry.lines.timeout || lines.temperature != entry.lines.temperature) {
+            entry.lines = std::move(lines);
+            m_outletFamiliesStale = true;
+        }
+    }
+}
+
+StatusCache::PageOrder StatusCache::pageOrder() const {
+    PageOrder order;
+    QHash<QString, int> groupIndex;
+    for (const QString &group : m_station.tree().groups()) {
+        groupIndex.insert(group, int(order.groups.size()));
+        order.groups << group;
+    }
+    for (int row = 1; row <= DeviceTables::MaxDevices; ++row) {
+        const Entry &entry = m_entries[size_t(row)];
+        if (!entry.registered)
+            continue;
+        auto found = groupIndex.constFind(entry.device.group);
+        if (found == groupIndex.constEnd()) {
+            found = groupIndex.insert(entry.device.group, int(order.groups.size()));
+            order.groups << entry.device.group;
+        }
+        order.rows.emplace_back(*found, row);
+    }
+    std::stable_sort(order.rows.begin(), order.rows.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    return order;
+}
+
+StatusSnapshot StatusCache::totals() const {
+    StatusSnapshot snapshot;
+    const Clock &clock = m_station.clock();
+    snapshot.monitoring = m_station.monitoring();
+    snapshot.generatedAt = clock.now().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+    snapshot.lastReception = m_station.reception().refTimeText();
+    snapshot.counters = m_station.evaluator().iconCounts();
+    snapshot.datagramsReceived = m_station.reception().datagramsReceived();
+    snapshot.datagramsDropped = m_station.reception().datagramsDropped();
+    snapshot.mailsSent = m_station.mailSend().mailsSent();
+    snapshot.mailsFailed = m_station.mailSend().mailsFailed();
+    return snapshot;
+}
+
+std::optional<qint64> StatusCache::lastSeenSeconds(const Entry &entry, qint64 now) const {
+    if (entry.lastTick <= 0)
+        return std::nullopt;
+    return std::max<qint64>(0, now - entry.lastTick);
+}
+
+StatusSnapshot StatusCache::snapshot() {
+    refresh();
+    StatusSnapshot snapshot = totals();
+    const PageOrder order = pageOrder();
+    for (const QString &group : order.groups)
+        snapshot.groups << WebGroup{group, {}};
+    const qint64 now = m_station.clock().secondsSinceBoot();
+    for (const auto &[group, row] : order.rows) {
+        const Entry &entry = m_entries[size_t(row)];
+        WebDevice &device = snapshot.groups[group].devices.emplaceBack(entry.device);
+        device.lastSeenSeconds = lastSeenSeconds(entry, now);
     }
     return snapshot;
+}
+
+StatusCache::MetricsText StatusCache::metrics() {
+    refresh();
+    const PageOrder order = pageOrder();
+    if (m_outletFamiliesStale || order.rows != m_outletRows) {
+        std::vector<const statuspages::DeviceMetricLines *> lines;
+        lines.reserve(order.rows.size());
+        qsizetype labelBytes = 0;
+        for (const auto &[group, row] : order.rows) {
+            lines.push_back(&m_entries[size_t(row)].lines);
+            labelBytes += lines.back()->labels.size();
+        }
+        statuspages::writeOutletFamilies(lines, m_metrics.outletFamilies);
+        m_labels.truncate(0);
+        m_labels.reserve(labelBytes);
+        for (const statuspages::DeviceMetricLines *device : lines)
+            m_labels += device->labels;
+        m_labelViews.clear();
+        qsizetype at = 0;
+        for (const statuspages::DeviceMetricLines *device : lines) {
+            m_labelViews.emplace_back(m_labels.constData() + at, device->labels.size());
+            at += device->labels.size();
+        }
+        m_outletRows = order.rows;
+        m_outletFamiliesStale = false;
+    }
+    const qint64 now = m_station.clock().secondsSinceBoot();
+    std::vector<statuspages::LastSeen> lastSeen;
+    lastSeen.reserve(order.rows.size());
+    for (size_t i = 0; i < order.rows.size(); ++i) {
+        if (const auto seconds = lastSeenSeconds(m_entries[size_t(order.rows[i].second)], now))
+            lastSeen.push_back({m_labelViews[i], *seconds});
+    }
+    statuspages::writeLiveFamilies(totals(), lastSeen, m_metrics.liveFamilies);
+    return m_metrics;
 }

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "evaluation/evaluator.h"
+#include "web/statuspages.h"
 
 #include <QList>
 #include <QString>
 
+#include <array>
 #include <optional>
+#include <vector>
 
 class Station;
 
@@ -55,5 +58,62 @@ struct StatusSnapshot {
     int deviceCount() const;
 };
 
-// Reads the station's tables, icon list and counters; changes nothing.
-StatusSnapshot takeStatusSnapshot(Station &station);
+// Takes snapshots of the station's tables, icon list and counters, changing nothing. Between two
+// requests it keeps each device's part and its metric lines, and builds them again only for the
+// devices whose row was written, whose icons changed or which fell silent or spoke again since.
+// The outlet families of the exposition are kept whole until a device's lines or the page order
+// change, so a scrape of a quiet full site puts together only the live part.
+class StatusCache {
+public:
+    explicit StatusCache(Station &station);
+
+    StatusSnapshot snapshot();
+
+    // The Prometheus text of the station now: `outletFamilies` followed by `liveFamilies` is what
+    // statuspages::metrics(snapshot()) gives.
+    struct MetricsText {
+        QByteArray outletFamilies;
+        QByteArray liveFamilies;
+    };
+    MetricsText metrics();
+
+private:
+    // What a device's part is built from besides its row: its pictures in the icon list (99: not
+    // listed) and whether it is silent.
+    struct Entry {
+        bool valid = false;
+        bool registered = false;
+        quint64 rowRevision = 0;
+        std::array<int, 8> shown{};
+        bool silent = false;
+        qint64 lastTick = 0; // 0 before the first notification
+        WebDevice device;
+        statuspages::DeviceMetricLines lines;
+    };
+    // The groups of the page (the group list's, then any a device names that the list lacks) and
+    // the registered rows in page order, each with the index of its group.
+    struct PageOrder {
+        QStringList groups;
+        std::vector<std::pair<int, int>> rows; // (group index, row)
+    };
+
+    // Brings every entry up to date.
+    void refresh();
+    PageOrder pageOrder() const;
+    // The snapshot without its groups.
+    StatusSnapshot totals() const;
+    std::optional<qint64> lastSeenSeconds(const Entry &entry, qint64 now) const;
+
+    Station &m_station;
+    std::vector<Entry> m_entries;
+    quint64 m_iconRevision = ~quint64(0);
+    std::vector<std::array<int, 8>> m_shown; // per row, from the icon list of m_iconRevision
+    // The outlet families as last put together, for the rows in m_outletRows; stale once an
+    // entry's lines changed. The same rows' labels lie side by side in m_labels, so the live part
+    // reads them in one sweep.
+    bool m_outletFamiliesStale = true;
+    std::vector<std::pair<int, int>> m_outletRows;
+    QByteArray m_labels;
+    std::vector<QByteArrayView> m_labelViews; // into m_labels, one per row of m_outletRows
+    MetricsText m_metrics;
+};

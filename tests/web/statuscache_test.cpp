@@ -1,0 +1,81 @@
+#include "support/stationrig.h"
+
+#include "data/devicetables.h"
+#include "evaluation/evaluator.h"
+#include "web/statuspages.h"
+#include "web/statussnapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace stationrig;
+
+namespace {
+
+QByteArray whole(const StatusCache::MetricsText &text) {
+    return text.outletFamilies + text.liveFamilies;
+}
+
+} // namespace
+
+// A cache kept across requests must give exactly what one built from nothing gives, whatever
+// changed in between: a datagram, a filter, a time-out before and after the sweep, an edited or
+// removed registration.
+TEST(StatusCache, KeptPartsFollowEveryChangeOfTheStation) {
+    Rig rig;
+    QList<std::pair<int, DeviceConfigLines>> rows;
+    for (int row = 1; row <= 3; ++row) {
+        DeviceConfigLines device;
+        device.mac = DatagramBuilder::macText(DatagramBuilder::simulatedMac(quint32(row)));
+        if (row == 3)
+            device.group = QStringLiteral("G002 支店"); // a group the group list lacks
+        rows.append({row, device});
+    }
+    rig.writeRegistry(rows);
+    rig.writeSettings({QStringLiteral("LTIME=10")});
+    rig.boot();
+    ASSERT_TRUE(rig.station->OwlStart());
+    CellTable &grid = rig.station->tables().StringGrid1;
+
+    DeviceStatus switchedOff = fourOutletStatus(2);
+    switchedOff.outlets[0].power = 0;
+    const struct {
+        const char *step;
+        std::function<void()> change;
+    } steps[] = {
+        {"first notifications",
+         [&] {
+             for (quint32 device = 1; device <= 3; ++device)
+                 ASSERT_TRUE(rig.send(DatagramBuilder::notification(fourOutletStatus(device))));
+         }},
+        {"outlet 1 of device 2 switched off", [&] { ASSERT_TRUE(rig.send(DatagramBuilder::notification(switchedOff))); }},
+        {"power icons filtered out",
+         [&] {
+             rig.station->settings().iconMask[0] = false;
+             rig.station->evaluator().IconReStetingData();
+         }},
+        {"silent before the sweep", [&] { rig.clock.advanceSeconds(10 * 60 + 1); }},
+        {"the sweep shows the time-out", [&] { rig.station->Timer4Timer(); }},
+        {"device 1 speaks again", [&] { ASSERT_TRUE(rig.send(DatagramBuilder::notification(fourOutletStatus(1)))); }},
+        {"device 3 renamed",
+         [&] { grid.setCell(DeviceColumn::DeviceName, 3, QStringLiteral("新しい名前 \"3\"")); }},
+        {"device 3 moved into the listed group",
+         [&] { grid.setCell(DeviceColumn::GroupText, 3, QStringLiteral("G001 グループ1")); }},
+        {"device 2 no longer registered", [&] { grid.setCell(DeviceColumn::MacAddress, 2, QString()); }},
+    };
+
+    StatusCache kept(*rig.station);
+    QByteArray before = whole(kept.metrics()) + statuspages::json(kept.snapshot());
+    for (const auto &step : steps) {
+        step.change();
+        StatusCache fresh(*rig.station);
+        const QByteArray text = whole(kept.metrics());
+        const QByteArray json = statuspages::json(kept.snapshot());
+        EXPECT_NE(text + json, before) << step.step << ": the step changes nothing the answers show";
+        EXPECT_EQ(text, whole(fresh.metrics())) << step.step;
+        EXPECT_EQ(text, statuspages::metrics(fresh.snapshot())) << step.step;
+        EXPECT_EQ(json, statuspages::json(fresh.snapshot())) << step.step;
+        before = text + json;
+    }
+}
