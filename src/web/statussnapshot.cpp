@@ -117,7 +117,11 @@ void StatusCache::refresh() {
         entry.valid = true;
         entry.rowRevision = revision;
         // The icon list's rule for a registered row.
-        entry.registered = grid.cell(DeviceColumn::MacAddress, row).size() > 8;
+        const bool registered = grid.cell(DeviceColumn::MacAddress, row).size() > 8;
+        if (registered != entry.registered ||
+            (registered && grid.cell(DeviceColumn::GroupText, row) != entry.device.group))
+            m_orderStale = true;
+        entry.registered = registered;
         if (!entry.registered) {
             entry.device = WebDevice();
             entry.lines = statuspages::DeviceMetricLines();
@@ -136,10 +140,13 @@ void StatusCache::refresh() {
     }
 }
 
-StatusCache::PageOrder StatusCache::pageOrder() const {
+const StatusCache::PageOrder &StatusCache::pageOrder() {
+    const QStringList groupList = m_station.tree().groups();
+    if (!m_orderStale && groupList == m_orderGroupList)
+        return m_order;
     PageOrder order;
     QHash<QString, int> groupIndex;
-    for (const QString &group : m_station.tree().groups()) {
+    for (const QString &group : groupList) {
         groupIndex.insert(group, int(order.groups.size()));
         order.groups << group;
     }
@@ -156,7 +163,10 @@ StatusCache::PageOrder StatusCache::pageOrder() const {
     }
     std::stable_sort(order.rows.begin(), order.rows.end(),
                      [](const auto &a, const auto &b) { return a.first < b.first; });
-    return order;
+    m_order = std::move(order);
+    m_orderGroupList = groupList;
+    m_orderStale = false;
+    return m_order;
 }
 
 StatusSnapshot StatusCache::totals() const {
@@ -182,7 +192,7 @@ std::optional<qint64> StatusCache::lastSeenSeconds(const Entry &entry, qint64 no
 StatusSnapshot StatusCache::snapshot() {
     refresh();
     StatusSnapshot snapshot = totals();
-    const PageOrder order = pageOrder();
+    const PageOrder &order = pageOrder();
     for (const QString &group : order.groups)
         snapshot.groups << WebGroup{group, {}};
     const qint64 now = m_station.clock().secondsSinceBoot();
@@ -196,7 +206,7 @@ StatusSnapshot StatusCache::snapshot() {
 
 StatusCache::MetricsText StatusCache::metrics() {
     refresh();
-    const PageOrder order = pageOrder();
+    const PageOrder &order = pageOrder();
     if (m_outletFamiliesStale || order.rows != m_outletRows) {
         std::vector<const statuspages::DeviceMetricLines *> lines;
         lines.reserve(order.rows.size());

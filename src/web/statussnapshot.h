@@ -99,7 +99,7 @@ private:
 
     // Brings every entry up to date.
     void refresh();
-    PageOrder pageOrder() const;
+    const PageOrder &pageOrder();
     // The snapshot without its groups.
     StatusSnapshot totals() const;
     std::optional<qint64> lastSeenSeconds(const Entry &entry, qint64 now) const;
@@ -108,6 +108,11 @@ private:
     std::vector<Entry> m_entries;
     quint64 m_iconRevision = ~quint64(0);
     std::vector<std::array<int, 8>> m_shown; // per row, from the icon list of m_iconRevision
+    // The page order as last worked out, for the group list m_orderGroupList; stale once a row's
+    // registration or group changed.
+    PageOrder m_order;
+    QStringList m_orderGroupList;
+    bool m_orderStale = true;
     // The outlet families as last put together, for the rows in m_outletRows; stale once an
     // entry's lines changed. The same rows' labels lie side by side in m_labels, so the live part
     // reads them in one sweep.

@@ -2,6 +2,7 @@
 
 #include "data/devicetables.h"
 #include "evaluation/evaluator.h"
+#include "models/grouptreemodel.h"
 #include "web/statuspages.h"
 #include "web/statussnapshot.h"
 
@@ -21,7 +22,7 @@ QByteArray whole(const StatusCache::MetricsText &text) {
 
 // A cache kept across requests must give exactly what one built from nothing gives, whatever
 // changed in between: a datagram, a filter, a time-out before and after the sweep, an edited or
-// removed registration.
+// removed registration, the group list.
 TEST(StatusCache, KeptPartsFollowEveryChangeOfTheStation) {
     Rig rig;
     QList<std::pair<int, DeviceConfigLines>> rows;
@@ -60,7 +61,12 @@ TEST(StatusCache, KeptPartsFollowEveryChangeOfTheStation) {
         {"device 1 speaks again", [&] { ASSERT_TRUE(rig.send(DatagramBuilder::notification(fourOutletStatus(1)))); }},
         {"device 3 renamed",
          [&] { grid.setCell(DeviceColumn::DeviceName, 3, QStringLiteral("新しい名前 \"3\"")); }},
-        {"device 3 moved into the listed group",
+        {"the group list names the branch first",
+         [&] {
+             rig.station->tree().setGroups({QStringLiteral("G002 支店"), QStringLiteral("G001 グループ1"),
+                                            QStringLiteral("G000 未登録グループ")});
+         }},
+        {"device 3 moved into the other group",
          [&] { grid.setCell(DeviceColumn::GroupText, 3, QStringLiteral("G001 グループ1")); }},
         {"device 2 no longer registered", [&] { grid.setCell(DeviceColumn::MacAddress, 2, QString()); }},
     };
