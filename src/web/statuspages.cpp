@@ -229,33 +229,28 @@ DeviceMetricLines deviceMetricLines(const WebDevice &device) {
 
 QByteArray metrics(const StatusSnapshot &snapshot) {
     std::vector<DeviceMetricLines> made;
-    std::vector<LastSeen> lastSeen;
     made.reserve(size_t(snapshot.deviceCount()));
-    for (const WebGroup &group : snapshot.groups) {
-        for (const WebDevice &device : group.devices)
-            made.push_back(deviceMetricLines(device));
-    }
-    std::vector<const DeviceMetricLines *> lines;
-    size_t i = 0;
+    std::vector<LiveDevice> live;
     for (const WebGroup &group : snapshot.groups) {
         for (const WebDevice &device : group.devices) {
-            const DeviceMetricLines &deviceLines = made[i++];
-            lines.push_back(&deviceLines);
-            if (device.lastSeenSeconds)
-                lastSeen.push_back({deviceLines.labels, *device.lastSeenSeconds});
+            made.push_back(deviceMetricLines(device));
+            live.push_back({made.back().labels, made.back().temperature, device.lastSeenSeconds});
         }
     }
+    std::vector<const DeviceMetricLines *> lines;
+    for (const DeviceMetricLines &device : made)
+        lines.push_back(&device);
     QByteArray out;
     writeOutletFamilies(lines, out);
-    QByteArray live;
-    writeLiveFamilies(snapshot, lastSeen, live);
-    return out + live;
+    QByteArray liveText;
+    writeLiveFamilies(snapshot, live, liveText);
+    return out + liveText;
 }
 
 void writeOutletFamilies(const std::vector<const DeviceMetricLines *> &lines, QByteArray &out) {
     qsizetype size = 1024;
     for (const DeviceMetricLines *device : lines)
-        size += device->state.size() + device->timeout.size() + device->temperature.size();
+        size += device->state.size() + device->timeout.size();
     out.truncate(0);
     out.reserve(size);
     writeFamily(out, "zotowl_outlet_state", "gauge",
@@ -265,25 +260,27 @@ void writeOutletFamilies(const std::vector<const DeviceMetricLines *> &lines, QB
     writeFamily(out, "zotowl_outlet_timeout", "gauge", "1 when the outlet's device fell silent (time-out).");
     for (const DeviceMetricLines *device : lines)
         out += device->timeout;
-    writeFamily(out, "zotowl_temperature_celsius", "gauge",
-                "Last temperature a device with a temperature outlet reported.");
-    for (const DeviceMetricLines *device : lines)
-        out += device->temperature;
 }
 
-void writeLiveFamilies(const StatusSnapshot &totals, const std::vector<LastSeen> &lastSeen, QByteArray &out) {
+void writeLiveFamilies(const StatusSnapshot &totals, const std::vector<LiveDevice> &devices, QByteArray &out) {
     qsizetype size = 2048;
-    for (const LastSeen &device : lastSeen)
-        size += device.labels.size() + 64;
+    for (const LiveDevice &device : devices)
+        size += device.labels.size() + device.temperature.size() + 64;
     out.truncate(0);
     out.reserve(size);
+    writeFamily(out, "zotowl_temperature_celsius", "gauge",
+                "Last temperature a device with a temperature outlet reported.");
+    for (const LiveDevice &device : devices)
+        out += device.temperature;
     writeFamily(out, "zotowl_device_last_seen_seconds", "gauge", "Seconds since the device's last notification.");
-    for (const LastSeen &device : lastSeen) {
+    for (const LiveDevice &device : devices) {
+        if (!device.lastSeenSeconds)
+            continue;
         out += "zotowl_device_last_seen_seconds{";
         out += device.labels;
         out += "} ";
         char digits[24];
-        const auto end = std::to_chars(digits, digits + sizeof digits, device.seconds).ptr;
+        const auto end = std::to_chars(digits, digits + sizeof digits, *device.lastSeenSeconds).ptr;
         out.append(digits, end - digits);
         out += '\n';
     }

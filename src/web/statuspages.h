@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 struct StatusSnapshot;
@@ -31,21 +32,27 @@ struct DeviceMetricLines {
     QByteArray state;       // its zotowl_outlet_state lines
     QByteArray timeout;     // its zotowl_outlet_timeout lines
     QByteArray temperature; // its zotowl_temperature_celsius line, empty without a temperature
+
+    // The outlet part's lines (not the temperature) are the same.
+    bool sameOutletLines(const DeviceMetricLines &other) const {
+        return labels == other.labels && state == other.state && timeout == other.timeout;
+    }
 };
 DeviceMetricLines deviceMetricLines(const WebDevice &device);
 
 // The Prometheus text exposition.
 QByteArray metrics(const StatusSnapshot &snapshot);
 
-// The exposition comes in two parts, one after the other. The outlet part (the outlet state,
-// time-out and temperature families) changes only with the devices' lines, given in page order.
+// The exposition comes in two parts, one after the other. The outlet part (the outlet state and
+// time-out families) changes only with the devices' outlet lines, given in page order.
 void writeOutletFamilies(const std::vector<const DeviceMetricLines *> &lines, QByteArray &out);
-// The live part: the seconds since each heard device's last notification (in page order), the
-// totals and the monitoring state of `totals` (its groups are not read).
-struct LastSeen {
-    QByteArrayView labels; // the device's DeviceMetricLines::labels
-    qint64 seconds = 0;
+// The live part: each device's temperature line and the seconds since its last notification (in
+// page order), the totals and the monitoring state of `totals` (its groups are not read).
+struct LiveDevice {
+    QByteArrayView labels;      // the device's DeviceMetricLines::labels
+    QByteArrayView temperature; // its DeviceMetricLines::temperature
+    std::optional<qint64> lastSeenSeconds;
 };
-void writeLiveFamilies(const StatusSnapshot &totals, const std::vector<LastSeen> &lastSeen, QByteArray &out);
+void writeLiveFamilies(const StatusSnapshot &totals, const std::vector<LiveDevice> &devices, QByteArray &out);
 
 } // namespace statuspages

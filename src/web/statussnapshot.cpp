@@ -132,11 +132,9 @@ void StatusCache::refresh() {
         entry.lastTick = lastTickOf(grid, row);
         entry.device = deviceStatus(m_station, row, shown);
         statuspages::DeviceMetricLines lines = statuspages::deviceMetricLines(entry.device);
-        if (lines.labels != entry.lines.labels || lines.state != entry.lines.state ||
-            lines.timeout != entry.lines.timeout || lines.temperature != entry.lines.temperature) {
-            entry.lines = std::move(lines);
+        if (!lines.sameOutletLines(entry.lines))
             m_outletFamiliesStale = true;
-        }
+        entry.lines = std::move(lines);
     }
 }
 
@@ -230,12 +228,12 @@ StatusCache::MetricsText StatusCache::metrics() {
         m_outletFamiliesStale = false;
     }
     const qint64 now = m_station.clock().secondsSinceBoot();
-    std::vector<statuspages::LastSeen> lastSeen;
-    lastSeen.reserve(order.rows.size());
+    std::vector<statuspages::LiveDevice> live;
+    live.reserve(order.rows.size());
     for (size_t i = 0; i < order.rows.size(); ++i) {
-        if (const auto seconds = lastSeenSeconds(m_entries[size_t(order.rows[i].second)], now))
-            lastSeen.push_back({m_labelViews[i], *seconds});
+        const Entry &entry = m_entries[size_t(order.rows[i].second)];
+        live.push_back({m_labelViews[i], entry.lines.temperature, lastSeenSeconds(entry, now)});
     }
-    statuspages::writeLiveFamilies(totals(), lastSeen, m_metrics.liveFamilies);
+    statuspages::writeLiveFamilies(totals(), live, m_metrics.liveFamilies);
     return m_metrics;
 }

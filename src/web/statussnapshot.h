@@ -61,8 +61,9 @@ struct StatusSnapshot {
 // Takes snapshots of the station's tables, icon list and counters, changing nothing. Between two
 // requests it keeps each device's part and its metric lines, and builds them again only for the
 // devices whose row was written, whose icons changed or which fell silent or spoke again since.
-// The outlet families of the exposition are kept whole until a device's lines or the page order
-// change, so a scrape of a quiet full site puts together only the live part.
+// The outlet state and time-out families of the exposition are kept whole until a device's outlet
+// lines or the page order change, so a scrape puts together only the live part: temperatures,
+// seconds since each notification, totals.
 class StatusCache {
 public:
     explicit StatusCache(Station &station);
@@ -114,7 +115,7 @@ private:
     QStringList m_orderGroupList;
     bool m_orderStale = true;
     // The outlet families as last put together, for the rows in m_outletRows; stale once an
-    // entry's lines changed. The same rows' labels lie side by side in m_labels, so the live part
+    // entry's outlet lines changed. The same rows' labels lie side by side in m_labels, so the live part
     // reads them in one sweep.
     bool m_outletFamiliesStale = true;
     std::vector<std::pair<int, int>> m_outletRows;

@@ -21,7 +21,7 @@ QByteArray whole(const StatusCache::MetricsText &text) {
 } // namespace
 
 // A cache kept across requests must give exactly what one built from nothing gives, whatever
-// changed in between: a datagram, a filter, a time-out before and after the sweep, an edited or
+// changed in between: a datagram, a temperature, a filter, a time-out before and after the sweep, an edited or
 // removed registration, the group list.
 TEST(StatusCache, KeptPartsFollowEveryChangeOfTheStation) {
     Rig rig;
@@ -41,6 +41,8 @@ TEST(StatusCache, KeptPartsFollowEveryChangeOfTheStation) {
 
     DeviceStatus switchedOff = fourOutletStatus(2);
     switchedOff.outlets[0].power = 0;
+    DeviceStatus warmer = fourOutletStatus(3);
+    warmer.temperature->temperature = 2710;
     const struct {
         const char *step;
         std::function<void()> change;
@@ -51,6 +53,7 @@ TEST(StatusCache, KeptPartsFollowEveryChangeOfTheStation) {
                  ASSERT_TRUE(rig.send(DatagramBuilder::notification(fourOutletStatus(device))));
          }},
         {"outlet 1 of device 2 switched off", [&] { ASSERT_TRUE(rig.send(DatagramBuilder::notification(switchedOff))); }},
+        {"device 3 warmer", [&] { ASSERT_TRUE(rig.send(DatagramBuilder::notification(warmer))); }},
         {"power icons filtered out",
          [&] {
              rig.station->settings().iconMask[0] = false;
