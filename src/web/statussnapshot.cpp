@@ -85,6 +85,13 @@ qint64 lastTickOf(const CellTable &grid, int row) {
     return ok && lastTick > 0 ? lastTick : 0;
 }
 
+// Seconds from a row's LastTick (0: never heard) to now.
+std::optional<qint64> secondsSince(qint64 lastTick, qint64 now) {
+    if (lastTick <= 0)
+        return std::nullopt;
+    return std::max<qint64>(0, now - lastTick);
+}
+
 } // namespace
 
 int StatusSnapshot::deviceCount() const {
@@ -111,8 +118,8 @@ void StatusCache::refresh() {
         if (entry.valid && entry.rowRevision == revision && !entry.registered)
             continue;
         const std::array<int, 8> &shown = m_shown[size_t(row)];
-        if (entry.valid && entry.rowRevision == revision && entry.shown == shown &&
-            entry.silent == evaluator.deviceSilent(row))
+        const bool silent = evaluator.deviceSilent(row);
+        if (entry.valid && entry.rowRevision == revision && entry.shown == shown && entry.silent == silent)
             continue;
         entry.valid = true;
         entry.rowRevision = revision;
@@ -128,7 +135,7 @@ void StatusCache::refresh() {
             continue;
         }
         entry.shown = shown;
-        entry.silent = evaluator.deviceSilent(row);
+        entry.silent = silent;
         entry.lastTick = lastTickOf(grid, row);
         entry.device = deviceStatus(m_station, row, shown);
         statuspages::DeviceMetricLines lines = statuspages::deviceMetricLines(entry.device);
@@ -181,12 +188,6 @@ StatusSnapshot StatusCache::totals() const {
     return snapshot;
 }
 
-std::optional<qint64> StatusCache::lastSeenSeconds(const Entry &entry, qint64 now) const {
-    if (entry.lastTick <= 0)
-        return std::nullopt;
-    return std::max<qint64>(0, now - entry.lastTick);
-}
-
 StatusSnapshot StatusCache::snapshot() {
     refresh();
     StatusSnapshot snapshot = totals();
@@ -197,7 +198,7 @@ StatusSnapshot StatusCache::snapshot() {
     for (const auto &[group, row] : order.rows) {
         const Entry &entry = m_entries[size_t(row)];
         WebDevice &device = snapshot.groups[group].devices.emplaceBack(entry.device);
-        device.lastSeenSeconds = lastSeenSeconds(entry, now);
+        device.lastSeenSeconds = secondsSince(entry.lastTick, now);
     }
     return snapshot;
 }
@@ -232,7 +233,7 @@ StatusCache::MetricsText StatusCache::metrics() {
     live.reserve(order.rows.size());
     for (size_t i = 0; i < order.rows.size(); ++i) {
         const Entry &entry = m_entries[size_t(order.rows[i].second)];
-        live.push_back({m_labelViews[i], entry.lines.temperature, lastSeenSeconds(entry, now)});
+        live.push_back({m_labelViews[i], entry.lines.temperature, secondsSince(entry.lastTick, now)});
     }
     statuspages::writeLiveFamilies(totals(), live, m_metrics.liveFamilies);
     return m_metrics;

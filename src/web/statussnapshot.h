@@ -103,7 +103,6 @@ private:
     const PageOrder &pageOrder();
     // The snapshot without its groups.
     StatusSnapshot totals() const;
-    std::optional<qint64> lastSeenSeconds(const Entry &entry, qint64 now) const;
 
     Station &m_station;
     std::vector<Entry> m_entries;
