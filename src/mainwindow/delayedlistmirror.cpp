@@ -1,10 +1,7 @@
 #include "mainwindow/delayedlistmirror.h"
 
-DelayedListMirror::DelayedListMirror(QStringListModel &source, QObject *parent, int intervalMs)
+DelayedListMirror::DelayedListMirror(QStringListModel &source, QObject *parent)
     : QStringListModel(source.stringList(), parent), m_source(source) {
-    m_timer.setSingleShot(true);
-    m_timer.setInterval(intervalMs);
-    connect(&m_timer, &QTimer::timeout, this, &DelayedListMirror::copySource);
     for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(&source, signal, this, &DelayedListMirror::sourceChanged);
     connect(&source, &QAbstractItemModel::dataChanged, this, &DelayedListMirror::sourceChanged);
@@ -13,12 +10,19 @@ DelayedListMirror::DelayedListMirror(QStringListModel &source, QObject *parent, 
 }
 
 void DelayedListMirror::sourceChanged() {
-    if (!m_timer.isActive())
-        m_timer.start();
+    if (m_stale)
+        return;
+    m_stale = true;
+    emit stale();
 }
 
-void DelayedListMirror::copySource() {
+bool DelayedListMirror::catchUp() {
+    if (!m_stale)
+        return false;
+    m_stale = false;
     const QStringList lines = m_source.stringList();
-    if (lines != stringList())
-        setStringList(lines);
+    if (lines == stringList())
+        return false;
+    setStringList(lines);
+    return true;
 }

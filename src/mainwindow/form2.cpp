@@ -65,7 +65,8 @@ TForm2::TForm2(Station &station, QWidget *parent)
     connectStation();
 
     resize(ClientSize);
-    new RepaintThrottle(this);
+    auto *throttle = new RepaintThrottle(this);
+    connect(throttle, &RepaintThrottle::aboutToPaint, m_iconListPanel, &IconListPanel::catchUpReceptionList);
 }
 
 void TForm2::buildStatusBar() {

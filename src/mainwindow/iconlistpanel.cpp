@@ -194,7 +194,9 @@ QWidget *IconListPanel::buildIconPage() {
         m_popupMenu2->popup(m_listView1->viewport()->mapToGlobal(pos));
     });
 
-    m_listBox1 = textList(QStringLiteral("ListBox1"), new DelayedListMirror(m_station.receptionList(), this), this);
+    m_receptionMirror = new DelayedListMirror(m_station.receptionList(), this);
+    m_listBox1 = textList(QStringLiteral("ListBox1"), m_receptionMirror, this);
+    connect(m_receptionMirror, &DelayedListMirror::stale, m_listBox1->viewport(), qOverload<>(&QWidget::update));
     m_listBox1->setAccessibleName(QStringLiteral("受信履歴"));
 
     auto *splitter = new QSplitter(Qt::Vertical, this);
@@ -319,4 +321,10 @@ bool IconListPanel::eventFilter(QObject *watched, QEvent *event) {
         ListView1DblClick();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void IconListPanel::catchUpReceptionList() {
+    // Laid out now, not on the view's next turn, so this very paint shows the new lines.
+    if (m_receptionMirror->catchUp())
+        m_listBox1->doItemsLayout();
 }

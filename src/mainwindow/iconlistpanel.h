@@ -8,6 +8,7 @@
 #include <functional>
 
 struct StatusTexts;
+class DelayedListMirror;
 class QLabel;
 class QListView;
 class QMenu;
@@ -59,6 +60,10 @@ public:
     // The outlet window's load key of the focused icon: key + " " + image index.
     QString focusedLoadKey() const;
 
+    // Brings the reception list's view up to the core's list; the window calls it just before
+    // it paints.
+    void catchUpReceptionList();
+
 signals:
     void statusTextsChanged(const StatusTexts &texts);
     // The outlet window is to be loaded with key (mode 0: and shown; mode 1: load only).
@@ -89,6 +94,7 @@ private:
     QTabWidget *m_pageControl2 = nullptr;
     QListView *m_listView1 = nullptr;
     QListView *m_listBox1 = nullptr;
+    DelayedListMirror *m_receptionMirror = nullptr;
     QListView *m_listBox2 = nullptr;
     QMenu *m_popupMenu2 = nullptr;
     bool m_monitoringStopped = true;

@@ -26,8 +26,7 @@ bool RepaintThrottle::eventFilter(QObject *watched, QEvent *event) {
             return true;
         }
         if (!m_sinceLastPass.isValid() || m_sinceLastPass.elapsed() >= m_intervalMs) {
-            m_sinceLastPass.start();
-            ++m_passed;
+            pass();
             return false;
         }
         m_pending = true;
@@ -36,7 +35,9 @@ bool RepaintThrottle::eventFilter(QObject *watched, QEvent *event) {
         return true;
     case QEvent::WindowStateChange:
     case QEvent::Show:
-        if (m_pending && !m_timer.isActive())
+        // Copies may have gone stale while nothing could be painted; one pass brings them up.
+        m_pending = true;
+        if (!m_timer.isActive())
             m_timer.start(0);
         return false;
     default:
@@ -44,12 +45,17 @@ bool RepaintThrottle::eventFilter(QObject *watched, QEvent *event) {
     }
 }
 
+void RepaintThrottle::pass() {
+    m_sinceLastPass.start();
+    ++m_passed;
+    emit aboutToPaint();
+}
+
 void RepaintThrottle::release() {
     if (!m_pending || !canPaint())
         return;
     m_pending = false;
-    m_sinceLastPass.start();
-    ++m_passed;
+    pass();
     m_releasing = true;
     QEvent request(QEvent::UpdateRequest);
     QCoreApplication::sendEvent(m_window, &request);

@@ -35,8 +35,11 @@ void releaseFreedMemory() {
 
 } // namespace
 
-UdpReceiver::UdpReceiver(QObject *parent) : QObject(parent) {
-    connect(&m_socket, &QUdpSocket::readyRead, this, &UdpReceiver::readPendingDatagrams);
+UdpReceiver::UdpReceiver(QObject *parent, int gatherMs) : QObject(parent) {
+    m_gather.setSingleShot(true);
+    m_gather.setInterval(gatherMs);
+    connect(&m_gather, &QTimer::timeout, this, &UdpReceiver::gatherSpellEnded);
+    connect(&m_socket, &QUdpSocket::readyRead, this, &UdpReceiver::socketReadable);
 }
 
 bool UdpReceiver::bind(quint16 port, QString *error) {
@@ -68,6 +71,7 @@ bool UdpReceiver::bind(quint16 port, QString *error) {
 void UdpReceiver::unbind() {
     if (m_socket.state() != QAbstractSocket::UnconnectedState)
         m_socket.close();
+    m_gather.stop();
     m_queue.clear();
 }
 
@@ -75,9 +79,26 @@ bool UdpReceiver::isBound() const { return m_socket.state() == QAbstractSocket::
 
 quint16 UdpReceiver::localPort() const { return isBound() ? m_socket.localPort() : 0; }
 
-void UdpReceiver::readPendingDatagrams() {
+void UdpReceiver::socketReadable() {
+    // A datagram left unread keeps the socket from signalling again until it is read, so the
+    // ones arriving during a spell cost no wake-up until it ends.
+    if (m_gather.isActive())
+        return;
+    readPendingDatagrams();
+    if (isBound())
+        m_gather.start();
+}
+
+void UdpReceiver::gatherSpellEnded() {
+    // Another spell while datagrams keep coming; after a quiet one the next is handled at once.
+    if (readPendingDatagrams() > 0 && isBound())
+        m_gather.start();
+}
+
+std::size_t UdpReceiver::readPendingDatagrams() {
     if (m_readBuffer.isEmpty())
         m_readBuffer.resize(largestDatagram);
+    std::size_t read = 0;
     while (isBound() && m_socket.hasPendingDatagrams()) {
         Received datagram;
         // Read with a known room: asking for the size first would cost one more system call.
@@ -85,6 +106,7 @@ void UdpReceiver::readPendingDatagrams() {
                                                   &datagram.senderPort);
         if (size < 0)
             break;
+        ++read;
         if (m_queue.size() >= QueueLimit) {
             ++m_dropped;
             continue;
@@ -97,6 +119,7 @@ void UdpReceiver::readPendingDatagrams() {
     // outer delivery goes on with them in order once it returns.
     if (!m_delivering)
         deliverQueued();
+    return read;
 }
 
 void UdpReceiver::deliverQueued() {

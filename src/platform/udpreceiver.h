@@ -4,18 +4,27 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QUdpSocket>
 
 #include <deque>
 
 // The station's UDP receiver (`NMUDP1`): binds one local port on every IPv4 address and reports each
 // datagram with its sender on the thread that owns it (the user-interface thread).
+//
+// A datagram after a quiet spell is handled at once. The ones that follow within a gathering
+// spell (gatherMs) wait in the socket, which then wakes nobody, and are handled together when
+// the spell ends: at a hundred datagrams a second that is a few wake-ups of the program instead
+// of a hundred, and a datagram is still handled within one spell.
 class UdpReceiver final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(UdpReceiver)
 
 public:
-    explicit UdpReceiver(QObject *parent = nullptr);
+    // The window paints at most every 200 ms, so a datagram still shows within 250 ms.
+    static constexpr int DefaultGatherMs = 40;
+
+    explicit UdpReceiver(QObject *parent = nullptr, int gatherMs = DefaultGatherMs);
 
     // Binds `port` exclusively (a port another socket holds is refused, never shared); an earlier
     // binding is dropped first. Port 0 lets the system choose a free port. On failure returns false
@@ -28,6 +37,8 @@ public:
     quint16 localPort() const;
     // Datagrams thrown away because the station was QueueLimit datagrams behind.
     quint64 droppedCount() const { return m_dropped; }
+    // True while datagrams are left in the socket until the gathering spell ends.
+    bool gathering() const { return m_gather.isActive(); }
 
     // Longest run of datagram handling before the event loop gets a turn (timers, input, painting).
     static constexpr int SliceMs = 20;
@@ -42,10 +53,14 @@ signals:
     void datagramReceived(const QByteArray &bytes, const QString &senderAddress, quint16 senderPort);
 
 private:
-    void readPendingDatagrams();
+    void socketReadable();
+    void gatherSpellEnded();
+    // Reads the socket empty and hands the datagrams on; the number read.
+    std::size_t readPendingDatagrams();
     void deliverQueued();
 
     QUdpSocket m_socket;
+    QTimer m_gather;
     struct Received {
         QByteArray bytes;
         QHostAddress sender;

@@ -174,6 +174,37 @@ TEST(UdpReceiver, LongBurstLeavesTheEventLoopTurnsInOrder) {
     EXPECT_LT(deliveredWhenTimerFired, count) << "the timer only ran after the whole burst";
 }
 
+// The first datagram after a quiet spell is handled at once and starts a gathering spell; those
+// that follow within it wait in the socket and are handled together, in order, when it ends; a
+// spell that brings nothing new ends the gathering, so the next datagram is handled at once.
+TEST(UdpReceiver, DatagramsFollowingWithinASpellAreGatheredInOrder) {
+    UdpReceiver receiver(nullptr, 1000);
+    ASSERT_TRUE(receiver.bind(0));
+    QList<int> order;
+    QObject::connect(&receiver, &UdpReceiver::datagramReceived, &receiver,
+                     [&](const QByteArray &bytes) { order.append(bytes.toInt()); });
+    QUdpSocket sender;
+    auto send = [&](int n) { return sender.writeDatagram(QByteArray::number(n), loopback, receiver.localPort()) > 0; };
+
+    EXPECT_FALSE(receiver.gathering());
+    ASSERT_TRUE(send(0));
+    ASSERT_TRUE(waitFor([&] { return !order.isEmpty(); }));
+    EXPECT_TRUE(receiver.gathering());
+    for (int n = 1; n <= 4; ++n) {
+        ASSERT_TRUE(send(n));
+        QTest::qWait(10); // the socket signals while the loop runs; the datagram stays in it
+    }
+    EXPECT_EQ(order, QList<int>{0}) << "held until the spell ends";
+    ASSERT_TRUE(waitFor([&] { return order.size() == 5; }));
+    EXPECT_EQ(order, QList<int>({0, 1, 2, 3, 4}));
+
+    ASSERT_TRUE(waitFor([&] { return !receiver.gathering(); })) << "a spell with nothing new ends the gathering";
+    ASSERT_TRUE(send(5));
+    ASSERT_TRUE(waitFor([&] { return order.size() == 6; }));
+    EXPECT_EQ(order.last(), 5);
+    EXPECT_TRUE(receiver.gathering());
+}
+
 TEST(UdpReceiver, BurstIsReceivedWhole) {
     QFile rmemMax(QStringLiteral("/proc/sys/net/core/rmem_max"));
     if (rmemMax.open(QIODevice::ReadOnly) && rmemMax.readAll().trimmed().toLongLong() < 4 * 1024 * 1024)

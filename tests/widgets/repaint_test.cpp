@@ -1,5 +1,5 @@
 // Coalesced painting of the main window: repaints gathered per interval and none while minimised,
-// the reception list's view following a delayed copy, and icon cells drawn once per look but
+// the reception list's view following a copy caught up just before each paint, and icon cells drawn once per look but
 // never shown stale.
 
 #include "mainwindow/delayedlistmirror.h"
@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -28,6 +30,22 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override { ++paints; }
+};
+
+// Calls back on every paint of the watched widget, before it paints.
+class PaintWatcher final : public QObject {
+public:
+    PaintWatcher(QObject *parent, std::function<void()> onPaint) : QObject(parent), m_onPaint(std::move(onPaint)) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint)
+            m_onPaint();
+        return false;
+    }
+
+private:
+    std::function<void()> m_onPaint;
 };
 
 struct ThrottledWindow {
@@ -85,10 +103,12 @@ TEST(RepaintThrottle, AMinimisedWindowPaintsNothingUntilItComesBack) {
     QTRY_VERIFY(w.counter->paints > minimised);
 }
 
-TEST(DelayedListMirror, FollowsTheSourceOnceAfterABurst) {
+TEST(DelayedListMirror, CopiesTheSourceOnlyWhenCaughtUp) {
     QStringListModel source;
-    DelayedListMirror mirror(source, nullptr, 20);
+    DelayedListMirror mirror(source);
     QSignalSpy resets(&mirror, &QAbstractItemModel::modelReset);
+    QSignalSpy stale(&mirror, &DelayedListMirror::stale);
+    EXPECT_FALSE(mirror.catchUp()) << "nothing changed yet";
     for (int i = 0; i < 30; ++i) {
         source.insertRows(0, 1);
         source.setData(source.index(0), QStringLiteral("line %1").arg(i));
@@ -96,9 +116,46 @@ TEST(DelayedListMirror, FollowsTheSourceOnceAfterABurst) {
             source.removeRows(20, source.rowCount() - 20);
     }
     EXPECT_EQ(mirror.rowCount(), 0) << "nothing copied during the burst";
-    QTRY_COMPARE(mirror.stringList(), source.stringList());
-    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(stale.count(), 1) << "one paint asked for the whole burst";
+
+    EXPECT_TRUE(mirror.catchUp());
+    EXPECT_EQ(mirror.stringList(), source.stringList());
     EXPECT_EQ(mirror.stringList().first(), QStringLiteral("line 29"));
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_FALSE(mirror.catchUp()) << "already up to date";
+
+    source.setData(source.index(3), QStringLiteral("changed"));
+    EXPECT_EQ(stale.count(), 2);
+    EXPECT_TRUE(mirror.catchUp());
+    EXPECT_EQ(mirror.stringList(), source.stringList());
+}
+
+// A copy caught up on aboutToPaint is what the window paints: before the interval's paint, and
+// again when the window comes back after being hidden while the source changed.
+TEST(RepaintThrottle, CopiesAreCaughtUpBeforeEveryPaint) {
+    ThrottledWindow w(30);
+    QStringListModel source;
+    DelayedListMirror mirror(source);
+    int catchUps = 0;
+    const int passesBefore = w.throttle->passedRequests();
+    QStringList copyAtPaint;
+    QObject::connect(w.throttle, &RepaintThrottle::aboutToPaint, &mirror, [&] {
+        ++catchUps;
+        mirror.catchUp();
+    });
+    QObject::connect(&mirror, &DelayedListMirror::stale, w.counter, qOverload<>(&QWidget::update));
+    w.counter->installEventFilter(new PaintWatcher(w.counter, [&] { copyAtPaint = mirror.stringList(); }));
+
+    source.setStringList({QStringLiteral("first")});
+    QTRY_COMPARE(copyAtPaint, QStringList{QStringLiteral("first")});
+    EXPECT_EQ(catchUps, w.throttle->passedRequests() - passesBefore) << "one catch-up per paint let through";
+
+    w.window.hide();
+    source.setStringList({QStringLiteral("while hidden")});
+    QApplication::processEvents();
+    EXPECT_EQ(mirror.stringList(), QStringList{QStringLiteral("first")}) << "nothing is painted while hidden";
+    w.window.show();
+    QTRY_COMPARE(copyAtPaint, QStringList{QStringLiteral("while hidden")});
 }
 
 QImage render(const QStyledItemDelegate &delegate, const QListView &view, const QModelIndex &index) {
