@@ -84,14 +84,18 @@ void UdpReceiver::socketReadable() {
     // ones arriving during a spell cost no wake-up until it ends.
     if (m_gather.isActive())
         return;
-    readPendingDatagrams();
-    if (isBound())
-        m_gather.start();
+    gatherIfFew(readPendingDatagrams());
 }
 
 void UdpReceiver::gatherSpellEnded() {
     // Another spell while datagrams keep coming; after a quiet one the next is handled at once.
-    if (readPendingDatagrams() > 0 && isBound())
+    const std::size_t read = readPendingDatagrams();
+    if (read > 0)
+        gatherIfFew(read);
+}
+
+void UdpReceiver::gatherIfFew(std::size_t read) {
+    if (read < GatherAtMost && isBound())
         m_gather.start();
 }
 

@@ -15,7 +15,9 @@
 // A datagram after a quiet spell is handled at once. The ones that follow within a gathering
 // spell (gatherMs) wait in the socket, which then wakes nobody, and are handled together when
 // the spell ends: at a hundred datagrams a second that is a few wake-ups of the program instead
-// of a hundred, and a datagram is still handled within one spell.
+// of a hundred, and a datagram is still handled within one spell. A flood is not gathered: once
+// a read brings GatherAtMost datagrams or more, the socket is read at every turn of the event
+// loop, so a burst never waits in the socket's buffer longer than one slice of handling.
 class UdpReceiver final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(UdpReceiver)
@@ -23,6 +25,8 @@ class UdpReceiver final : public QObject {
 public:
     // The window paints at most every 200 ms, so a datagram still shows within 250 ms.
     static constexpr int DefaultGatherMs = 40;
+    // Fewer than this many datagrams a read, and the next ones are gathered.
+    static constexpr std::size_t GatherAtMost = 64;
 
     explicit UdpReceiver(QObject *parent = nullptr, int gatherMs = DefaultGatherMs);
 
@@ -55,6 +59,8 @@ signals:
 private:
     void socketReadable();
     void gatherSpellEnded();
+    // Starts a gathering spell after a read of `read` datagrams, unless they came as a flood.
+    void gatherIfFew(std::size_t read);
     // Reads the socket empty and hands the datagrams on; the number read.
     std::size_t readPendingDatagrams();
     void deliverQueued();

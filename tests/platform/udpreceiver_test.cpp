@@ -205,6 +205,24 @@ TEST(UdpReceiver, DatagramsFollowingWithinASpellAreGatheredInOrder) {
     EXPECT_TRUE(receiver.gathering());
 }
 
+// A flood is not gathered: after a read of many datagrams the socket is read at every turn, so
+// the next datagram is handled without waiting for a spell (a minute here).
+TEST(UdpReceiver, AFloodIsReadAtEveryTurnNotGathered) {
+    UdpReceiver receiver(nullptr, 60 * 1000);
+    ASSERT_TRUE(receiver.bind(0));
+    int received = 0;
+    QObject::connect(&receiver, &UdpReceiver::datagramReceived, &receiver, [&] { ++received; });
+    QUdpSocket sender;
+    const int flood = int(UdpReceiver::GatherAtMost) + 10;
+    // Sent without returning to the event loop, so the first read finds all of them.
+    for (int i = 0; i < flood; ++i)
+        ASSERT_GT(sender.writeDatagram(QByteArray::number(i), loopback, receiver.localPort()), 0);
+    ASSERT_TRUE(waitFor([&] { return received == flood; }));
+    EXPECT_FALSE(receiver.gathering());
+    ASSERT_GT(sender.writeDatagram(QByteArray("next"), loopback, receiver.localPort()), 0);
+    EXPECT_TRUE(waitFor([&] { return received == flood + 1; })) << "the datagram after a flood waited for a spell";
+}
+
 TEST(UdpReceiver, BurstIsReceivedWhole) {
     QFile rmemMax(QStringLiteral("/proc/sys/net/core/rmem_max"));
     if (rmemMax.open(QIODevice::ReadOnly) && rmemMax.readAll().trimmed().toLongLong() < 4 * 1024 * 1024)
