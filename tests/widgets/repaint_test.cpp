@@ -218,41 +218,62 @@ QImage renderLine(const QStyledItemDelegate &delegate, const QListView &view, co
     return image;
 }
 
-// The list lines look as the style draws them, plain or selected, and a line wider than the
-// list is cut at the cell's edge; the size is the style's height.
+// The list lines look as the style draws them, plain or selected, in both lists' fonts, and
+// have its size; lines that share pieces (date, time, message) are drawn from the kept pieces
+// and still exactly; a line wider than the list is cut at the cell's edge. A line with a control
+// character is left to the style whole.
 TEST(ListLineDelegate, DrawsLinesAsTheStyleDoes) {
-    QStandardItemModel model;
-    model.appendRow(new QStandardItem(QStringLiteral("2026/12/12 09:48:05 DATAを受信しました。[127.0.0.1]   ID001")));
-    QListView view;
-    view.setModel(&model);
-    QFont font = WindowFonts::fixedPitch();
-    font.setPixelSize(12); // the same size on the screen and on the picture drawn into
-    view.setFont(font);
-    const QModelIndex index = model.index(0, 0);
-    ListLineDelegate lines;
+    QFont fixed = WindowFonts::fixedPitch();
+    fixed.setPixelSize(12); // the same size on the screen and on the picture drawn into
+    const QFont proportional = WindowFonts::proportional();
+    const struct {
+        QFont font;
+        QString line;
+        bool cutAtEdge = true;
+    } cases[] = {
+        {fixed, QStringLiteral("2026/12/12 09:48:05 DATAを受信しました。[127.0.0.1]   ID001")},
+        {fixed, QStringLiteral("2026/12/12 09:48:05 DATAを受信しました。[127.0.0.1]   ID002")},
+        {fixed, QStringLiteral("2026/12/12 09:48:06 DATAを受信しました。[192.168.10.21]   ID001")},
+        {proportional, QStringLiteral("(0200) 2026/12/12 09:48:05 ID999 Outlet7 電源 ON")},
+        {proportional, QStringLiteral("(0200) 2026/12/12 09:48:06 ID001 Outlet1 PING 注意")},
+        {proportional, QStringLiteral("  blanks  before, \"between\"   and after  ")},
+        {fixed, QStringLiteral("tab\there, then text"), false},
+        {fixed, QStringLiteral("2026/12/12 09:48:05 DATAを受信しました。[127.0.0.1]   ID001")},
+    };
+    ListLineDelegate lines; // one for all, so later lines are drawn from pieces kept before
     QStyledItemDelegate plain;
-    const int fits = view.fontMetrics().horizontalAdvance(index.data().toString()) + 20;
+    for (const auto &c : cases) {
+        QStandardItemModel model;
+        model.appendRow(new QStandardItem(c.line));
+        QListView view;
+        view.setModel(&model);
+        view.setFont(c.font);
+        const QModelIndex index = model.index(0, 0);
+        const int fits = view.fontMetrics().horizontalAdvance(c.line) + 20;
 
-    for (const QStyle::State state : {QStyle::State(QStyle::State_None), QStyle::State(QStyle::State_Selected)}) {
-        const QImage drawn = renderLine(lines, view, index, state, fits);
-        EXPECT_EQ(drawn, renderLine(plain, view, index, state, fits)) << int(state);
-        QImage blank(drawn.size(), drawn.format());
-        blank.fill(Qt::white);
-        EXPECT_NE(drawn, blank) << "the text is drawn";
+        for (const QStyle::State state : {QStyle::State(QStyle::State_None), QStyle::State(QStyle::State_Selected)}) {
+            const QImage drawn = renderLine(lines, view, index, state, fits);
+            EXPECT_EQ(drawn, renderLine(plain, view, index, state, fits)) << c.line.toStdString() << " " << int(state);
+            QImage blank(drawn.size(), drawn.format());
+            blank.fill(Qt::white);
+            EXPECT_NE(drawn, blank) << "the text is drawn";
+        }
+        QStyleOptionViewItem option;
+        option.initFrom(&view);
+        option.widget = &view;
+        option.textElideMode = view.textElideMode();
+        option.font = view.font();
+        EXPECT_EQ(lines.sizeHint(option, index), plain.sizeHint(option, index)) << c.line.toStdString();
+        if (!c.cutAtEdge)
+            continue;
+
+        // Cut, not shortened with an ellipsis: the visible start is the same as the whole line's.
+        const int narrow = fits / 2;
+        const QImage cut = renderLine(lines, view, index, QStyle::State_None, narrow);
+        const QImage whole = renderLine(lines, view, index, QStyle::State_None, fits);
+        const int shown = narrow - 8; // left of the right-hand text margin
+        EXPECT_EQ(cut.copy(0, 0, shown, cut.height()), whole.copy(0, 0, shown, whole.height())) << c.line.toStdString();
     }
-    QStyleOptionViewItem option;
-    option.initFrom(&view);
-    option.widget = &view;
-    option.textElideMode = view.textElideMode();
-    option.font = view.font();
-    EXPECT_EQ(lines.sizeHint(option, index).height(), plain.sizeHint(option, index).height());
-
-    // Cut, not shortened with an ellipsis: the visible start is the same as the whole line's.
-    const int narrow = fits / 2;
-    const QImage cut = renderLine(lines, view, index, QStyle::State_None, narrow);
-    const QImage whole = renderLine(lines, view, index, QStyle::State_None, fits);
-    const int shown = narrow - 8; // left of the right-hand text margin
-    EXPECT_EQ(cut.copy(0, 0, shown, cut.height()), whole.copy(0, 0, shown, whole.height()));
 }
 
 } // namespace
