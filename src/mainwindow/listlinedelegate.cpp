@@ -35,7 +35,7 @@ const ListLineDelegate::Piece &ListLineDelegate::piece(const QString &text, cons
     return m_recent.insert(text, Piece{layout.glyphRuns(), line.horizontalAdvance()}).value();
 }
 
-bool ListLineDelegate::piecesOf(const QString &line, const QFont &font, QList<const Piece *> &pieces) const {
+bool ListLineDelegate::piecesOf(const QString &line, const QFont &font, QList<Piece> &pieces) const {
     if (font != m_font) {
         m_recent.clear();
         m_older.clear();
@@ -52,16 +52,17 @@ bool ListLineDelegate::piecesOf(const QString &line, const QFont &font, QList<co
         end = end < 0 ? line.size() : end;
         while (end < line.size() && line.at(end) == QLatin1Char(' '))
             ++end;
-        pieces.append(&piece(line.mid(start, end - start), font));
+        // A copy: kept pieces move when the table grows or turns over.
+        pieces.append(piece(line.mid(start, end - start), font));
         start = end;
     }
     return true;
 }
 
-int ListLineDelegate::widthOf(const QList<const Piece *> &pieces) {
+int ListLineDelegate::widthOf(const QList<Piece> &pieces) {
     qreal width = 0;
-    for (const Piece *p : pieces)
-        width += p->advance;
+    for (const Piece &p : pieces)
+        width += p.advance;
     // Whole pixels as the style counts them: a started pixel counts.
     return int(std::ceil(width));
 }
@@ -69,7 +70,7 @@ int ListLineDelegate::widthOf(const QList<const Piece *> &pieces) {
 QSize ListLineDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const {
     QStyleOptionViewItem look = option;
     initStyleOption(&look, index);
-    QList<const Piece *> pieces;
+    QList<Piece> pieces;
     if (!piecesOf(look.text, look.font, pieces))
         return QStyledItemDelegate::sizeHint(option, index);
     return {widthOf(pieces) + 2 * textMargin(look), look.fontMetrics.height()};
@@ -78,7 +79,7 @@ QSize ListLineDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
 void ListLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const {
     QStyleOptionViewItem look = option;
     initStyleOption(&look, index);
-    QList<const Piece *> pieces;
+    QList<Piece> pieces;
     if (!piecesOf(look.text, look.font, pieces)) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
@@ -100,12 +101,12 @@ void ListLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     painter->setClipRect(textRect);
     // Upright in the middle, as one line drawn into the rectangle is.
     QPointF at(textRect.left(), textRect.top() + (textRect.height() - QFontMetricsF(look.font).height()) / 2);
-    for (const Piece *p : pieces) {
+    for (const Piece &p : pieces) {
         if (at.x() > textRect.right())
             break;
-        for (const QGlyphRun &run : p->runs)
+        for (const QGlyphRun &run : p.runs)
             painter->drawGlyphRun(at, run);
-        at.rx() += p->advance;
+        at.rx() += p.advance;
     }
     painter->restore();
     if (look.state & QStyle::State_HasFocus) {

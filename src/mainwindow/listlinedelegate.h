@@ -35,9 +35,9 @@ private:
     // The pieces of line in font, shaped or taken from those kept; false for a line the pieces
     // cannot show as one shaped line would (control characters, right-to-left text), which is
     // left to the style.
-    bool piecesOf(const QString &line, const QFont &font, QList<const Piece *> &pieces) const;
+    bool piecesOf(const QString &line, const QFont &font, QList<Piece> &pieces) const;
     const Piece &piece(const QString &text, const QFont &font) const;
-    static int widthOf(const QList<const Piece *> &pieces);
+    static int widthOf(const QList<Piece> &pieces);
 
     // Two generations: pieces used since the last turnover and those of the one before, so a
     // piece still in use is never shaped twice and pieces no longer used are dropped.

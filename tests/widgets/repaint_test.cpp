@@ -276,4 +276,31 @@ TEST(ListLineDelegate, DrawsLinesAsTheStyleDoes) {
     }
 }
 
+// Lines keep coming for days: the kept pieces grow, turn over and are dropped, and every line
+// is still drawn exactly, its new pieces beside kept ones.
+TEST(ListLineDelegate, ManyLinesLaterStillDrawExactly) {
+    QListView view;
+    QFont fixed = WindowFonts::fixedPitch();
+    fixed.setPixelSize(12);
+    view.setFont(fixed);
+    ListLineDelegate lines;
+    QStyledItemDelegate plain;
+    const int count = ListLineDelegate::KeptPieces * 3 / 2;
+    for (int i = 0; i < count; ++i) {
+        QStandardItemModel model;
+        // Two new pieces and two that come back on every line.
+        model.appendRow(new QStandardItem(
+            QStringLiteral("2026/12/12 %1 DATAを受信しました。 ID%2").arg(i, 6, 10, QLatin1Char('0')).arg(i % 999)));
+        view.setModel(&model);
+        const QModelIndex index = model.index(0, 0);
+        if (i % 500 != 0 && i != count - 1) {
+            renderLine(lines, view, index, QStyle::State_None, 400);
+            continue;
+        }
+        EXPECT_EQ(renderLine(lines, view, index, QStyle::State_None, 400),
+                  renderLine(plain, view, index, QStyle::State_None, 400))
+            << i;
+    }
+}
+
 } // namespace
