@@ -8,7 +8,6 @@
 
 #include <cmath>
 
-
 int ListLineDelegate::textMargin(const QStyleOptionViewItem &option) {
     // The item views' own spacing between the cell edge and its text.
     const QStyle *style = option.widget ? option.widget->style() : QApplication::style();

@@ -22,7 +22,8 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
-    // Pieces kept shaped, at least: a day of a full site's reception lines needs about 1,100.
+    // Pieces kept shaped, at least: a full site's reception lines use about 2,000 at a time (a
+    // message with its address and a device number for each of 999 devices, the date, a few times).
     static constexpr int KeptPieces = 4096;
 
 private:
