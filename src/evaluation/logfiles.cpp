@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalBlocker>
+#include <QtGlobal>
 
 #include <cerrno>
 #include <cstring>
@@ -27,6 +29,9 @@ constexpr rlim_t filesOfAFullSite = 999 * 8 + 1;
 constexpr rlim_t descriptorsForTheRest = 256;
 constexpr int fewestKeptFiles = 16;
 
+// Errors of a disk or quota that is full: every file is refused alike until space is freed.
+bool isSpaceError(int error) { return error == ENOSPC || error == EFBIG || error == EDQUOT; }
+
 } // namespace
 
 int LogFiles::keptFilesAllowed() {
@@ -47,10 +52,21 @@ int LogFiles::keptFilesAllowed() {
     return int(limit.rlim_cur - descriptorsForTheRest);
 }
 
-LogFiles::LogFiles(const Clock &clock, int maxOpenFiles, QObject *parent)
-    : QObject(parent), m_clock(clock), m_maxOpenFiles(std::max(1, maxOpenFiles)) {}
+LogFiles::LogFiles(const Clock &clock, int maxOpenFiles, int maxQueuedLines, QObject *parent)
+    : QObject(parent), m_clock(clock), m_maxOpenFiles(std::max(1, maxOpenFiles)),
+      m_maxQueuedLines(std::max(1, maxQueuedLines)) {
+    m_retryTimer.setInterval(retryIntervalMs);
+    connect(&m_retryTimer, &QTimer::timeout, this, &LogFiles::retryBacklog);
+}
 
-LogFiles::~LogFiles() { closeAll(); }
+LogFiles::~LogFiles() {
+    // A last chance for the kept lines; the owner is being taken apart, so nobody is told.
+    const QSignalBlocker quiet(this);
+    writeBacklog();
+    if (!m_queue.empty())
+        qWarning("%d log lines could not be written before the end and are lost", int(m_queue.size()));
+    closeAll();
+}
 
 bool LogFiles::append(const QString &path, const QString &line) {
     const qint64 day = m_clock.now().date().toJulianDay();
@@ -61,23 +77,93 @@ bool LogFiles::append(const QString &path, const QString &line) {
         m_folder = folder;
     }
     const QByteArray bytes = sjis::encode(line) + "\r\n";
-    OpenFile *file = fileFor(path);
-    if (!file) {
-        noteFailure(path, errno);
+    // A new line never overtakes a kept one: its file would get its lines out of order.
+    if (!writeBacklog()) {
+        keep(path, bytes, 0);
         return false;
     }
+    if (const int error = writeNow(path, bytes)) {
+        keep(path, bytes, error);
+        return false;
+    }
+    return true;
+}
+
+void LogFiles::retryBacklog() { writeBacklog(); }
+
+int LogFiles::writeNow(const QString &path, const QByteArray &bytes) {
+    OpenFile *file = fileFor(path);
+    if (!file)
+        return errno != 0 ? errno : EIO;
     if (!writeLine(*file, bytes)) {
         const int error = errno;
         // The next line opens the file afresh, in case it is this descriptor that went bad.
         closeFile(m_open.begin());
-        noteFailure(path, error);
-        return false;
+        return error;
     }
-    if (m_failing) {
-        m_failing = false;
-        emit writeResumed(path);
+    return 0;
+}
+
+bool LogFiles::writeBacklog() {
+    if (m_queue.empty())
+        return true;
+    while (!m_queue.empty()) {
+        const KeptLine &head = m_queue.front();
+        const int error = writeNow(head.path, head.bytes);
+        if (error == 0) {
+            ++m_writtenInOutage;
+            m_queue.pop_front();
+            continue;
+        }
+        if (isSpaceError(error))
+            return false;
+        // When a line for another file gets through, it is only the head's file that refuses
+        // (made read-only, replaced by a folder): its line is given up rather than holding back
+        // every other log behind it. The other file had no earlier line kept, so its order holds.
+        const auto other = std::find_if(m_queue.begin(), m_queue.end(),
+                                        [&](const KeptLine &kept) { return kept.path != head.path; });
+        if (other == m_queue.end() || writeNow(other->path, other->bytes) != 0)
+            return false;
+        ++m_writtenInOutage;
+        m_queue.erase(other);
+        ++m_droppedInOutage;
+        ++m_droppedTotal;
+        m_queue.pop_front();
     }
+    endOutage();
     return true;
+}
+
+void LogFiles::keep(const QString &path, const QByteArray &bytes, int error) {
+    if (m_queue.empty()) {
+        ++m_outages;
+        m_writtenInOutage = 0;
+        m_droppedInOutage = 0;
+        m_retryTimer.start();
+        emit writeFailed(
+            QStringLiteral("ログファイル %1 に書き込めません (%2)。\n書き込めるようになるまで、最大 %3 行を"
+                           "メモリに保持し、書き込めるようになった時点で順に書き込みます。")
+                .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error)))
+                .arg(m_maxQueuedLines));
+    }
+    // A full queue refuses the newest line, not the oldest: the start of an outage holds the
+    // lines that explain it (start-up, monitoring start, the first changes), and the files keep
+    // one unbroken run up to the gap, after which the current state is logged again anyway.
+    if (int(m_queue.size()) >= m_maxQueuedLines) {
+        ++m_droppedInOutage;
+        ++m_droppedTotal;
+        return;
+    }
+    auto shared = m_queuedPaths.constFind(path);
+    if (shared == m_queuedPaths.cend())
+        shared = m_queuedPaths.insert(path);
+    m_queue.push_back(KeptLine{*shared, bytes});
+}
+
+void LogFiles::endOutage() {
+    m_retryTimer.stop();
+    m_queuedPaths.clear();
+    emit writeResumed(m_writtenInOutage, m_droppedInOutage);
 }
 
 LogFiles::OpenFile *LogFiles::fileFor(const QString &path) {
@@ -138,12 +224,4 @@ void LogFiles::closeFile(std::list<OpenFile>::iterator it) {
 void LogFiles::closeAll() {
     while (!m_open.empty())
         closeFile(m_open.begin());
-}
-
-void LogFiles::noteFailure(const QString &path, int error) {
-    if (m_failing)
-        return;
-    m_failing = true;
-    emit writeFailed(QStringLiteral("ログファイル %1 に書き込めません (%2)。\n書き込めるようになるまでログは記録されません。")
-                         .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error))));
 }
