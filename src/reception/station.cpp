@@ -19,12 +19,14 @@
 #include "platform/soundplayer.h"
 #include "platform/udpreceiver.h"
 #include "reception/receptionhandler.h"
+#include "reception/stationnotices.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QHostInfo>
+#include <QStandardPaths>
 #include <QStringListModel>
 
 #include <algorithm>
@@ -54,6 +56,8 @@ Station::Station(const BasePath &base, const Clock *clock, QObject *parent)
       m_receptionList(std::make_unique<QStringListModel>()),
       m_logFiles(std::make_unique<LogFiles>(*m_clock)),
       m_systemLog(std::make_unique<SystemLog>(m_settings, *m_clock, *m_logFiles)),
+      m_notices(std::make_unique<StationNotices>(*m_clock, *m_systemLog,
+                                                 QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))),
       m_csvLog(std::make_unique<CsvLog>(*m_tables, m_settings, *m_clock, *m_logFiles)),
       m_soundPlayer(std::make_unique<SoundPlayer>()),
       m_evaluator(std::make_unique<Evaluator>(*m_tables, m_settings, *m_clock, *m_icons, *m_systemLog, *m_soundPlayer)),
@@ -68,10 +72,25 @@ Station::Station(const BasePath &base, const Clock *clock, QObject *parent)
 
     connect(m_receiver.get(), &UdpReceiver::datagramReceived, m_reception.get(), &ReceptionHandler::NMUDP1DataReceived);
     connect(m_reception.get(), &ReceptionHandler::errorRaised, this, &Station::errorRaised);
-    // Once per outage of the log folder, not once per line.
-    connect(m_logFiles.get(), &LogFiles::writeFailed, this, &Station::errorRaised);
+    // Once per outage of the log folder, not once per line. Queued: the report writes a line to
+    // the system log itself, which must not re-enter the log files in the middle of a write.
+    connect(
+        m_logFiles.get(), &LogFiles::writeFailed, this,
+        [this](const QString &message) { m_notices->reportLogOutage(LogOutageCode, message); }, Qt::QueuedConnection);
+    connect(
+        m_logFiles.get(), &LogFiles::writeResumed, this,
+        [this](qint64 written, qint64 dropped) {
+            m_notices->report(LogResumedCode,
+                              {QStringLiteral("ログの書き込みを再開しました (保持していた %1 行を書き込み、%2 行を破棄)")
+                                   .arg(written)
+                                   .arg(dropped)});
+        },
+        Qt::QueuedConnection);
     connect(m_evaluator.get(), &Evaluator::mailReady, m_notificationMail.get(), &NotificationMail::eMailSend1);
-    connect(m_notificationMail.get(), &NotificationMail::mailFailed, this, &Station::errorRaised);
+    // The failure is in the system log already (failureForLog).
+    connect(m_notificationMail.get(), &NotificationMail::mailFailed, this, [this](const QString &reason) {
+        m_notices->tell(QStringLiteral("通知メールを送信できませんでした。\n") + reason);
+    });
     connect(m_notificationMail.get(), &NotificationMail::testMailFinished, this, &Station::testMailReported);
     connect(m_notificationMail.get(), &NotificationMail::failureForLog, this,
             [this](const QString &line) { m_systemLog->SysLoging(NotificationMail::FailedMailLogCode, line); });
@@ -82,9 +101,12 @@ Station::Station(const BasePath &base, const Clock *clock, QObject *parent)
     connect(&m_timer4, &QTimer::timeout, this, &Station::Timer4Timer);
     m_timer5.setInterval(ClockIntervalMs);
     connect(&m_timer5, &QTimer::timeout, this, &Station::Timer5Timer);
+    m_bindRetry.setInterval(BindRetryIntervalMs);
+    connect(&m_bindRetry, &QTimer::timeout, this, &Station::retryBind);
 }
 
 Station::~Station() {
+    m_bindRetry.stop();
     m_timer3.stop();
     m_timer4.stop();
     m_timer5.stop();
@@ -95,7 +117,7 @@ void Station::start() {
     m_timer5.start();
     QString problem;
     m_settings = loadSettings(m_base.settingsFile(), m_base.folder(), &problem);
-    // The windows are not there yet: the problem is told at the end of start-up.
+    // Told at the end of start-up, together with what the registry files held.
     if (!problem.isEmpty()) {
         m_startupProblems << problem;
         m_unreadableFiles << m_base.settingsFile();
@@ -125,14 +147,14 @@ void Station::Timer3Timer() {
     if (!m_startupProblems.isEmpty()) {
         if (!m_unreadableFiles.isEmpty())
             m_startupProblems << QStringLiteral("読み込めた分で起動します。元のファイルは次に保存する前に *.unreadable-日付-時刻 として残します。");
-        emit errorRaised(m_startupProblems.join(QLatin1Char('\n')));
+        m_notices->report(StartupProblemCode, m_startupProblems);
         m_startupProblems.clear();
     }
 
     m_localAddress = findLocalAddress();
 
     if (m_settings.startAuto)
-        OwlStart();
+        startAutomatically();
     if (m_settings.startWindow == 1 || m_settings.startWindow == 2)
         emit windowStateRequested(m_settings.startWindow);
 
@@ -195,18 +217,52 @@ QString Station::findLocalAddress() {
 bool Station::OwlStart() {
     if (m_monitoring)
         return true;
+    m_bindRetry.stop();
     // The port comes first: when it cannot be had nothing may look as if monitoring ran.
+    QString message;
+    if (!bindReceiver(&message)) {
+        emit errorRaised(message);
+        return false;
+    }
+    beginMonitoring();
+    return true;
+}
+
+bool Station::bindReceiver(QString *message) {
     const int port = m_settings.port;
     QString reason;
     if (port < 1 || port > 65535)
         reason = QStringLiteral("ポート番号が正しくありません");
     else if (!m_receiver->bind(static_cast<quint16>(port), &reason) && reason.isEmpty())
         reason = QStringLiteral("ポートを開けません");
-    if (!reason.isEmpty()) {
-        emit errorRaised(QStringLiteral("UDPポート %1 で受信を開始できません。\n%2").arg(port).arg(reason));
-        return false;
-    }
+    if (reason.isEmpty())
+        return true;
+    *message = QStringLiteral("UDPポート %1 で受信を開始できません。\n%2").arg(port).arg(reason);
+    return false;
+}
 
+void Station::startAutomatically() {
+    QString message;
+    if (bindReceiver(&message)) {
+        beginMonitoring();
+        return;
+    }
+    m_notices->report(PortBusyCode, {message});
+    // A port number out of range stays so; a port another program holds may be freed.
+    if (m_settings.port >= 1 && m_settings.port <= 65535)
+        m_bindRetry.start();
+}
+
+void Station::retryBind() {
+    // Still held: it was told once, the next try comes at the next tick.
+    if (!m_receiver->bind(static_cast<quint16>(m_settings.port)))
+        return;
+    m_bindRetry.stop();
+    m_notices->report(PortBoundCode, {QStringLiteral("UDPポート %1 で受信を開始しました").arg(m_settings.port)});
+    beginMonitoring();
+}
+
+void Station::beginMonitoring() {
     if (m_settings.debug)
         emit debugWindowRequested();
     m_systemLog->SysLoging(10, QStringLiteral("監視開始"));
@@ -220,7 +276,6 @@ bool Station::OwlStart() {
     } else {
         m_timer4.stop();
     }
-    return true;
 }
 
 bool Station::ToolButton1Click() {
@@ -230,6 +285,7 @@ bool Station::ToolButton1Click() {
 }
 
 void Station::stopMonitoring() {
+    m_bindRetry.stop();
     if (!m_monitoring)
         return;
     ButtonPushMode();
@@ -278,6 +334,7 @@ void Station::Timer5Timer() {
 }
 
 void Station::shutdown() {
+    m_bindRetry.stop();
     m_timer3.stop();
     m_timer4.stop();
     m_timer5.stop();
@@ -291,6 +348,8 @@ void Station::shutdown() {
     const QStringList lost = m_notificationMail->unsentMailLines(unsent);
     for (const QString &line : lost)
         m_systemLog->SysLoging(NotificationMail::LostMailLogCode, line);
+    // A log outage noticed just now is still posted; told now, it reaches stderr and the fallback.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     m_systemLog->SysLoging(2, QStringLiteral("アプリの終了"));
     m_logFiles->closeAll();
 }

@@ -24,6 +24,7 @@ class QStringListModel;
 class ReceptionHandler;
 class SmtpClient;
 class SoundPlayer;
+class StationNotices;
 class SystemLog;
 class UdpReceiver;
 
@@ -40,6 +41,14 @@ public:
     // enough to notice any change within a second, without waking the program a hundred times a
     // second for nothing. Near a deadline it ticks at the set interval again.
     static constexpr int CalmSweepIntervalMs = 1000;
+    // A busy port at the automatic start is tried again this often until it binds.
+    static constexpr int BindRetryIntervalMs = 5000;
+    // System-log codes of what the station tells without waiting for anyone.
+    static constexpr int StartupProblemCode = 920; // a file start-up could not read whole, a device without group
+    static constexpr int PortBusyCode = 921;       // the automatic start could not bind the port
+    static constexpr int PortBoundCode = 922;      // the port bound on a later try
+    static constexpr int LogOutageCode = 930;      // the log folder takes no lines
+    static constexpr int LogResumedCode = 931;     // the log folder takes lines again
     static const QString RunningText;           // "監視中"
     static const QString StoppedText;           // "停止"
 
@@ -55,15 +64,17 @@ public:
     // window is shown.
     void beginStartupContinuation();
     // Start-up continuation: registry load, full rebuild, local address, START.AUTO, START.WINDOW,
-    // counts and the start-up notice.
+    // counts and the start-up notice. It never waits for anyone: what it could not read is
+    // reported (StationNotices), and START.AUTO starts monitoring whatever was reported. A busy
+    // port is reported once and tried again every BindRetryIntervalMs until it binds.
     void Timer3Timer();
 
-    // Starts monitoring. False, with errorRaised naming the port and the reason, when the port
-    // cannot be bound; monitoring then stays stopped.
+    // Starts monitoring by hand. False, with errorRaised naming the port and the reason, when the
+    // port cannot be bound; monitoring then stays stopped. Ends a retry of the automatic start.
     bool OwlStart();
     // The start button: OwlStart, then the device node pictures.
     bool ToolButton1Click();
-    // The stop button.
+    // The stop button; also ends a retry of the automatic start.
     void stopMonitoring();
     // Restarts the time-out clock of every device that has one and asks the windows to close
     // the dialogs.
@@ -76,6 +87,7 @@ public:
     // go out (each one that did not is written to the system log), then "アプリの終了".
     void shutdown();
     void setMailDrainWait(std::chrono::milliseconds wait) { m_mailDrainWait = wait; }
+    void setBindRetryInterval(std::chrono::milliseconds interval) { m_bindRetry.setInterval(interval); }
 
     // The settings dialog's "送信テスト" with the mail settings in memory; the outcome comes back
     // as testMailReported.
@@ -101,6 +113,7 @@ public:
     QStringListModel &receptionList() { return *m_receptionList; }
     LogFiles &logFiles() { return *m_logFiles; }
     SystemLog &systemLog() { return *m_systemLog; }
+    StationNotices &notices() { return *m_notices; }
     CsvLog &csvLog() { return *m_csvLog; }
     SoundPlayer &soundPlayer() { return *m_soundPlayer; }
     Evaluator &evaluator() { return *m_evaluator; }
@@ -121,6 +134,8 @@ public:
     // Bound UDP port, 0 when not listening.
     quint16 listeningPort() const;
     bool sweepRunning() const { return m_timer4.isActive(); }
+    // The automatic start is waiting for its port.
+    bool bindRetrying() const { return m_bindRetry.isActive(); }
     int sweepIntervalMs() const { return m_timer4.interval(); }
 
 signals:
@@ -137,7 +152,8 @@ signals:
     void dialogsCloseRequested();
     // No device registered at the end of start-up: show this text in an information box.
     void noticeRequested(const QString &text);
-    // Also a notification mail that failed (the rest of its reception or sweep went on).
+    // What the user just did by hand failed (a save, the start button); shown in a box. What the
+    // station meets on its own goes to notices() instead.
     void errorRaised(const QString &message);
     // The test mail's end: ok with "送信しました。", or not ok with the error to show.
     void testMailReported(bool ok, const QString &text);
@@ -147,6 +163,12 @@ private:
     void setBlinkVisible(bool visible);
     void setTempPanelVisible(bool visible);
     static QString findLocalAddress();
+    // Binds SYSTEM.PORT; false with the message naming the port and the reason.
+    bool bindReceiver(QString *message);
+    // What follows a bound port: "監視開始", the reset, the indicator and the time-out sweep.
+    void beginMonitoring();
+    void startAutomatically();
+    void retryBind();
     // Keeps the copy of an unreadable original before path is rewritten; false (with
     // errorRaised) when the copy could not be made.
     bool keepUnreadableOriginal(const QString &path);
@@ -164,6 +186,7 @@ private:
     std::unique_ptr<QStringListModel> m_receptionList;
     std::unique_ptr<LogFiles> m_logFiles;
     std::unique_ptr<SystemLog> m_systemLog;
+    std::unique_ptr<StationNotices> m_notices;
     std::unique_ptr<CsvLog> m_csvLog;
     std::unique_ptr<SoundPlayer> m_soundPlayer;
     std::unique_ptr<Evaluator> m_evaluator;
@@ -178,6 +201,7 @@ private:
     QTimer m_timer3;
     QTimer m_timer4;
     QTimer m_timer5;
+    QTimer m_bindRetry;
 
     bool m_monitoring = false;
     bool m_blinkVisible = false;

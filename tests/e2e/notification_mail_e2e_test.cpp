@@ -188,7 +188,7 @@ TEST_P(NotificationMailAuth, TwoOutletsChangedInOneReceptionMakeOneMail) {
                                        QStringLiteral("2: PING 異常           <- PING 正常   Outlet2"),
                                        QStringLiteral("3: 温度 警報 (24.5℃)  <- 温度 正常   Outlet3"),
                                    }));
-    EXPECT_TRUE(rig.errors.isEmpty()) << rig.errors.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(rig.notices.isEmpty()) << rig.notices.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(station().mailCount().MailSentToday, 1);
 
     std::cout << "---- mail as received by the test server (" << c.name << "; ESC shown as <ESC>) ----\n"
@@ -378,9 +378,11 @@ TEST_P(NotificationMailFault, FailedMailIsReportedAndTheReceptionStillCompletes)
     EXPECT_EQ(rig.receptionLines().value(0),
               QStringLiteral("2024/01/01 12:00:30 DATAを受信しました。[127.0.0.1]      ID001"));
 
-    ASSERT_TRUE(waitUntil([&] { return !rig.errors.isEmpty(); }, MailDeadlineMs));
-    ASSERT_EQ(rig.errors.size(), 1);
-    EXPECT_TRUE(rig.errors[0].contains(c.reasonPart)) << rig.errors[0].toStdString();
+    // Told without a box: a failed mail must not stop the station until someone presses OK.
+    ASSERT_TRUE(waitUntil([&] { return !rig.notices.isEmpty(); }, MailDeadlineMs));
+    ASSERT_EQ(rig.notices.size(), 1);
+    EXPECT_TRUE(rig.notices[0].contains(c.reasonPart)) << rig.notices[0].toStdString();
+    EXPECT_TRUE(rig.errors.isEmpty());
     EXPECT_TRUE(server.mails().isEmpty());
     // The system log keeps the failure on one line, with the server's reason.
     const QStringList failed = systemLogFile().filter(QStringLiteral("(0901)"));
@@ -400,7 +402,7 @@ TEST_P(NotificationMailFault, FailedMailIsReportedAndTheReceptionStillCompletes)
     ASSERT_TRUE(waitForMails(server, 1));
     EXPECT_EQ(bodyLines(server.mails().at(0)).mid(4),
               QStringList{QStringLiteral("2: PING 正常           <- PING 異常   Outlet2")});
-    EXPECT_EQ(rig.errors.size(), 1);
+    EXPECT_EQ(rig.notices.size(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, NotificationMailFault,
@@ -437,7 +439,7 @@ TEST_F(NotificationMailE2e, MailsAServerNeverAnswersAreLoggedAsUnsentAtTheEnd) {
                   QStringLiteral("(0900) 2024/01/01 12:00:00 メール未送信 ID002 [ZOT-OWL v3 監視通知] ops@example.jp"),
                   QStringLiteral("(0002) 2024/01/01 12:00:00 アプリの終了"),
               }));
-    EXPECT_TRUE(rig.errors.isEmpty()) << rig.errors.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(rig.notices.isEmpty()) << rig.notices.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(NotificationMailE2e, MailFailingDuringTheEndIsLoggedInsteadOfReported) {
@@ -456,7 +458,7 @@ TEST_F(NotificationMailE2e, MailFailingDuringTheEndIsLoggedInsteadOfReported) {
         QStringLiteral("(0900) 2024/01/01 12:00:00 メール未送信 ID001 [ZOT-OWL v3 監視通知] ops@example.jp")))
         << lost[0].toStdString();
     EXPECT_EQ(systemLogFile().last(), QStringLiteral("(0002) 2024/01/01 12:00:00 アプリの終了"));
-    EXPECT_TRUE(rig.errors.isEmpty()) << rig.errors.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(rig.notices.isEmpty()) << rig.notices.join(QLatin1Char('|')).toStdString();
 }
 
 // --- the settings dialog's test mail ---
@@ -496,7 +498,7 @@ TEST_P(StationTestMail, ReportsSentOrTheError) {
         EXPECT_EQ(bodyLines(server.mails().at(0)), QStringList{QStringLiteral("2024/01/01 12:00:00 Test mail")});
     }
     EXPECT_EQ(server.mails().size(), c.mails);
-    EXPECT_TRUE(rig.errors.isEmpty()) << rig.errors.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(rig.notices.isEmpty()) << rig.notices.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(station().mailCount().MailSentToday, 0);
 }
 

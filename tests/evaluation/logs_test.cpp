@@ -95,13 +95,26 @@ TEST(SystemLog, ReadsBackTheLastHundredLinesOfTodayNewestFirst) {
     EXPECT_TRUE(lines.last().endsWith("line 21"));
 }
 
-TEST(SystemLog, MissingFolderLosesTheLineButKeepsTheList) {
+// Lines of an outage that spans midnight each reach the file of their own day once the folder
+// is there, and the list on screen never waited for them.
+TEST(SystemLog, MissingFolderKeepsTheLinesForTheFilesOfTheirDays) {
     SystemLogRig rig;
     rig.settings.logDir = rig.dir.filePath("missing");
     rig.settings.sysLogSave = true;
+    rig.clock.setNow(QDateTime(QDate(2010, 5, 27), QTime(23, 59, 58)));
+    rig.log.SysLoging(1, "アプリの起動");
     rig.log.SysLoging(10, "監視開始");
-    EXPECT_EQ(rig.log.lines().size(), 1);
+    rig.clock.advanceSeconds(4);
+    rig.log.SysLoging(200, "ID001 Outlet1 TimeOut");
+    EXPECT_EQ(rig.log.lines().size(), 3);
     EXPECT_FALSE(QFile::exists(rig.dir.filePath("missing/syslog100527.log")));
+
+    ASSERT_TRUE(QDir(rig.dir.path()).mkdir("missing"));
+    rig.logFiles.retryBacklog();
+    EXPECT_EQ(sjis::readLines(rig.dir.filePath("missing/syslog100527.log")),
+              QStringList({"(0001) 2010/05/27 23:59:58 アプリの起動", "(0010) 2010/05/27 23:59:58 監視開始"}));
+    EXPECT_EQ(sjis::readLines(rig.dir.filePath("missing/syslog100528.log")),
+              QStringList({"(0200) 2010/05/28 00:00:02 ID001 Outlet1 TimeOut"}));
 }
 
 struct CsvRig {

@@ -109,12 +109,13 @@ TEST_P(BrokenFiles, StartUpReadsWhatItCanAndKeepsTheOriginalBeforeSaving) {
         EXPECT_EQ(inUse, c.devicesLoaded);
     }
 
-    const QString shown = rig.errors.join(QLatin1Char('\n'));
+    const QString shown = rig.notices.join(QLatin1Char('\n'));
+    EXPECT_TRUE(rig.errors.isEmpty()) << qPrintable(rig.errors.join(QLatin1Char('\n')));
     if (!c.reported) {
-        EXPECT_TRUE(rig.errors.isEmpty()) << qPrintable(shown);
+        EXPECT_TRUE(rig.notices.isEmpty()) << qPrintable(shown);
         return;
     }
-    ASSERT_EQ(rig.errors.size(), 1) << qPrintable(shown);
+    ASSERT_EQ(rig.notices.size(), 1) << qPrintable(shown);
     EXPECT_TRUE(shown.contains(QDir::toNativeSeparators(path))) << qPrintable(shown);
     // The group tree is there whatever the files held.
     EXPECT_NE(station.tree().unregisteredGroupNode(), nullptr);
@@ -135,7 +136,7 @@ TEST(BrokenFiles, NoCopyNoSave) {
     rig.writeSettings();
     writeBytes(rig.path(QStringLiteral("zotowl.dat")), QByteArray(TwoDevices).replace("\x83\x65", "\x81\x7f"));
     Station &station = rig.boot();
-    ASSERT_EQ(rig.errors.size(), 1);
+    ASSERT_EQ(rig.notices.size(), 1);
     // The copy cannot be made when the folder takes no new file: the save is refused and the
     // original stays untouched.
     ASSERT_TRUE(QFile::remove(rig.path(QStringLiteral("zotowl.dat"))) &&
@@ -159,8 +160,8 @@ TEST(GroupMismatch, ADeviceOfAGroupTheListLacksIsNamedAndTheRestStart) {
                                {QStringLiteral("G001 グループ1"), QStringLiteral("G002 空"), QStringLiteral("G003 空"),
                                 QStringLiteral("G000 未登録グループ")});
     Station &station = rig.boot();
-    ASSERT_EQ(rig.errors.size(), 1);
-    EXPECT_TRUE(rig.errors.first().contains(QStringLiteral("ID002 のグループ「G007」"))) << qPrintable(rig.errors.first());
+    ASSERT_EQ(rig.notices.size(), 1);
+    EXPECT_TRUE(rig.notices.first().contains(QStringLiteral("ID002 のグループ「G007」"))) << qPrintable(rig.notices.first());
     EXPECT_EQ(station.tree().groups().size(), 4);
     EXPECT_NE(station.tree().groupNode(QStringLiteral("G003")), nullptr);
     // Nothing unreadable: saving keeps no copies and keeps the orphan's row.

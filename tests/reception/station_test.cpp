@@ -12,6 +12,11 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QTest>
+#include <QUdpSocket>
+
+#include <chrono>
+#include <memory>
 
 using namespace stationrig;
 
@@ -85,6 +90,77 @@ TEST(StationStart, ContinuationWithADeviceAndAutoStart) {
     EXPECT_EQ(station.tables().StringGrid1.cell(DeviceColumn::DeviceName, 2), QStringLiteral("テスト機"));
     EXPECT_EQ(station.icons().count(), 3);
     EXPECT_EQ(station.systemLog().lines().value(0), QStringLiteral("(0010) 2024/01/01 12:00:00 監視開始"));
+}
+
+// An unattended restart with files it cannot read whole, or with its port held by another
+// program, starts watching without anyone pressing a button: what it met is in the system log
+// and told as a notice, never as a box that waits.
+TEST(StationStart, AutoStartWatchesWhateverStartUpFoundUnreadable) {
+    const struct {
+        const char *name;
+        const char *file;
+        QByteArray appended;
+    } cases[] = {
+        {"invalid Shift-JIS in the device file", "zotowl.dat", QByteArray("\x81\x7f\r\n")},
+        {"a megabyte of garbage after the settings", "zotowl.Ini", QByteArray(1024 * 1024, '\xfe')},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        DeviceConfigLines device;
+        device.mac = QStringLiteral("02:A7:C4:00:00:01");
+        rig.writeRegistry({{1, device}});
+        rig.writeSettings({}, {QStringLiteral("[START]"), QStringLiteral("AUTO=1")});
+        QFile file(rig.path(QString::fromLatin1(c.file)));
+        ASSERT_TRUE(file.open(QIODevice::Append) && file.write(c.appended) == c.appended.size());
+        file.close();
+
+        Station &station = rig.boot();
+        EXPECT_TRUE(station.monitoring());
+        EXPECT_EQ(station.listeningPort(), rig.port);
+        EXPECT_TRUE(rig.errors.isEmpty()) << qPrintable(rig.errors.join(QLatin1Char('\n')));
+        ASSERT_EQ(rig.notices.size(), 1);
+        EXPECT_TRUE(rig.notices.first().contains(QStringLiteral("読み込めた分で起動します")));
+        const QStringList log = station.systemLog().lines();
+        EXPECT_FALSE(log.filter(QStringLiteral("(0920) 2024/01/01 12:00:00 ")).isEmpty()) << qPrintable(log.join('\n'));
+        EXPECT_FALSE(log.filter(QStringLiteral("(0010) 2024/01/01 12:00:00 監視開始")).isEmpty());
+    }
+}
+
+TEST(StationStart, AutoStartRetriesABusyPortUntilItBinds) {
+    Rig rig;
+    rig.writeSettings({}, {QStringLiteral("[START]"), QStringLiteral("AUTO=1")});
+    auto holder = std::make_unique<QUdpSocket>();
+    ASSERT_TRUE(holder->bind(QHostAddress::AnyIPv4, rig.port, QAbstractSocket::DontShareAddress));
+    Station station(BasePath(rig.base()), &rig.clock);
+    station.setBindRetryInterval(std::chrono::milliseconds(100));
+    QStringList notices;
+    QObject::connect(&station.notices(), &StationNotices::noticeAdded,
+                     [&notices](const StationNotice &notice) { notices << notice.text; });
+    QSignalSpy errors(&station, &Station::errorRaised);
+    station.start();
+    station.Timer3Timer();
+
+    EXPECT_FALSE(station.monitoring());
+    EXPECT_TRUE(station.bindRetrying());
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices.first().contains(QString::number(rig.port))) << qPrintable(notices.first());
+    // Tried several times while held, told only once.
+    QTest::qWait(500);
+    EXPECT_EQ(notices.size(), 1);
+    EXPECT_FALSE(station.monitoring());
+
+    holder.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return station.monitoring(); }, 5000));
+    EXPECT_FALSE(station.bindRetrying());
+    EXPECT_EQ(station.listeningPort(), rig.port);
+    EXPECT_EQ(errors.count(), 0);
+    ASSERT_EQ(notices.size(), 2);
+    EXPECT_TRUE(notices.last().contains(QStringLiteral("受信を開始しました")));
+    const QStringList log = station.systemLog().lines();
+    EXPECT_EQ(log.filter(QStringLiteral("(0921)")).size(), 1) << qPrintable(log.join('\n'));
+    EXPECT_EQ(log.filter(QStringLiteral("(0922)")).size(), 1);
+    EXPECT_EQ(log.filter(QStringLiteral("監視開始")).size(), 1);
 }
 
 class Monitoring : public ::testing::Test {

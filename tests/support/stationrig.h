@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/udpreceiver.h"
 #include "reception/station.h"
+#include "reception/stationnotices.h"
 #include "sim/datagrambuilder.h"
 
 #include <QCoreApplication>
@@ -153,6 +154,8 @@ public:
                          [this] { ++datagramsSeen; });
         QObject::connect(station.get(), &Station::errorRaised, station.get(),
                          [this](const QString &message) { errors << message; });
+        QObject::connect(&station->notices(), &StationNotices::noticeAdded, station.get(),
+                         [this](const StationNotice &notice) { notices << notice.text; });
         station->start();
         station->Timer3Timer();
         return *station;
@@ -176,7 +179,8 @@ public:
     std::unique_ptr<Station> station;
     QUdpSocket sender;
     int datagramsSeen = 0;
-    QStringList errors;
+    QStringList errors;  // boxes for what was done by hand
+    QStringList notices; // what the station met on its own
 };
 
 } // namespace stationrig
