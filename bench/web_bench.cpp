@@ -2,7 +2,7 @@
 
 #include "fullstation.h"
 
-#include "web/statuspages.h"
+#include "web/metricswriter.h"
 #include "web/statussnapshot.h"
 
 #include <benchmark/benchmark.h>
@@ -14,13 +14,14 @@ namespace {
 void BM_MetricsScrape(benchmark::State &state) {
     FullStation station;
     StatusCache cache(*station.rig.station);
+    MetricsWriter writer;
     size_t i = 0;
     for (auto _ : state) {
         for (int heard = 0; heard < state.range(0); ++heard) {
             station.receive(station.unchanged[i]);
             i = (i + 1) % station.unchanged.size();
         }
-        benchmark::DoNotOptimize(cache.metrics());
+        benchmark::DoNotOptimize(writer.write(cache.metricsInput()));
     }
 }
 BENCHMARK(BM_MetricsScrape)->Arg(0)->Arg(100)->Unit(benchmark::kMillisecond);
@@ -30,7 +31,8 @@ void BM_MetricsFromScratch(benchmark::State &state) {
     FullStation station;
     for (auto _ : state) {
         StatusCache cache(*station.rig.station);
-        benchmark::DoNotOptimize(cache.metrics());
+        MetricsWriter writer;
+        benchmark::DoNotOptimize(writer.write(cache.metricsInput()));
     }
 }
 BENCHMARK(BM_MetricsFromScratch)->Unit(benchmark::kMillisecond);

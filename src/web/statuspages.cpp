@@ -78,8 +78,37 @@ void writeFamily(QByteArray &out, const char *name, const char *type, const char
 } // namespace
 
 QString htmlEscaped(const QString &text) {
-    QString out = text.toHtmlEscaped();
-    out.replace(QLatin1Char('\''), QStringLiteral("&#39;"));
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '<':
+            out += QStringLiteral("&lt;");
+            break;
+        case '>':
+            out += QStringLiteral("&gt;");
+            break;
+        case '&':
+            out += QStringLiteral("&amp;");
+            break;
+        case '"':
+            out += QStringLiteral("&quot;");
+            break;
+        case '\'':
+            out += QStringLiteral("&#39;");
+            break;
+        case '\t':
+        case '\n':
+        case '\r':
+            out += c;
+            break;
+        default:
+            // A device may send escape sequences or NUL in its names; no page shows them.
+            if (c.category() != QChar::Other_Control)
+                out += c;
+            break;
+        }
+    }
     return out;
 }
 

@@ -15,7 +15,8 @@ namespace statuspages {
 
 constexpr int RefreshSeconds = 5;
 
-// `<`, `>`, `&`, `"` and `'` as character references.
+// `<`, `>`, `&`, `"` and `'` as character references; control characters other than tab, line feed
+// and carriage return left out.
 QString htmlEscaped(const QString &text);
 // A Prometheus label value: backslash, double quote and line feed escaped.
 QString labelEscaped(const QString &text);

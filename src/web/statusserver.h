@@ -1,48 +1,22 @@
 #pragma once
 
-#include "web/statussnapshot.h"
+#include "web/httpconnection.h"
+#include "web/statuspublisher.h"
 
-#include <QAbstractHttpServer>
 #include <QHostAddress>
+#include <QObject>
+#include <QSet>
 #include <QString>
-#include <QTcpServer>
 
+class QTcpServer;
+class QTcpSocket;
 class Station;
 
-// Limits that keep a slow or hostile client from holding the UI thread or memory.
-struct HttpLimits {
-    int maxConnections = 32;          // open connections at a time; more are answered 503 and closed
-    qint64 maxRequestBytes = 16384;   // bytes a connection may send before its answer; more: 413, closed
-    int idleTimeoutMs = 10000;        // a connection silent this long is closed
-};
-
-// The listening socket in front of the HTTP server: it counts open connections, refuses those
-// above the limit, bounds what each may send and closes idle ones.
-class GuardedTcpServer final : public QTcpServer {
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(GuardedTcpServer)
-
-public:
-    explicit GuardedTcpServer(const HttpLimits &limits, QObject *parent = nullptr);
-
-    int openConnections() const { return m_open; }
-
-protected:
-    void incomingConnection(qintptr handle) override;
-
-private:
-    void refuse(qintptr handle);
-    void guard(QTcpSocket *socket);
-
-    HttpLimits m_limits;
-    int m_open = 0;
-};
-
 // The read-only status server: GET "/" (status page), "/api/v1/states" (JSON) and "/metrics"
-// (Prometheus text), answered from the station's state at the time of the request. Any other
-// path is 404, any other method 405. Nothing runs while nobody asks; a request rebuilds only what
-// changed since the one before.
-class StatusServer final : public QAbstractHttpServer {
+// (Prometheus text), answered from a recent snapshot of the station. Any other path is 404, any
+// other method 405, a request it cannot read 400. It counts open connections and refuses those
+// above the limit; each connection bounds what its client may send and hold (HttpConnection).
+class StatusServer final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(StatusServer)
 
@@ -56,15 +30,21 @@ public:
     bool isListening() const;
     quint16 port() const;
     QString errorString() const { return m_error; }
-    int openConnections() const;
-
-protected:
-    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
-    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    int openConnections() const { return int(m_connections.size()); }
+    // Bytes the open connections hold in our memory (answers shared between them not counted).
+    qint64 heldBytes() const;
+    StatusPublisher &publisher() { return m_publisher; }
 
 private:
-    StatusCache m_cache;
+    void accept();
+    void refuse(QTcpSocket *socket);
+    void answer(HttpConnection *connection, const HttpRequest &request);
+    void connectionClosed(HttpConnection *connection);
+
+    StatusPublisher m_publisher;
     HttpLimits m_limits;
-    GuardedTcpServer *m_tcp = nullptr;
+    QTcpServer *m_tcp = nullptr;
+    QSet<HttpConnection *> m_connections;
+    int m_peakConnections = 0; // since memory was last handed back
     QString m_error;
 };

@@ -138,10 +138,7 @@ void StatusCache::refresh() {
         entry.silent = silent;
         entry.lastTick = lastTickOf(grid, row);
         entry.device = deviceStatus(m_station, row, shown);
-        statuspages::DeviceMetricLines lines = statuspages::deviceMetricLines(entry.device);
-        if (!lines.sameOutletLines(entry.lines))
-            m_outletFamiliesStale = true;
-        entry.lines = std::move(lines);
+        entry.lines = statuspages::deviceMetricLines(entry.device);
     }
 }
 
@@ -203,38 +200,18 @@ StatusSnapshot StatusCache::snapshot() {
     return snapshot;
 }
 
-StatusCache::MetricsText StatusCache::metrics() {
+MetricsInput StatusCache::metricsInput() {
     refresh();
     const PageOrder &order = pageOrder();
-    if (m_outletFamiliesStale || order.rows != m_outletRows) {
-        std::vector<const statuspages::DeviceMetricLines *> lines;
-        lines.reserve(order.rows.size());
-        qsizetype labelBytes = 0;
-        for (const auto &[group, row] : order.rows) {
-            lines.push_back(&m_entries[size_t(row)].lines);
-            labelBytes += lines.back()->labels.size();
-        }
-        statuspages::writeOutletFamilies(lines, m_metrics.outletFamilies);
-        m_labels.truncate(0);
-        m_labels.reserve(labelBytes);
-        for (const statuspages::DeviceMetricLines *device : lines)
-            m_labels += device->labels;
-        m_labelViews.clear();
-        qsizetype at = 0;
-        for (const statuspages::DeviceMetricLines *device : lines) {
-            m_labelViews.emplace_back(m_labels.constData() + at, device->labels.size());
-            at += device->labels.size();
-        }
-        m_outletRows = order.rows;
-        m_outletFamiliesStale = false;
-    }
+    MetricsInput input;
+    input.totals = totals();
+    input.lines.reserve(order.rows.size());
+    input.lastSeenSeconds.reserve(order.rows.size());
     const qint64 now = m_station.clock().secondsSinceBoot();
-    std::vector<statuspages::LiveDevice> live;
-    live.reserve(order.rows.size());
-    for (size_t i = 0; i < order.rows.size(); ++i) {
-        const Entry &entry = m_entries[size_t(order.rows[i].second)];
-        live.push_back({m_labelViews[i], entry.lines.temperature, secondsSince(entry.lastTick, now)});
+    for (const auto &[group, row] : order.rows) {
+        const Entry &entry = m_entries[size_t(row)];
+        input.lines.push_back(entry.lines);
+        input.lastSeenSeconds.push_back(secondsSince(entry.lastTick, now));
     }
-    statuspages::writeLiveFamilies(totals(), live, m_metrics.liveFamilies);
-    return m_metrics;
+    return input;
 }

@@ -58,25 +58,24 @@ struct StatusSnapshot {
     int deviceCount() const;
 };
 
+// What the Prometheus exposition is written from, copied out of the core on the UI thread. The
+// byte arrays are shared with the cache, so a copy costs a few counters, and another thread may
+// write the text from it while the station goes on.
+struct MetricsInput {
+    StatusSnapshot totals; // without its groups
+    std::vector<statuspages::DeviceMetricLines> lines; // in page order
+    std::vector<std::optional<qint64>> lastSeenSeconds; // the same devices' seconds since their last notification
+};
+
 // Takes snapshots of the station's tables, icon list and counters, changing nothing. Between two
 // requests it keeps each device's part and its metric lines, and builds them again only for the
 // devices whose row was written, whose icons changed or which fell silent or spoke again since.
-// The outlet state and time-out families of the exposition are kept whole until a device's outlet
-// lines or the page order change, so a scrape puts together only the live part: temperatures,
-// seconds since each notification, totals.
 class StatusCache {
 public:
     explicit StatusCache(Station &station);
 
     StatusSnapshot snapshot();
-
-    // The Prometheus text of the station now: `outletFamilies` followed by `liveFamilies` is what
-    // statuspages::metrics(snapshot()) gives.
-    struct MetricsText {
-        QByteArray outletFamilies;
-        QByteArray liveFamilies;
-    };
-    MetricsText metrics();
+    MetricsInput metricsInput();
 
 private:
     // What a device's part is built from besides its row: its pictures in the icon list (99: not
@@ -113,12 +112,4 @@ private:
     PageOrder m_order;
     QStringList m_orderGroupList;
     bool m_orderStale = true;
-    // The outlet families as last put together, for the rows in m_outletRows; stale once an
-    // entry's outlet lines changed. The same rows' labels lie side by side in m_labels, so the live part
-    // reads them in one sweep.
-    bool m_outletFamiliesStale = true;
-    std::vector<std::pair<int, int>> m_outletRows;
-    QByteArray m_labels;
-    std::vector<QByteArrayView> m_labelViews; // into m_labels, one per row of m_outletRows
-    MetricsText m_metrics;
 };

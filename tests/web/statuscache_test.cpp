@@ -3,6 +3,7 @@
 #include "data/devicetables.h"
 #include "evaluation/evaluator.h"
 #include "models/grouptreemodel.h"
+#include "web/metricswriter.h"
 #include "web/statuspages.h"
 #include "web/statussnapshot.h"
 
@@ -14,7 +15,7 @@ using namespace stationrig;
 
 namespace {
 
-QByteArray whole(const StatusCache::MetricsText &text) {
+QByteArray whole(const MetricsWriter::Text &text) {
     return text.outletFamilies + text.liveFamilies;
 }
 
@@ -75,14 +76,15 @@ TEST(StatusCache, KeptPartsFollowEveryChangeOfTheStation) {
     };
 
     StatusCache kept(*rig.station);
-    QByteArray before = whole(kept.metrics()) + statuspages::json(kept.snapshot());
+    MetricsWriter keptWriter;
+    QByteArray before = whole(keptWriter.write(kept.metricsInput())) + statuspages::json(kept.snapshot());
     for (const auto &step : steps) {
         step.change();
         StatusCache fresh(*rig.station);
-        const QByteArray text = whole(kept.metrics());
+        const QByteArray text = whole(keptWriter.write(kept.metricsInput()));
         const QByteArray json = statuspages::json(kept.snapshot());
         EXPECT_NE(text + json, before) << step.step << ": the step changes nothing the answers show";
-        EXPECT_EQ(text, whole(fresh.metrics())) << step.step;
+        EXPECT_EQ(text, whole(MetricsWriter().write(fresh.metricsInput()))) << step.step;
         EXPECT_EQ(text, statuspages::metrics(fresh.snapshot())) << step.step;
         EXPECT_EQ(json, statuspages::json(fresh.snapshot())) << step.step;
         before = text + json;
