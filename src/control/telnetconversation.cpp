@@ -1,6 +1,7 @@
 #include "control/telnetconversation.h"
 
 #include "data/devicetables.h"
+#include "data/devicetext.h"
 #include "data/passcodec.h"
 #include "data/texthelpers.h"
 
@@ -26,6 +27,30 @@ QString telnetConfirmationText(const TelnetAnswers &answers, int outletCount) {
     for (int k = 1; k <= outletCount; ++k)
         text += QStringLiteral("アウトレット") + QString::number(k) + u':' + answers.outletName(k) + kCr;
     return text;
+}
+
+TelnetAnswers cleanedAnswers(const TelnetAnswers &received) {
+    TelnetAnswers answers;
+    const auto take = [&answers](const QString &text, const QString &caption) {
+        const std::optional<QString> clean = cleanDeviceText(text);
+        if (!clean)
+            answers.refused << caption;
+        return clean.value_or(QString());
+    };
+    answers.AnsSysName = take(received.AnsSysName, QStringLiteral("機器名称"));
+    answers.AnsSysDescr = take(received.AnsSysDescr, QStringLiteral("機器情報"));
+    QStringList names = received.AnsOlName.split(u',');
+    for (qsizetype k = 0; k < names.size(); ++k)
+        names[k] = take(names[k], QStringLiteral("アウトレット名称") + QString::number(k + 1));
+    answers.AnsOlName = names.join(u',');
+    return answers;
+}
+
+QString telnetRefusalText(const TelnetAnswers &answers) {
+    if (answers.refused.isEmpty())
+        return {};
+    return QStringLiteral("機器から受信した次の情報は正しいShift-JISの文字ではないため、空欄にします。") + kCr + kCr +
+           answers.refused.join(kCr);
 }
 
 quint16 telnetPortFromText(const QString &text) {
@@ -234,6 +259,8 @@ void TelnetConversation::finish(Ending ending) {
     m_step = Idle;
     if (ending == Ending::CommandDone)
         m_buffer.clear();
+    if (ending == Ending::Information)
+        m_answers = cleanedAnswers(m_answers);
     const TelnetAnswers answers = ending == Ending::Information ? m_answers : TelnetAnswers();
     emit finished(ending, m_mode, endingMessage(ending), answers);
 }

@@ -22,11 +22,22 @@ struct TelnetAnswers {
     QString AnsOlName;   // outlet names separated by ","
     QString AnsSysDescr; // device description (or model)
     QString AnsSysName;  // device name
+    // Captions of the answers refused as not valid Shift-JIS ("機器名称", "機器情報",
+    // "アウトレット名称2"), in that order; each of them is empty above.
+    QStringList refused;
 
     // Outlet name k (from 1): field k of AnsOlName, empty when absent.
     QString outletName(int k) const;
 };
 Q_DECLARE_METATYPE(TelnetAnswers)
+
+// The answers as the device sent them made fit for the dialog (cleanDeviceText on the name, the
+// description and each outlet name): control characters removed, a refused one emptied and
+// listed in `refused`, so the others stay usable.
+TelnetAnswers cleanedAnswers(const TelnetAnswers &received);
+
+// The warning shown before the question when answers were refused; empty when none were.
+QString telnetRefusalText(const TelnetAnswers &answers);
 
 // The question the registration dialog asks before it copies the answers into its boxes:
 // the device name and outlet names 1 to outletCount, lines broken by a single carriage return.

@@ -38,6 +38,8 @@ void DeviceTelnet::finished(TelnetConversation::Ending ending, int mode, const Q
                             const TelnetAnswers &answers) {
     if (ending == TelnetConversation::Ending::Information) {
         const int outlets = qBound(0, m_form5.outletCount(), int(TForm5::Outlets));
+        if (const QString refusal = telnetRefusalText(answers); !refusal.isEmpty())
+            MessageBox::warning(&m_form5, refusal);
         if (MessageBox::question(&m_form5, telnetConfirmationText(answers, outlets)) == MessageBox::Yes) {
             QStringList names;
             for (int k = 1; k <= outlets; ++k)

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <libtelnet.h>
+#include <utility>
 
 namespace {
 
@@ -14,6 +15,10 @@ const telnet_telopt_t kOptions[] = {
     {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
     {-1, 0, 0},
 };
+
+bool isLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool isTrailByte(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
+bool isHalfWidthKatakana(unsigned char b) { return b >= 0xA1 && b <= 0xDF; }
 
 } // namespace
 
@@ -58,6 +63,37 @@ void TelnetClient::resetSession() {
     m_decoder.resetState();
     m_encoder.resetState();
     m_pending.clear();
+    m_leadByte = 0;
+}
+
+void TelnetClient::decodeShiftJis(QByteArrayView bytes) {
+    // A character at a time: the code page converter marks some invalid bytes with U+001A, a
+    // control character that a reader could not tell from one the peer sent.
+    const auto decodeOne = [this](QByteArrayView character) {
+        m_decoder.resetState();
+        const QString text = m_decoder.decode(character);
+        m_pending += m_decoder.hasError() || text.size() != 1 ? QString(QChar::ReplacementCharacter) : text;
+    };
+    for (const char byte : bytes) {
+        const auto b = static_cast<unsigned char>(byte);
+        if (m_leadByte != 0) {
+            const char lead = std::exchange(m_leadByte, char(0));
+            if (isTrailByte(b)) {
+                const char pair[] = {lead, byte};
+                decodeOne(QByteArrayView(pair, 2));
+                continue;
+            }
+            m_pending += QChar(QChar::ReplacementCharacter);
+        }
+        if (b < 0x80)
+            m_pending += QChar(b);
+        else if (isLeadByte(b))
+            m_leadByte = byte;
+        else if (isHalfWidthKatakana(b))
+            decodeOne(QByteArrayView(&byte, 1));
+        else
+            m_pending += QChar(QChar::ReplacementCharacter);
+    }
 }
 
 void TelnetClient::eventHandler(telnet_t *, telnet_event_t *event, void *userData) {
@@ -67,7 +103,7 @@ void TelnetClient::eventHandler(telnet_t *, telnet_event_t *event, void *userDat
 void TelnetClient::handleEvent(telnet_event_t *event) {
     switch (event->type) {
     case TELNET_EV_DATA:
-        m_pending += m_decoder.decode(QByteArrayView(event->data.buffer, qsizetype(event->data.size)));
+        decodeShiftJis(QByteArrayView(event->data.buffer, qsizetype(event->data.size)));
         break;
     case TELNET_EV_SEND:
         m_socket.write(event->data.buffer, qint64(event->data.size));

@@ -15,7 +15,8 @@ union telnet_event_t;
 // The station's telnet client (`IdTelnet1`): a TCP connection with telnet option negotiation
 // (terminal type "dumb"). Everything is asynchronous on the thread that owns the client: connect
 // returns at once and the outcome arrives as a signal. Text is Unicode on this side and
-// Shift-JIS on the wire; telnet commands are taken out of what the peer sends.
+// Shift-JIS on the wire; telnet commands are taken out of what the peer sends, and every byte
+// sequence that is not valid Shift-JIS arrives as U+FFFD.
 class TelnetClient final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TelnetClient)
@@ -61,6 +62,7 @@ private:
     void onDisconnected();
     void onError(QAbstractSocket::SocketError error);
     void resetSession();
+    void decodeShiftJis(QByteArrayView bytes);
 
     QTcpSocket m_socket;
     quint16 m_port = DefaultPort;
@@ -68,6 +70,7 @@ private:
     QStringDecoder m_decoder;
     QStringEncoder m_encoder;
     QString m_pending;           // text decoded from the piece being read
+    char m_leadByte = 0;         // the first byte of a double-byte character split between pieces
     quint64 m_session = 0;       // changes when a connection is dropped
     bool m_resetPending = false; // the peer broke the protocol; start it afresh after this piece
 };
