@@ -3,6 +3,7 @@
 #include "data/devicetables.h"
 #include "dialogs/messagebox.h"
 #include "dialogs/pictures.h"
+#include "dialogs/valuepanel.h"
 #include "evaluation/tempchart.h"
 #include "reception/receptionhandler.h"
 #include "reception/station.h"
@@ -41,7 +42,7 @@ TForm11::TForm11(Station &station, QWidget *parent) : QDialog(parent), m_station
     auto *layout = new QVBoxLayout(this);
     m_label1 = new QLabel;
     m_label1->setObjectName(QStringLiteral("Label1"));
-    m_label1->setAccessibleName(QStringLiteral("最新の温度"));
+    nameValuePanel(m_label1, QStringLiteral("最新の温度"));
     m_label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QFont bold = m_label1->font();
     bold.setBold(true);

@@ -2,6 +2,7 @@
 
 #include "dialogs/bytelengthvalidator.h"
 #include "dialogs/form5widgets.h"
+#include "dialogs/valuepanel.h"
 #include "models/deviceconfigcheck.h"
 
 #include <QCheckBox>
@@ -24,7 +25,7 @@ QLabel *panel(const QString &objectName, const QString &accessibleName, QWidget 
     label->setObjectName(objectName);
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     label->setMinimumWidth(120);
-    label->setAccessibleName(accessibleName);
+    nameValuePanel(label, accessibleName);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }

@@ -3,6 +3,7 @@
 #include "dialogs/olgriddelegate.h"
 #include "dialogs/olgridmodel.h"
 #include "dialogs/pictures.h"
+#include "dialogs/valuepanel.h"
 #include "evaluation/evaluator.h"
 #include "reception/receptionhandler.h"
 #include "reception/station.h"
@@ -20,11 +21,11 @@
 
 namespace {
 
-// A sunken box showing a value; its accessible name is the caption it stands under or beside.
+// A sunken box showing a value, named on the accessibility bus after the caption it stands under or beside.
 QLabel *valuePanel(const QString &objectName, const QString &caption, int minimumWidth = 0) {
     auto *panel = new QLabel;
     panel->setObjectName(objectName);
-    panel->setAccessibleName(caption);
+    nameValuePanel(panel, caption);
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     panel->setAutoFillBackground(true);
     panel->setBackgroundRole(QPalette::Base);
@@ -134,7 +135,7 @@ QWidget *TForm6::buildBasicPage() {
     }
     m_label26 = new QLabel;
     m_label26->setObjectName(QStringLiteral("Label26"));
-    m_label26->setAccessibleName(QStringLiteral("機器情報"));
+    nameValuePanel(m_label26, QStringLiteral("機器情報"));
     m_label26->setWordWrap(true);
     layout->addWidget(m_label26, 11, 0, 1, 3);
     layout->setRowStretch(12, 1);
@@ -237,7 +238,7 @@ QWidget *TForm6::buildTemperaturePage() {
     m_alamPanel->setFont(large);
     m_tempLabel = new QLabel;
     m_tempLabel->setObjectName(QStringLiteral("TempLabel"));
-    m_tempLabel->setAccessibleName(QStringLiteral("現在温度"));
+    nameValuePanel(m_tempLabel, QStringLiteral("現在温度"));
     QFont bold = m_tempLabel->font();
     bold.setPointSize(12);
     bold.setBold(true);

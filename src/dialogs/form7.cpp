@@ -6,6 +6,7 @@
 #include "dialogs/messagebox.h"
 #include "dialogs/outletbuttons.h"
 #include "dialogs/pictures.h"
+#include "dialogs/valuepanel.h"
 #include "evaluation/statecode.h"
 #include "reception/receptionhandler.h"
 #include "reception/station.h"
@@ -67,7 +68,7 @@ TForm7::TForm7(Station &station, QWidget *parent)
             panel->setObjectName(QString::fromLatin1(objectName));
             panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
             panel->setMinimumWidth(60);
-            panel->setAccessibleName(caption);
+            nameValuePanel(panel, caption);
             panel->setTextInteractionFlags(Qt::TextSelectableByMouse);
             return panel;
         };

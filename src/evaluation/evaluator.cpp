@@ -72,6 +72,11 @@ Evaluator::Evaluator(DeviceTables &tables, const Settings &settings, const Clock
     m_views.resize(rows);
     m_shown.resize(rows, 0);
     m_mailBodies.resize(rows);
+    // Temperatures are left out: a temperature icon's caption already carries its reading.
+    QStringList stateTexts;
+    for (int image = 0; image < IconListModel::PictureCount; ++image)
+        stateTexts << statecode::iconStateText(image, QString());
+    m_icons.setStateTexts(stateTexts);
 }
 
 Evaluator::~Evaluator() = default;

@@ -3,6 +3,7 @@
 
 #include "dialogs/messagebox.h"
 #include "dialogs/pictures.h"
+#include "dialogs/valuepanel.h"
 #include "evaluation/evaluator.h"
 #include "mainwindow/iconlistpanel.h"
 #include "mainwindow/repaintthrottle.h"
@@ -74,10 +75,13 @@ void TForm2::buildStatusBar() {
     bar->setObjectName(QStringLiteral("StatusBar1"));
     bar->setSizeGripEnabled(false);
     const std::array<int, StatusPanelCount> widths{100, 120, 120, 120, 0};
+    const std::array<QString, StatusPanelCount> captions{QStringLiteral("IPアドレス"), QStringLiteral("機器名称"),
+                                                         QStringLiteral("グループ"), QStringLiteral("状態"),
+                                                         QStringLiteral("更新時間")};
     for (int i = 0; i < StatusPanelCount; ++i) {
         auto *panel = new QLabel(bar);
         panel->setObjectName(QStringLiteral("StatusBar1Panel%1").arg(i));
-        panel->setAccessibleName(QStringLiteral("ステータス%1").arg(i + 1));
+        nameValuePanel(panel, captions[i]);
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(QFrame::Sunken);
         if (widths[i] > 0) {

@@ -3,6 +3,7 @@
 #include "data/devicetables.h"
 #include "data/texthelpers.h"
 #include "dialogs/pictures.h"
+#include "dialogs/valuepanel.h"
 #include "evaluation/evaluator.h"
 #include "evaluation/systemlog.h"
 #include "mainwindow/delayedlistmirror.h"
@@ -146,6 +147,7 @@ QWidget *IconListPanel::buildTempPanel() {
 
     m_tempLabel = new QLabel(QStringLiteral("-00.0"), panel22);
     m_tempLabel->setObjectName(QStringLiteral("TempLabel"));
+    nameValuePanel(m_tempLabel, QStringLiteral("温度"));
     m_tempLabel->setFont(WindowFonts::fixedPitch(15));
     m_tempLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_tempLabel->setGeometry(0, 0, 60, 20);

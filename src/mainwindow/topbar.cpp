@@ -1,6 +1,7 @@
 #include "mainwindow/topbar.h"
 
 #include "dialogs/pictures.h"
+#include "dialogs/valuepanel.h"
 #include "evaluation/evaluator.h"
 #include "mainwindow/windowfonts.h"
 
@@ -30,7 +31,7 @@ QLabel *clockPanel(QWidget *parent, const QString &name, const QString &hint, QR
     auto *panel = new QLabel(parent);
     panel->setObjectName(name);
     panel->setToolTip(hint);
-    panel->setAccessibleName(hint);
+    nameValuePanel(panel, hint);
     panel->setGeometry(geometry);
     panel->setFont(WindowFonts::fixedPitch());
     panel->setAlignment(Qt::AlignCenter);
@@ -180,7 +181,7 @@ QWidget *TopBar::buildCounterBlock() {
 
         auto *count = new QLabel(panel7);
         count->setObjectName(QString::fromLatin1(columns[i].panelName));
-        count->setAccessibleName(columns[i].heading);
+        nameValuePanel(count, columns[i].heading);
         count->setGeometry(x, 16, 32, 20);
         count->setAlignment(Qt::AlignCenter);
         count->setFrameShape(QFrame::Panel);

@@ -29,6 +29,10 @@ QVariant IconListModel::data(const QModelIndex &index, int role) const {
         if (item.image >= 0 && item.image < m_pictures.size())
             return m_pictures.at(item.image);
         return {};
+    case Qt::AccessibleTextRole: {
+        const QString state = item.image >= 0 && item.image < m_stateTexts.size() ? m_stateTexts.at(item.image) : QString();
+        return state.isEmpty() ? item.caption : item.caption + QLatin1Char(' ') + state;
+    }
     case KeyRole:
         return item.key;
     case ImageRole:
@@ -209,4 +213,10 @@ void IconListModel::setPictures(const QList<QIcon> &pictures) {
     m_pictures = pictures;
     if (!m_items.isEmpty())
         emit dataChanged(index(0), index(count() - 1), {Qt::DecorationRole});
+}
+
+void IconListModel::setStateTexts(const QStringList &texts) {
+    m_stateTexts = texts;
+    if (!m_items.isEmpty())
+        emit dataChanged(index(0), index(count() - 1), {Qt::AccessibleTextRole});
 }

@@ -71,6 +71,10 @@ public:
 
     // The ten pictures shown for Qt::DecorationRole, supplied by the window layer.
     void setPictures(const QList<QIcon> &pictures);
+    // The state texts of the ten pictures ("電源 OFF", "TimeOut", ...), supplied by the
+    // evaluation: an icon's accessible name is its caption followed by its state text, so the
+    // state is not only in the picture.
+    void setStateTexts(const QStringList &texts);
 
 private:
     void countImage(int image, int delta);
@@ -79,6 +83,7 @@ private:
 
     QList<IconItem> m_items;
     QList<QIcon> m_pictures;
+    QStringList m_stateTexts;
     std::array<int, PictureCount> m_imageCounts{};
     quint64 m_revision = 0;
     // Key -> first index; rebuilt lazily after an insertion or removal in the middle.

@@ -39,6 +39,7 @@ SettingsCommonPage::SettingsCommonPage(QWidget *parent) : QWidget(parent) {
     m_checkBox1 = named(new QCheckBox(QStringLiteral("自動開始"), startBox), "CheckBox1", QStringLiteral("自動開始"));
     m_comboBox2 = named(new QComboBox(startBox), "ComboBox2", startBox->title());
     m_comboBox2->setEditable(true);
+    m_comboBox2->lineEdit()->setAccessibleName(startBox->title());
     m_comboBox2->addItems(WindowStateItems);
     auto *startLayout = new QHBoxLayout(startBox);
     startLayout->addWidget(m_checkBox1);

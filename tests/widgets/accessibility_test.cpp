@@ -1,11 +1,18 @@
+#include "dialogs/form11.h"
 #include "dialogs/form5.h"
+#include "dialogs/form6.h"
 #include "dialogs/form7.h"
 #include "form2fixture.h"
 #include "mainwindow/detailgrid.h"
+#include "shell/form8.h"
+#include "shell/form9.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QLabel>
+#include <QListView>
 #include <QTabBar>
+#include <QToolButton>
 
 #include <functional>
 
@@ -68,6 +75,21 @@ QStringList namingProblems(QWidget *window) {
     return problems;
 }
 
+// Labels named after a caption that do not give the text they show as their description: a
+// screen reader would read the caption and never the value.
+QStringList hiddenValues(QWidget *window) {
+    QStringList problems;
+    walk(QAccessible::queryAccessibleInterface(window), [&problems](QAccessibleInterface *node) {
+        auto *label = qobject_cast<QLabel *>(node->object());
+        if (!label || label->text().isEmpty() || readable(node->text(QAccessible::Name)) == readable(label->text()))
+            return;
+        if (node->text(QAccessible::Description) != label->text())
+            problems << label->objectName() + QStringLiteral(" shows ") + label->text() + QStringLiteral(" but describes ") +
+                            node->text(QAccessible::Description);
+    });
+    return problems;
+}
+
 // The first visible node with that role and name.
 QAccessibleInterface *findByName(QWidget *window, QAccessible::Role role, const QString &name) {
     QAccessibleInterface *found = nullptr;
@@ -81,26 +103,128 @@ QAccessibleInterface *findByName(QWidget *window, QAccessible::Role role, const 
 class AccessibilityTest : public Form2Fixture {
 protected:
     void SetUp() override {
-        boot({{1, device(1)}});
+        stationrig::DeviceConfigLines first = device(1);
+        first.name = QStringLiteral("テスト電源");
+        boot({{1, first}}, {QStringLiteral("TEMP=1")});
         form5 = std::make_unique<TForm5>(station(), form.get());
+        form6 = std::make_unique<TForm6>(station());
         form7 = std::make_unique<TForm7>(station());
+        form8 = std::make_unique<TForm8>(station(), form9);
+        form11 = std::make_unique<TForm11>(station());
         form->setDetailGrid(new DetailGrid(station()));
         form->show();
         form5->editRegistration(1);
         form7->listicondata(QStringLiteral("0001 0001 07"), 0);
+        form8->show();
     }
     void TearDown() override {
-        form5->hide();
-        form7->hide();
+        for (QWidget *window : std::initializer_list<QWidget *>{form5.get(), form6.get(), form7.get(), form8.get(),
+                                                                 form11.get()})
+            window->hide();
+    }
+
+    QList<QWidget *> windows() const {
+        return {form.get(), form5.get(), form6.get(), form7.get(), form8.get(), form11.get()};
+    }
+
+    // Monitoring on and one datagram of device 1 over the real reception road: outlet 1 power
+    // on, outlet 2 PING normal, outlet 3 temperature normal at 24.5 degrees.
+    void receiveOneDatagram() {
+        child<QToolButton>(QStringLiteral("ToolButton1"))->click();
+        ASSERT_TRUE(station().monitoring());
+        ASSERT_TRUE(rig.send(DatagramBuilder::notification(stationrig::fourOutletStatus(1))));
+    }
+
+    QListView *iconView() { return form->findChild<QListView *>(QStringLiteral("ListView1")); }
+
+    // What the bus gives as the name of the icon in that place of the list.
+    QString iconName(int index) {
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(iconView());
+        QAccessibleTableInterface *table = list ? list->tableInterface() : nullptr;
+        QAccessibleInterface *cell = table ? table->cellAt(index, 0) : nullptr;
+        return cell ? cell->text(QAccessible::Name) : QStringLiteral("(no cell)");
     }
 
     std::unique_ptr<TForm5> form5;
+    std::unique_ptr<TForm6> form6;
     std::unique_ptr<TForm7> form7;
+    TForm9 form9;
+    std::unique_ptr<TForm8> form8;
+    std::unique_ptr<TForm11> form11;
 };
 
 TEST_F(AccessibilityTest, EveryInteractiveControlOfEveryWindowIsNamedAfterItsCaption) {
-    for (QWidget *window : std::initializer_list<QWidget *>{form.get(), form5.get(), form7.get()})
+    for (QWidget *window : windows())
         EXPECT_EQ(namingProblems(window), QStringList()) << window->objectName().toStdString();
+}
+
+TEST_F(AccessibilityTest, NoWindowShowsAValueTheBusDoesNotGive) {
+    receiveOneDatagram();
+    form6->showDevice(1);
+    form11->showChart(QStringLiteral("ID001 テスト電源"));
+    iconView()->setCurrentIndex(station().icons().index(0));
+    for (QWidget *window : windows())
+        EXPECT_EQ(hiddenValues(window), QStringList()) << window->objectName().toStdString();
+}
+
+TEST_F(AccessibilityTest, ValuePanelsGiveTheirValueUnderTheirCaption) {
+    receiveOneDatagram();
+    form6->showDevice(1);
+    form7->listicondata(QStringLiteral("0001 0001 07"), 0);
+    form11->showChart(QStringLiteral("ID001 テスト電源"));
+    iconView()->setCurrentIndex(station().icons().index(0));
+    struct Case {
+        QWidget *window;
+        const char *panel;
+        QString caption;
+        QString value;
+    };
+    const QList<Case> cases{
+        {form6.get(), "NamePanel", QStringLiteral("機器名称"), QStringLiteral("テスト電源")},
+        {form6.get(), "MacAddrPanel", QStringLiteral("MACアドレス"), macOf(1)},
+        {form7.get(), "Panel1", QStringLiteral("アウトレット名称"), QStringLiteral("Outlet1")},
+        {form7.get(), "Panel2", QStringLiteral("機器名称"), QStringLiteral("テスト電源")},
+        {form7.get(), "Panel4", QStringLiteral("登録ID/アウトレットNo"), QStringLiteral("ID0001")},
+        {form7.get(), "Panel6", QStringLiteral("登録ID/アウトレットNo"), QStringLiteral("1")},
+        {form7.get(), "Panel0", QStringLiteral("更新日時"), QStringLiteral("2024/01/01 12:00:00")},
+        {form7.get(), "Panel7", QStringLiteral("IPアドレス"), QStringLiteral("127.0.0.1")},
+        {form7.get(), "Panel3", QStringLiteral("状態"), QStringLiteral("電源 ON")},
+        {form11.get(), "Label1", QStringLiteral("最新の温度"), QStringLiteral("2024/01/01 12:00:00  24.5℃ ")},
+        {form.get(), "Panel12", QStringLiteral("OK"), QStringLiteral("2")},
+        {form.get(), "Panel17", QStringLiteral("ON"), QStringLiteral("1")},
+        {form.get(), "Panel19", QStringLiteral("OFF"), QStringLiteral("0")},
+        {form.get(), "RefTimePanel", QStringLiteral("更新時刻"), QStringLiteral("2024/01/01 12:00:00")},
+        {form.get(), "StatusBar1Panel1", QStringLiteral("機器名称"), QStringLiteral(" ID001 テスト電源")},
+        {form.get(), "StatusBar1Panel3", QStringLiteral("状態"), QStringLiteral(" 電源ON")},
+    };
+    for (const Case &c : cases) {
+        const QString where = c.window->objectName() + QLatin1Char('.') + QString::fromLatin1(c.panel);
+        auto *panel = c.window->findChild<QLabel *>(QString::fromLatin1(c.panel));
+        ASSERT_NE(panel, nullptr) << where.toStdString();
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(panel);
+        ASSERT_NE(node, nullptr) << where.toStdString();
+        EXPECT_EQ(node->role(), QAccessible::StaticText) << where.toStdString();
+        EXPECT_EQ(node->text(QAccessible::Name), c.caption) << where.toStdString();
+        EXPECT_EQ(node->text(QAccessible::Description), c.value) << where.toStdString();
+        EXPECT_EQ(node->text(QAccessible::Value), c.value) << where.toStdString();
+    }
+}
+
+TEST_F(AccessibilityTest, AnIconsNameCarriesItsState) {
+    receiveOneDatagram();
+    EXPECT_EQ(iconName(0), QStringLiteral("Outlet1 電源 ON"));
+    EXPECT_EQ(iconName(1), QStringLiteral("Outlet2 PING 正常"));
+    const QList<std::pair<int, QString>> states{
+        {6, QStringLiteral("Outlet1 電源 OFF")},
+        {2, QStringLiteral("Outlet1 PING 異常")},
+        {8, QStringLiteral("Outlet1 TimeOut")},
+        {9, QStringLiteral("Outlet1 不明")},
+        {99, QStringLiteral("Outlet1")}, // no picture, no state
+    };
+    for (const auto &[image, name] : states) {
+        station().icons().setImage(0, image);
+        EXPECT_EQ(iconName(0), name) << image;
+    }
 }
 
 TEST_F(AccessibilityTest, EveryTabCarriesOnlyNamedControls) {
