@@ -1,6 +1,9 @@
 #include "platform/clock.h"
 
 #include <ctime>
+#include <utility>
+
+SystemClock::SystemClock(UtcSource utcSource) : m_utcSource(std::move(utcSource)) {}
 
 qint64 SystemClock::secondsSinceBoot() const {
     // CLOCK_BOOTTIME keeps counting while the machine sleeps, like a system tick count; a device
@@ -13,7 +16,7 @@ qint64 SystemClock::secondsSinceBoot() const {
 
 QDateTime SystemClock::now() const {
     constexpr qint64 minuteMs = 60 * 1000;
-    const qint64 utc = QDateTime::currentMSecsSinceEpoch();
+    const qint64 utc = m_utcSource();
     const qint64 minuteStart = utc - utc % minuteMs;
     if (minuteStart != m_offsetMinuteStart) {
         m_offsetMinuteStart = minuteStart;

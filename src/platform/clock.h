@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+#include <functional>
+
 // The one source of time for the core: a monotonic count for time-outs and the local wall time
 // for dates and times that are shown, logged or put into file names. Tests swap in ManualClock.
 class Clock {
@@ -16,6 +18,12 @@ public:
 
 class SystemClock final : public Clock {
 public:
+    // Milliseconds since 1970-01-01T00:00:00Z.
+    using UtcSource = std::function<qint64()>;
+
+    // utcSource: where the wall time is read; the system's clock unless a test sets its own.
+    explicit SystemClock(UtcSource utcSource = &QDateTime::currentMSecsSinceEpoch);
+
     qint64 secondsSinceBoot() const override;
     // Local wall time, as a fixed offset from UTC. Asking the system for the local time reads the
     // time-zone file on every call, several times per datagram; the offset is asked for once a
@@ -23,6 +31,7 @@ public:
     QDateTime now() const override;
 
 private:
+    UtcSource m_utcSource;
     mutable qint64 m_offsetMinuteStart = -1; // UTC msecs of the minute the offset was asked in
     mutable int m_offsetSeconds = 0;
 };

@@ -7,7 +7,14 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <cerrno>
 #include <functional>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 class RawPeer final {
 public:
@@ -59,3 +66,59 @@ inline quint16 closedPort() {
     server.close();
     return port;
 }
+
+// A port on 127.0.0.1 whose connects never complete: a listener with the shortest accept queue,
+// filled by one connection it never accepts, so the system drops every further connection
+// request and the connecting side waits (for minutes, until its own retries give up).
+class UnansweredPort final {
+public:
+    UnansweredPort() {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
+            ::listen(m_listener, 0) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            return;
+        m_address = address;
+        m_filler = connectOnce(0);
+        m_probe = connectOnce(SOCK_NONBLOCK);
+    }
+    ~UnansweredPort() {
+        for (const int fd : {m_probe, m_filler, m_listener}) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    Q_DISABLE_COPY_MOVE(UnansweredPort)
+
+    quint16 port() const { return ntohs(m_address.sin_port); }
+    bool isValid() const { return m_filler >= 0 && m_probe >= 0; }
+
+    // True while a connect made after the queue was filled is still waiting, as every connect
+    // to this port should.
+    bool connectsHang() const {
+        pollfd probe{m_probe, POLLOUT, 0};
+        return ::poll(&probe, 1, 0) == 0;
+    }
+
+private:
+    // A connected socket (flags 0), or one still connecting (SOCK_NONBLOCK); -1 on failure.
+    int connectOnce(int flags) const {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | flags, 0);
+        if (fd < 0)
+            return -1;
+        const int result = ::connect(fd, reinterpret_cast<const sockaddr *>(&m_address), sizeof m_address);
+        if (result == 0 || (flags & SOCK_NONBLOCK && errno == EINPROGRESS))
+            return fd;
+        ::close(fd);
+        return -1;
+    }
+
+    int m_listener = -1;
+    int m_filler = -1;
+    int m_probe = -1;
+    sockaddr_in m_address{};
+};

@@ -336,6 +336,20 @@ TEST_F(Conversation, RefusedConnectionEndsAtOnce) {
     EXPECT_EQ(end.message, QStringLiteral("接続が出来ませんでした"));
 }
 
+TEST_F(Conversation, ConnectThatNeverCompletesEndsAtTheLimit) {
+    UnansweredPort port;
+    ASSERT_TRUE(port.isValid());
+    m_conversation.setTimeLimit(300);
+    m_conversation.tenletcnt(TelnetConversation::InformationQuery, QString(), target(port.port()));
+    const Finished &end = waitForEnding();
+    EXPECT_EQ(end.ending, Ending::TimeOut);
+    EXPECT_EQ(end.message, QStringLiteral("接続が出来ませんでした"));
+    EXPECT_EQ(m_stepAtEnd, TelnetConversation::Idle);
+    EXPECT_FALSE(m_runningAtEnd);
+    // Connects to the port were still waiting at the ending: the limit ended it, not a refusal.
+    EXPECT_TRUE(port.connectsHang());
+}
+
 TEST_F(Conversation, DeviceClosingEarlyEndsAtOnce) {
     RawPeer peer;
     peer.onConnected([&peer] {
