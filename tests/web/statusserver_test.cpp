@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,6 +18,10 @@
 
 #include <memory>
 #include <vector>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace stationrig;
 
@@ -64,6 +69,69 @@ protected:
     std::unique_ptr<StatusServer> server;
     quint16 port = 0;
 };
+
+// Bytes of the first whole answer at the front of raw (the server always gives a length), or -1
+// while it is not whole yet.
+qsizetype answerLength(const QByteArray &raw) {
+    const qsizetype end = raw.indexOf("\r\n\r\n");
+    if (end < 0)
+        return -1;
+    const qsizetype length = end + 4 + httpclient::parse(raw.left(end + 4)).header("Content-Length").toLongLong();
+    return raw.size() >= length ? length : -1;
+}
+
+// One client connection kept open across requests.
+class Client {
+public:
+    explicit Client(quint16 port) {
+        QObject::connect(&socket, &QTcpSocket::disconnected, [this] { closed = true; });
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        connected = waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000);
+    }
+    void send(const QByteArray &bytes) { socket.write(bytes); }
+    // The next answer; status 0 when the server closed before one came whole.
+    httpclient::Response next() {
+        waitUntil([&] {
+            pending += socket.readAll();
+            return closed || answerLength(pending) >= 0;
+        });
+        pending += socket.readAll();
+        const qsizetype length = answerLength(pending);
+        if (length < 0)
+            return {};
+        httpclient::Response response = httpclient::parse(pending.left(length));
+        pending.remove(0, length);
+        return response;
+    }
+    // True once the server closed the connection within deadlineMs.
+    bool closesWithin(int deadlineMs) {
+        return waitUntil([&] {
+            pending += socket.readAll();
+            return closed;
+        }, deadlineMs);
+    }
+
+    QTcpSocket socket;
+    QByteArray pending;
+    bool connected = false;
+    bool closed = false;
+};
+
+// A station with `devices` registered devices of eight displayed outlets each.
+void bootSite(Rig &rig, int devices) {
+    QList<std::pair<int, DeviceConfigLines>> rows;
+    for (int n = 1; n <= devices; ++n) {
+        DeviceConfigLines device;
+        device.mac = DatagramBuilder::macText(DatagramBuilder::simulatedMac(quint32(n)));
+        device.outletPing = QStringLiteral("8,4");
+        device.iconFlags = QStringLiteral("11111111");
+        device.monitorKinds = QStringLiteral("01201201");
+        device.name = QStringLiteral("機器%1").arg(n, 3, 10, QLatin1Char('0'));
+        rows.append({n, device});
+    }
+    rig.writeRegistry(rows);
+    rig.boot();
+}
 
 QString outletSeries(const char *family, int outlet, const char *kind) {
     return QStringLiteral("%1{id=\"ID001\",device=\"ラック\\\"1\\\"\",group=\"G001 グループ1\",outlet=\"%2\",kind=\"%3\"}")
@@ -237,6 +305,175 @@ TEST_F(StatusServerTest, IdleConnectionsAreBoundedAndTimedOut) {
     // The silent ones are closed after the idle time-out, and the server answers again.
     ASSERT_TRUE(waitUntil([&] { return closedCount() == 200; }, 10000)) << closedCount();
     EXPECT_TRUE(waitUntil([&] { return server->openConnections() == 0; }));
+    EXPECT_EQ(httpclient::get(port, "/").status, 200);
+}
+
+// A client that pipelines a hundred requests and reads nothing makes the server hold one answer
+// for it, not a hundred; once it reads, every answer arrives whole and in the order asked.
+TEST(StatusServer, PipelinedRequestsOfAClientThatDoesNotReadHoldOneAnswer) {
+    Rig rig;
+    bootSite(rig, 300);
+    StatusServer server(*rig.station);
+    ASSERT_TRUE(server.start(QHostAddress::LocalHost, 0));
+    const quint16 port = server.port();
+    const int metricsSize = int(httpclient::get(port, "/metrics").body.size());
+    const int statesSize = int(httpclient::get(port, "/api/v1/states").body.size());
+    // The answers must be far larger than what the system's socket buffers take in, or the test
+    // would not see where they pile up.
+    ASSERT_GT(metricsSize, 256 * 1024);
+
+    // A plain socket with a small receive buffer, so no library reads on our behalf.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    const int receiveBuffer = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+    // Every tenth asks for the JSON, so the order of the answers shows.
+    QByteArray requests;
+    const auto isStates = [](int i) { return i % 10 == 9; };
+    for (int i = 0; i < 100; ++i)
+        requests += QByteArray("GET ") + (isStates(i) ? "/api/v1/states" : "/metrics") + " HTTP/1.1\r\nHost: x\r\n\r\n";
+    ASSERT_EQ(::send(fd, requests.constData(), size_t(requests.size()), 0), requests.size());
+
+    // The server writes until the system takes no more, then holds what is left of one answer.
+    const qint64 bound = 2 * std::max(metricsSize, statesSize) + 64 * 1024;
+    ASSERT_TRUE(waitUntil([&] { return server.heldBytes() > 0; }));
+    qint64 mostHeld = 0;
+    QElapsedTimer watched;
+    watched.start();
+    waitUntil([&] {
+        mostHeld = std::max(mostHeld, server.heldBytes());
+        return watched.elapsed() > 1500;
+    });
+    EXPECT_LT(mostHeld, bound);
+    EXPECT_GT(server.heldBytes(), 0); // still stuck: nothing was read
+
+    QByteArray received;
+    int answers = 0;
+    bool inOrder = true;
+    QByteArray firstMetrics;
+    waitUntil([&] {
+        char chunk[65536];
+        ssize_t got;
+        while ((got = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT)) > 0)
+            received.append(chunk, got);
+        for (qsizetype length; (length = answerLength(received)) >= 0; received.remove(0, length)) {
+            const httpclient::Response response = httpclient::parse(received.left(length));
+            const bool states = isStates(answers);
+            inOrder = inOrder && response.status == 200 &&
+                      response.header("Content-Type").startsWith(states ? "application/json" : "text/plain");
+            if (states) {
+                inOrder = inOrder && QJsonDocument::fromJson(response.body)
+                                             .object()[QStringLiteral("devices")].toArray().size() == 300;
+            } else {
+                if (firstMetrics.isEmpty())
+                    firstMetrics = response.body;
+                inOrder = inOrder && response.body == firstMetrics;
+            }
+            ++answers;
+        }
+        return answers == 100 || got == 0;
+    }, 30000);
+    ::close(fd);
+    EXPECT_EQ(answers, 100);
+    EXPECT_TRUE(inOrder);
+    EXPECT_TRUE(received.isEmpty());
+    EXPECT_TRUE(firstMetrics.endsWith("zotowl_monitoring 0\n"));
+}
+
+// A client that sends its head a byte at a time is answered 408 and closed once the request's
+// deadline passes, although it keeps sending; another client is served meanwhile.
+TEST_F(StatusServerTest, ASlowHeadIsCutOffAtTheDeadlineWhileOthersAreServed) {
+    HttpLimits limits;
+    limits.requestTimeoutMs = 500;
+    startServer(limits);
+
+    Client slow(port);
+    ASSERT_TRUE(slow.connected);
+    // Sixty bytes at 100 ms each take six seconds: far longer than the deadline.
+    const QByteArray head = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: " + QByteArray(60, 'a');
+    int sent = 0;
+    httpclient::Response other;
+    QElapsedTimer clock;
+    clock.start();
+    for (; sent < head.size() && !slow.closed; ++sent) {
+        slow.send(head.mid(sent, 1));
+        if (sent == 2)
+            other = httpclient::get(port, "/");
+        waitUntil([&] {
+            slow.pending += slow.socket.readAll();
+            return slow.closed || clock.elapsed() >= 100 * (sent + 1);
+        });
+    }
+    EXPECT_EQ(other.status, 200);
+    const httpclient::Response cutOff = slow.next();
+    EXPECT_EQ(cutOff.status, 408);
+    EXPECT_TRUE(slow.closesWithin(5000));
+    EXPECT_LT(sent, head.size()) << "closed only after the client stopped sending";
+}
+
+// Connection: close and HTTP/1.0 without keep-alive end the connection right after the answer;
+// HTTP/1.1 and HTTP/1.0 with keep-alive answer a second request on the same connection.
+TEST_F(StatusServerTest, ConnectionIsKeptOrClosedAsTheClientAsks) {
+    HttpLimits limits;
+    limits.idleTimeoutMs = 30000; // a close comes from the request, not from idling
+    startServer(limits);
+    const struct {
+        const char *request;
+        bool kept;
+    } cases[] = {
+        {"GET /metrics HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", false},
+        {"GET /metrics HTTP/1.1\r\nHost: x\r\nConnection: Keep-Alive, Close\r\n\r\n", false},
+        {"GET /metrics HTTP/1.0\r\n\r\n", false},
+        {"GET /metrics HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", true},
+        {"GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n", true},
+    };
+    for (const auto &c : cases) {
+        Client client(port);
+        ASSERT_TRUE(client.connected);
+        client.send(c.request);
+        const httpclient::Response first = client.next();
+        EXPECT_EQ(first.status, 200) << c.request;
+        if (!c.kept) {
+            EXPECT_EQ(first.header("Connection").toLower(), QByteArray("close")) << c.request;
+            EXPECT_TRUE(client.closesWithin(5000)) << c.request;
+            continue;
+        }
+        EXPECT_TRUE(first.header("Connection").isEmpty()) << c.request;
+        client.send(c.request);
+        const httpclient::Response second = client.next();
+        EXPECT_EQ(second.status, 200) << c.request;
+        EXPECT_EQ(second.body, first.body) << c.request;
+        EXPECT_FALSE(client.closed) << c.request;
+    }
+}
+
+// A request the server cannot read is answered 400 and its connection closed.
+TEST_F(StatusServerTest, MalformedRequestsAreAnswered400AndClosed) {
+    HttpLimits limits;
+    limits.idleTimeoutMs = 30000;
+    startServer(limits);
+    const QByteArray cases[] = {
+        "GET /\r\nHost: x\r\n\r\n",                     // two tokens
+        "GET / HTTP/9.9\r\nHost: x\r\n\r\n",            // unknown version
+        "GET / HTTP/1.1\r\nHost x\r\n\r\n",             // header line without a colon
+        QByteArray("GET /a\x01" "b HTTP/1.1\r\nHost: x\r\n\r\n"), // control character in the target
+    };
+    for (const QByteArray &request : cases) {
+        Client client(port);
+        ASSERT_TRUE(client.connected);
+        // A good request right behind the bad one must not be answered.
+        client.send(request + "GET / HTTP/1.1\r\nHost: x\r\n\r\n");
+        const httpclient::Response answer = client.next();
+        EXPECT_EQ(answer.status, 400) << request.toStdString();
+        EXPECT_EQ(answer.header("Connection"), QByteArray("close")) << request.toStdString();
+        EXPECT_TRUE(client.closesWithin(5000)) << request.toStdString();
+        EXPECT_TRUE(client.pending.isEmpty()) << request.toStdString();
+    }
     EXPECT_EQ(httpclient::get(port, "/").status, 200);
 }
 
