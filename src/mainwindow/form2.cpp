@@ -1,11 +1,11 @@
 #include "mainwindow/form2.h"
 
-
 #include "dialogs/messagebox.h"
 #include "dialogs/pictures.h"
 #include "dialogs/valuepanel.h"
 #include "evaluation/evaluator.h"
 #include "mainwindow/iconlistpanel.h"
+#include "mainwindow/noticepanel.h"
 #include "mainwindow/repaintthrottle.h"
 #include "mainwindow/topbar.h"
 #include "mainwindow/treepane.h"
@@ -14,6 +14,7 @@
 #include "models/iconlistmodel.h"
 #include "reception/receptionhandler.h"
 #include "reception/station.h"
+#include "reception/stationnotices.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -38,6 +39,7 @@ TForm2::TForm2(Station &station, QWidget *parent)
     m_topBar = new TopBar(central);
     m_treePane = new TreePane(m_station, central);
     m_iconListPanel = new IconListPanel(m_station, central);
+    m_noticePanel = new NoticePanel(central);
 
     auto *splitter = new QSplitter(Qt::Horizontal, central);
     splitter->setObjectName(QStringLiteral("Splitter2"));
@@ -52,6 +54,7 @@ TForm2::TForm2(Station &station, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_topBar);
+    layout->addWidget(m_noticePanel);
     layout->addWidget(splitter, 1);
     setCentralWidget(central);
     buildStatusBar();
@@ -111,6 +114,10 @@ void TForm2::connectStation() {
     connect(&station, &Station::errorRaised, this, [this](const QString &message) { MessageBox::error(this, message); });
     connect(&station, &Station::noticeRequested, this,
             [this](const QString &text) { MessageBox::information(this, text); });
+    // What was told before the window was built is shown as well.
+    for (const StationNotice &notice : station.notices().kept())
+        m_noticePanel->addNotice(notice);
+    connect(&station.notices(), &StationNotices::noticeAdded, m_noticePanel, &NoticePanel::addNotice);
 
     m_topBar->setClockText(station.clockText());
     m_topBar->setRefTimeText(station.reception().refTimeText());

@@ -11,6 +11,7 @@
 
 struct StatusTexts;
 class IconListPanel;
+class NoticePanel;
 class QLabel;
 class Station;
 class TopBar;
@@ -18,8 +19,9 @@ class TreePane;
 
 // The monitoring main window `Form2`: a thin window over the station. It lays out the top bar,
 // the group tree pane, the icon list pane and the status bar, forwards the user's commands to the
-// station, shows what the station reports (errors and notices in message boxes) and hands the
-// commands of the other windows on as signals.
+// station, shows what the station reports (errors of the user's own commands in message boxes,
+// problems it met on its own in the notice strip above the lists, without stopping anything) and
+// hands the commands of the other windows on as signals.
 class TForm2 final : public QMainWindow {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TForm2)
@@ -37,6 +39,7 @@ public:
     TopBar *topBar() const { return m_topBar; }
     TreePane *treePane() const { return m_treePane; }
     IconListPanel *iconListPanel() const { return m_iconListPanel; }
+    NoticePanel *noticePanel() const { return m_noticePanel; }
 
     // The menus copy the outlet window's button states from this source (see OutletButtons).
     void setOutletButtonsSource(const std::function<OutletButtons(int row)> &source);
@@ -99,6 +102,7 @@ private:
     TopBar *m_topBar = nullptr;
     TreePane *m_treePane = nullptr;
     IconListPanel *m_iconListPanel = nullptr;
+    NoticePanel *m_noticePanel = nullptr;
     std::array<QLabel *, StatusPanelCount> m_statusPanels{};
     int m_lastWindowState = 0;
     bool m_exiting = false;

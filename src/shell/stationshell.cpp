@@ -15,6 +15,7 @@
 #include "platform/soundplayer.h"
 #include "reception/debuginjector.h"
 #include "reception/station.h"
+#include "reception/stationnotices.h"
 #include "shell/form1.h"
 #include "shell/form8.h"
 #include "shell/form9.h"
@@ -40,6 +41,8 @@ StationShell::StationShell(const BasePath &base, const Clock *clock, QObject *pa
     // is written, before the window is built on those settings.
     m_station = std::make_unique<Station>(base, clock);
     m_station->soundPlayer().setBeepHook([] { QApplication::beep(); });
+    // Before start: a log folder that refuses "アプリの起動" is told from the icon as well.
+    connect(&m_station->notices(), &StationNotices::noticeAdded, m_tray.get(), &TrayIcon::showNotice);
     m_station->start();
     m_form2 = std::make_unique<TForm2>(*m_station);
     auto *detailGrid = new DetailGrid(*m_station);

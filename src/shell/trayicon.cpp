@@ -1,6 +1,7 @@
 #include "shell/trayicon.h"
 
 #include "dialogs/pictures.h"
+#include "reception/stationnotices.h"
 
 #include <QAction>
 #include <QCursor>
@@ -46,4 +47,11 @@ void TrayIcon::trayCallback(QSystemTrayIcon::ActivationReason reason) {
     if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::Context)
         return;
     m_menu->popup(QCursor::pos());
+}
+
+void TrayIcon::showNotice(const StationNotice &notice) {
+    // Without a tray the icon is put in only to wait for one; a balloon would float at no icon.
+    if (!m_icon.isVisible() || !QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    m_icon.showMessage(QStringLiteral("ZOT-OWL v3"), notice.text, QSystemTrayIcon::Warning);
 }

@@ -5,12 +5,15 @@
 
 #include <memory>
 
+struct StationNotice;
 class QAction;
 class QMenu;
 
 // The station's icon in the notification area: the application icon with an empty tip and the
 // menu PopupMenu1 ("元のサイズに戻す(&R)", a separator, "終了(&Q)"). A left or a right button
 // press on the icon opens the menu at the pointer; everything else the icon reports is ignored.
+// A problem the station met on its own pops up from the icon as a warning balloon, so that it is
+// seen while the main window is hidden in the tray.
 class TrayIcon final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TrayIcon)
@@ -31,6 +34,8 @@ public:
 public slots:
     // The icon's notification: opens the menu for a button press, ignores the rest.
     void trayCallback(QSystemTrayIcon::ActivationReason reason);
+    // A warning balloon titled "ZOT-OWL v3" with the notice's text, when a tray shows the icon.
+    void showNotice(const StationNotice &notice);
 
 signals:
     void restoreRequested(); // "元のサイズに戻す(&R)"
