@@ -4,6 +4,8 @@
 #include "dialogs/form7.h"
 #include "form2fixture.h"
 #include "mainwindow/detailgrid.h"
+#include "mainwindow/noticepanel.h"
+#include "reception/stationnotices.h"
 #include "shell/form8.h"
 #include "shell/form9.h"
 
@@ -238,6 +240,22 @@ TEST_F(AccessibilityTest, EveryTabCarriesOnlyNamedControls) {
             EXPECT_EQ(namingProblems(window), QStringList()) << tabs->tabText(i).toStdString();
         }
     }
+}
+
+// The notice strip, once a problem shows in it: its button named after its caption, its list
+// named, and each notice read whole, line breaks and all.
+TEST_F(AccessibilityTest, TheNoticeStripReadsItsNotices) {
+    const QString text = QStringLiteral("zotowl.dat を最後まで読めません。\n読み込めた分で起動します。");
+    station().notices().tell(text);
+    ASSERT_TRUE(form->noticePanel()->isVisible());
+
+    EXPECT_EQ(namingProblems(form.get()), QStringList());
+    EXPECT_EQ(hiddenValues(form.get()), QStringList());
+    EXPECT_NE(findByName(form.get(), QAccessible::PushButton, QStringLiteral("閉じる")), nullptr);
+    QAccessibleInterface *list = findByName(form.get(), QAccessible::List, QStringLiteral("お知らせ一覧"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->childCount(), 1);
+    EXPECT_EQ(list->child(0)->text(QAccessible::Name), QStringLiteral("2024/01/01 12:00:00 ") + text);
 }
 
 TEST_F(AccessibilityTest, ControlsCanBeFoundByTheirCaptions) {

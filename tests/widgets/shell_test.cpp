@@ -13,6 +13,7 @@
 #include "mainwindow/form3.h"
 #include "mainwindow/grouptreeview.h"
 #include "mainwindow/iconlistpanel.h"
+#include "mainwindow/noticepanel.h"
 #include "mainwindow/treepane.h"
 #include "models/grouptreemodel.h"
 #include "reception/debuginjector.h"
@@ -25,6 +26,7 @@
 #include "support/stationrig.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTimer>
@@ -140,6 +142,45 @@ TEST_F(Shell, SplashEndHandsOverToTheMainWindowAndTheStartUpContinuation) {
     EXPECT_EQ(boxes.shown()[0].kind, MessageBox::Information);
     EXPECT_TRUE(boxes.shown()[0].text.startsWith(QStringLiteral("監視登録データがありません。")));
     EXPECT_FALSE(shell->hasEnded());
+}
+
+// An unattended start (START.AUTO=1) over a device file it cannot read whole: the problem is
+// listed in the main window's strip and monitoring starts, with no box that waits for a click.
+// Boxes are not scripted here: a watcher closes any modal window that opens and remembers it.
+TEST_F(Shell, AnUnattendedStartListsWhatItCouldNotReadAndWaitsForNoBox) {
+    rig.writeSettings({}, {QStringLiteral("[START]"), QStringLiteral("AUTO=1")});
+    DeviceConfigLines device;
+    device.mac = QStringLiteral("02:A7:C4:00:00:01");
+    rig.writeRegistry({{1, device}});
+    QFile deviceFile(rig.path(QStringLiteral("zotowl.dat")));
+    ASSERT_TRUE(deviceFile.open(QIODevice::Append));
+    ASSERT_EQ(deviceFile.write("\x81\x7f\r\n"), 4);
+    deviceFile.close();
+    QStringList modalWindows;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&modalWindows] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            modalWindows << modal->objectName() + QLatin1Char(' ') + QString::fromLatin1(modal->metaObject()->className());
+            MessageBox::closeAll();
+            modal->close();
+        }
+    });
+    watcher.start(20);
+
+    shell = std::make_unique<StationShell>(BasePath(rig.base()), &rig.clock);
+    shell->start();
+    endSplash();
+    ASSERT_TRUE(waitUntil([&] { return shell->station().monitoring(); }));
+    QCoreApplication::processEvents();
+
+    NoticePanel *panel = shell->form2().noticePanel();
+    EXPECT_TRUE(panel->isVisible());
+    const QStringList lines = panel->lines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("読み込めた分で起動します"))) << qPrintable(lines[0]);
+    EXPECT_TRUE(modalWindows.isEmpty()) << qPrintable(modalWindows.join(QLatin1Char('\n')));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(shell->station().listeningPort(), rig.port);
 }
 
 TEST_F(Shell, TrayRestoreBringsTheMainWindowBackInItsLastState) {
