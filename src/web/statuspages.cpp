@@ -313,17 +313,26 @@ void writeLiveFamilies(const StatusSnapshot &totals, const std::vector<LiveDevic
         out.append(digits, end - digits);
         out += '\n';
     }
-    const auto total = [&out](const char *name, const char *help, quint64 value) {
-        writeFamily(out, name, "counter", help);
+    const auto figure = [&out](const char *name, const char *type, const char *help, quint64 value) {
+        writeFamily(out, name, type, help);
         out += name;
         out += ' ';
         out += QByteArray::number(value);
         out += '\n';
     };
+    const auto total = [&figure](const char *name, const char *help, quint64 value) {
+        figure(name, "counter", help, value);
+    };
     total("zotowl_datagrams_received_total", "Datagrams received on the notification port.", totals.datagramsReceived);
     total("zotowl_datagrams_dropped_total", "Datagrams dropped as not from a controller.", totals.datagramsDropped);
     total("zotowl_mails_sent_total", "Mails the SMTP server accepted.", totals.mailsSent);
     total("zotowl_mails_failed_total", "Mails that could not be sent.", totals.mailsFailed);
+    figure("zotowl_log_write_failing", "gauge", "1 while the log folder takes no lines and they are kept in memory.",
+           totals.logWriteFailing ? 1 : 0);
+    figure("zotowl_log_lines_queued", "gauge", "Log lines kept in memory until the log folder takes them.",
+           totals.logLinesQueued);
+    total("zotowl_log_lines_dropped_total", "Log lines given up while the log folder took none.", totals.logLinesDropped);
+    total("zotowl_log_write_outages_total", "Times the log folder stopped taking lines.", totals.logWriteOutages);
     writeFamily(out, "zotowl_monitoring", "gauge", "1 while monitoring runs.");
     out += totals.monitoring ? "zotowl_monitoring 1\n" : "zotowl_monitoring 0\n";
 }

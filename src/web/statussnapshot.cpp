@@ -3,6 +3,7 @@
 #include "data/devicetables.h"
 #include "data/texthelpers.h"
 #include "evaluation/evaluator.h"
+#include "evaluation/logfiles.h"
 #include "evaluation/mailsend.h"
 #include "evaluation/statecode.h"
 #include "models/grouptreemodel.h"
@@ -182,6 +183,11 @@ StatusSnapshot StatusCache::totals() const {
     snapshot.datagramsDropped = m_station.reception().datagramsDropped();
     snapshot.mailsSent = m_station.mailSend().mailsSent();
     snapshot.mailsFailed = m_station.mailSend().mailsFailed();
+    const LogFiles &logs = m_station.logFiles();
+    snapshot.logWriteFailing = logs.failing();
+    snapshot.logLinesQueued = quint64(logs.queuedLines());
+    snapshot.logLinesDropped = quint64(logs.droppedLines());
+    snapshot.logWriteOutages = quint64(logs.outages());
     return snapshot;
 }
 

@@ -54,6 +54,12 @@ struct StatusSnapshot {
     quint64 datagramsDropped = 0;
     quint64 mailsSent = 0;
     quint64 mailsFailed = 0;
+    // The log files' outage figures: whether lines are being kept because the folder takes none,
+    // how many are kept now, and since start how many were given up and how many outages began.
+    bool logWriteFailing = false;
+    quint64 logLinesQueued = 0;
+    quint64 logLinesDropped = 0;
+    quint64 logWriteOutages = 0;
 
     int deviceCount() const;
 };

@@ -1,5 +1,6 @@
 #include "httpclient.h"
 
+#include "evaluation/logfiles.h"
 #include "evaluation/mailsend.h"
 #include "models/iconlistmodel.h"
 #include "reception/receptionhandler.h"
@@ -9,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -241,6 +244,89 @@ TEST_F(StatusServerTest, DroppedDatagramsAndMailsAreCounted) {
     for (const char *line : {"zotowl_datagrams_received_total 2\n", "zotowl_datagrams_dropped_total 1\n",
                              "zotowl_mails_sent_total 1\n", "zotowl_mails_failed_total 1\n"})
         EXPECT_TRUE(text.contains(QLatin1String(line))) << line << text.toStdString();
+}
+
+// The log files' outage shows in /metrics while it lasts and in the totals after it: a folder
+// that takes nothing keeps the lines, and a single file that alone refuses has its line given up.
+TEST(StatusServer, LogWriteOutagesShowInTheMetrics) {
+    Rig rig;
+    const QString logs = rig.path(QStringLiteral("logs"));
+    ASSERT_TRUE(QDir().mkpath(logs));
+    rig.writeSettings();
+    QStringList ini = rig.fileLines(QStringLiteral("zotowl.Ini"));
+    ini.replaceInStrings(QStringLiteral("DIR=") + rig.dir.path(), QStringLiteral("DIR=") + logs);
+    sjis::writeLinesAtomically(rig.path(QStringLiteral("zotowl.Ini")), ini);
+    DeviceConfigLines device;
+    device.mac = DatagramBuilder::macText(DatagramBuilder::simulatedMac(1));
+    device.logFlags = QStringLiteral("11000000"); // a CSV file each for outlets 1 and 2
+    rig.writeRegistry({{1, device}});
+    Station &station = rig.boot();
+    StatusServer server(station);
+    ASSERT_TRUE(server.start(QHostAddress::LocalHost, 0));
+    ASSERT_TRUE(station.OwlStart());
+    const QByteArray datagram = DatagramBuilder::notification(fourOutletStatus(1));
+    ASSERT_TRUE(rig.send(datagram));
+
+    struct Figures {
+        QByteArray failing, queued, dropped, outages;
+    };
+    const auto scrape = [&] {
+        // A fresh build, not one shared from a scrape a moment ago.
+        server.publisher().dropFinishedBodies();
+        const QByteArray text = httpclient::get(server.port(), "/metrics").body;
+        const auto value = [&text](const QByteArray &name) {
+            const qsizetype at = text.indexOf("\n" + name + ' ');
+            return at < 0 ? QByteArray("missing") : text.mid(at + name.size() + 2, text.indexOf('\n', at + 1) - at - name.size() - 2);
+        };
+        for (const char *family : {"zotowl_log_write_failing gauge", "zotowl_log_lines_queued gauge",
+                                   "zotowl_log_lines_dropped_total counter", "zotowl_log_write_outages_total counter"})
+            EXPECT_TRUE(text.contains(QByteArray("# TYPE ") + family + '\n')) << family;
+        return Figures{value("zotowl_log_write_failing"), value("zotowl_log_lines_queued"),
+                       value("zotowl_log_lines_dropped_total"), value("zotowl_log_write_outages_total")};
+    };
+    const auto expectFigures = [](const Figures &got, const Figures &expected) {
+        EXPECT_EQ(got.failing, expected.failing);
+        EXPECT_EQ(got.queued, expected.queued);
+        EXPECT_EQ(got.dropped, expected.dropped);
+        EXPECT_EQ(got.outages, expected.outages);
+    };
+    {
+        SCOPED_TRACE("writing works");
+        expectFigures(scrape(), {"0", "0", "0", "0"});
+    }
+
+    // A plain file where the folder was: nothing can be created under it.
+    ASSERT_TRUE(QDir(logs).removeRecursively());
+    QFile blocker(logs);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(rig.send(datagram));
+    const int queued = station.logFiles().queuedLines();
+    ASSERT_GE(queued, 6); // two CSV lines a datagram at least
+    {
+        SCOPED_TRACE("folder is a plain file");
+        expectFigures(scrape(), {"1", QByteArray::number(queued), "0", "1"});
+    }
+
+    ASSERT_TRUE(QFile::remove(logs));
+    ASSERT_TRUE(QDir().mkpath(logs));
+    station.logFiles().retryBacklog();
+    {
+        SCOPED_TRACE("folder repaired");
+        expectFigures(scrape(), {"0", "0", "0", "1"});
+    }
+
+    // A folder where outlet 1's file should be: that file alone refuses, so its line is given up
+    // once outlet 2's line gets through.
+    const QString outletOneFile = logs + QStringLiteral("/d00101240101.csv");
+    ASSERT_TRUE(QFile::remove(outletOneFile) && QDir().mkdir(outletOneFile));
+    ASSERT_TRUE(rig.send(datagram));
+    station.logFiles().retryBacklog();
+    {
+        SCOPED_TRACE("one file refuses");
+        expectFigures(scrape(), {"0", "0", "1", "2"});
+    }
 }
 
 TEST_F(StatusServerTest, OnlyGetOnTheThreePathsIsAnswered) {
