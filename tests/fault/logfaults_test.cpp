@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <sys/resource.h>
@@ -423,6 +424,56 @@ TEST(StationLogFolder, ReceptionGoesOnWhileTheFolderIsMissing) {
     EXPECT_TRUE(rig.notices.value(1).contains(QStringLiteral("再開"))) << qPrintable(rig.notices.value(1));
     EXPECT_TRUE(rig.errors.isEmpty());
     EXPECT_TRUE(QFile::exists(csv));
+}
+
+// A station whose log folder cannot be made (it would lie under a plain file) tells so as soon as
+// "アプリの起動" is refused, also in the fallback file of the user's data folder, and starts
+// monitoring all the same; once the folder can be made, the refused lines reach the system log
+// file in the order they came, without waiting for a new one.
+TEST(StationLogFolder, AFolderThatTakesNoLinesAtStartIsToldAtOnceAndCaughtUpLater) {
+    Rig rig;
+    const QString blocker = rig.path(QStringLiteral("blocker"));
+    const QString logs = blocker + QStringLiteral("/logs");
+    {
+        QFile plain(blocker);
+        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    }
+    rig.writeSettings({}, {QStringLiteral("[START]"), QStringLiteral("AUTO=1")});
+    QStringList ini = rig.fileLines(QStringLiteral("zotowl.Ini"));
+    ini.replaceInStrings(QStringLiteral("DIR=") + rig.dir.path(), QStringLiteral("DIR=") + logs);
+    sjis::writeLinesAtomically(rig.path(QStringLiteral("zotowl.Ini")), ini);
+    DeviceConfigLines config;
+    config.mac = DatagramBuilder::macText(DatagramBuilder::simulatedMac(1));
+    rig.writeRegistry({{1, config}});
+
+    Station &station = rig.boot();
+    EXPECT_TRUE(station.monitoring());
+    ASSERT_TRUE(waitUntil([&] { return !rig.notices.isEmpty(); }));
+    ASSERT_EQ(rig.notices.size(), 1);
+    EXPECT_TRUE(rig.notices[0].contains(logs)) << qPrintable(rig.notices[0]);
+    EXPECT_TRUE(rig.errors.isEmpty()) << qPrintable(rig.errors.join(QLatin1Char('\n')));
+
+    // The fallback lies in the test's private data folder, never in the real home.
+    const QString fallback = station.notices().fallbackFilePath();
+    ASSERT_TRUE(fallback.startsWith(qEnvironmentVariable("XDG_DATA_HOME") + QLatin1Char('/'))) << qPrintable(fallback);
+    const QStringList fallbackLines = sjis::readLines(fallback);
+    const QString outageStart = QStringLiteral("(0930) 2024/01/01 12:00:00 ");
+    const auto told = std::find_if(fallbackLines.begin(), fallbackLines.end(), [&](const QString &line) {
+        return line.startsWith(outageStart) && line.contains(logs);
+    });
+    EXPECT_NE(told, fallbackLines.end()) << qPrintable(fallbackLines.join(QLatin1Char('\n')));
+
+    ASSERT_TRUE(QFile::remove(blocker));
+    ASSERT_TRUE(QDir().mkpath(logs));
+    const QString systemLogFile = logFilePath(logs, sysLogFileName(QDate(2024, 1, 1)));
+    ASSERT_TRUE(waitUntil([&] { return rig.notices.size() == 2; }, 3 * LogFiles::retryIntervalMs));
+    EXPECT_TRUE(rig.notices[1].contains(QStringLiteral("再開"))) << qPrintable(rig.notices[1]);
+    ASSERT_TRUE(waitUntil([&] { return sjis::readLines(systemLogFile).size() >= 4; }));
+    const QStringList lines = sjis::readLines(systemLogFile);
+    EXPECT_EQ(lines.value(0), QStringLiteral("(0001) 2024/01/01 12:00:00 アプリの起動"));
+    EXPECT_EQ(lines.value(1), QStringLiteral("(0010) 2024/01/01 12:00:00 監視開始"));
+    EXPECT_TRUE(lines.value(2).startsWith(outageStart)) << qPrintable(lines.join(QLatin1Char('\n')));
+    EXPECT_TRUE(lines.value(3).startsWith(QStringLiteral("(0931) 2024/01/01 12:00:00 "))) << qPrintable(lines.join('\n'));
 }
 
 } // namespace
