@@ -27,7 +27,13 @@ public slots:
     void addNotice(const StationNotice &notice);
     void dismiss();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    // As high as its notices, up to MaxListHeight, so the lists below keep the rest of the window.
+    void fitListHeight();
+
     QListWidget *m_list = nullptr;
     QPushButton *m_close = nullptr;
 };

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QListWidget>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -39,6 +40,12 @@ protected:
     QString logs() const { return rig.path(QStringLiteral("logs")); }
     QString deviceFile() const { return rig.path(QStringLiteral("zotowl.dat")); }
     NoticePanel *panel() const { return form->noticePanel(); }
+
+    // A layout request climbs one parent per turn of the loop: list, strip, window.
+    static void settleLayout() {
+        for (int turn = 0; turn < 4; ++turn)
+            QCoreApplication::processEvents();
+    }
 };
 
 TEST_F(Notices, AStartUpProblemIsListedWithoutABoxWhileMonitoringRuns) {
@@ -83,11 +90,20 @@ TEST_F(Notices, ClosingEmptiesTheStripAndALaterProblemOpensItAgain) {
     ASSERT_TRUE(QFile::remove(logs()));
 }
 
-TEST_F(Notices, TheNewestComesFirstAndOnlyTheLastHundredAreKept) {
+// One notice takes a line or two of the window, not the strip's full height; many are scrolled
+// within it. The newest comes first, and only the last hundred are kept.
+TEST_F(Notices, TheStripGrowsWithItsNoticesUpToItsBoundNewestFirst) {
     boot({});
+    form->show();
     ASSERT_FALSE(panel()->isVisible());
-    for (int i = 0; i < StationNotices::MaxKept + 5; ++i)
+    auto *list = child<QListWidget>(QStringLiteral("NoticeList"));
+    station().notices().tell(QStringLiteral("お知らせ 0"));
+    settleLayout();
+    EXPECT_LT(list->height(), NoticePanel::MaxListHeight / 2);
+    for (int i = 1; i < StationNotices::MaxKept + 5; ++i)
         station().notices().tell(QStringLiteral("お知らせ %1").arg(i));
+    settleLayout();
+    EXPECT_EQ(list->height(), NoticePanel::MaxListHeight);
 
     const QStringList lines = panel()->lines();
     ASSERT_EQ(lines.size(), StationNotices::MaxKept);
