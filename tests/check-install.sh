@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs the built program into a temporary prefix, starts the installed program without a
-# display, then builds the Debian package and checks what it declares and holds.
+# display, then builds the Debian package and checks what it declares and holds, and that Debian's
+# package checker finds no error in it.
 set -eu
 build=${1:?build folder}
 work=$(mktemp -d)
@@ -49,4 +50,16 @@ for f in ./usr/bin/zotowl ./usr/bin/zotowl-sim ./usr/share/applications/zotowl.d
          ./usr/share/doc/zotowl/README.md; do
   echo "$contents" | grep -q " $f\$" || fail "$f not in the package"
 done
+for f in ./usr/share/man/man1/zotowl.1.gz ./usr/share/man/man1/zotowl-sim.1.gz \
+         ./usr/share/doc/zotowl/copyright ./usr/share/doc/zotowl/changelog.gz; do
+  echo "$contents" | grep -q " $f\$" || fail "$f not in the package"
+done
+
+# Debian's package checker: errors fail the check; warnings and notes are shown (README lists
+# the ones that stay and why).
+command -v lintian >/dev/null || fail "lintian is not installed (scripts/install-deps installs it)"
+lintian_status=0
+lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || lintian_status=$?
+cat "$work/lintian.log"
+[ "$lintian_status" -eq 0 ] || fail "lintian reports errors (or could not read the package)"
 echo "installed layout, installed program and package are as expected: $(basename "$deb")"
