@@ -379,10 +379,8 @@ TEST(StationLogFolder, ReceptionGoesOnWhileTheFolderIsMissing) {
     Rig rig;
     const QString logs = rig.path(QStringLiteral("logs"));
     ASSERT_TRUE(QDir().mkpath(logs));
+    rig.logFolder = logs;
     rig.writeSettings();
-    QStringList ini = rig.fileLines(QStringLiteral("zotowl.Ini"));
-    ini.replaceInStrings(QStringLiteral("DIR=") + rig.dir.path(), QStringLiteral("DIR=") + logs);
-    sjis::writeLinesAtomically(rig.path(QStringLiteral("zotowl.Ini")), ini);
     DeviceConfigLines config;
     config.mac = DatagramBuilder::macText(DatagramBuilder::simulatedMac(1));
     config.notifyFlags = QStringLiteral("11110000 11110000");
@@ -438,10 +436,8 @@ TEST(StationLogFolder, AFolderThatTakesNoLinesAtStartIsToldAtOnceAndCaughtUpLate
         QFile plain(blocker);
         ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     }
+    rig.logFolder = logs;
     rig.writeSettings({}, {QStringLiteral("[START]"), QStringLiteral("AUTO=1")});
-    QStringList ini = rig.fileLines(QStringLiteral("zotowl.Ini"));
-    ini.replaceInStrings(QStringLiteral("DIR=") + rig.dir.path(), QStringLiteral("DIR=") + logs);
-    sjis::writeLinesAtomically(rig.path(QStringLiteral("zotowl.Ini")), ini);
     DeviceConfigLines config;
     config.mac = DatagramBuilder::macText(DatagramBuilder::simulatedMac(1));
     rig.writeRegistry({{1, config}});

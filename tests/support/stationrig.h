@@ -120,7 +120,8 @@ public:
     // Settings file lines; a port is always given so no test touches 5000.
     void writeSettings(const QStringList &extraSystemLines = {}, const QStringList &otherSections = {}) {
         port = freeUdpPort();
-        QStringList lines{QStringLiteral("[LOG]"), QStringLiteral("DIR=") + dir.path(), QStringLiteral("[SYSTEM]"),
+        QStringList lines{QStringLiteral("[LOG]"), QStringLiteral("DIR=") + (logFolder.isEmpty() ? dir.path() : logFolder),
+                          QStringLiteral("[SYSTEM]"),
                           QStringLiteral("PORT=") + QString::number(port)};
         lines << extraSystemLines << QStringLiteral("[SYSLOG]") << QStringLiteral("SAVE=1") << otherSections;
         sjis::writeLinesAtomically(path(QStringLiteral("zotowl.Ini")), lines);
@@ -174,6 +175,7 @@ public:
     QStringList fileLines(const QString &name) const { return sjis::readLines(path(name)); }
 
     QTemporaryDir dir;
+    QString logFolder; // LOG.DIR that writeSettings writes; the rig's folder when empty
     ManualClock clock;
     quint16 port = 0;
     std::unique_ptr<Station> station;

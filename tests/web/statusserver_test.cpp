@@ -252,10 +252,8 @@ TEST(StatusServer, LogWriteOutagesShowInTheMetrics) {
     Rig rig;
     const QString logs = rig.path(QStringLiteral("logs"));
     ASSERT_TRUE(QDir().mkpath(logs));
+    rig.logFolder = logs;
     rig.writeSettings();
-    QStringList ini = rig.fileLines(QStringLiteral("zotowl.Ini"));
-    ini.replaceInStrings(QStringLiteral("DIR=") + rig.dir.path(), QStringLiteral("DIR=") + logs);
-    sjis::writeLinesAtomically(rig.path(QStringLiteral("zotowl.Ini")), ini);
     DeviceConfigLines device;
     device.mac = DatagramBuilder::macText(DatagramBuilder::simulatedMac(1));
     device.logFlags = QStringLiteral("11000000"); // a CSV file each for outlets 1 and 2

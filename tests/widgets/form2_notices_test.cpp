@@ -23,10 +23,8 @@ protected:
     // then spoilt by a line that is not Shift-JIS: start-up reads what it can and tells the rest.
     void bootWithUnreadableDeviceFile() {
         ASSERT_TRUE(QDir().mkpath(logs()));
+        rig.logFolder = logs();
         rig.writeSettings({}, {QStringLiteral("[START]"), QStringLiteral("AUTO=1")});
-        QStringList ini = rig.fileLines(QStringLiteral("zotowl.Ini"));
-        ini.replaceInStrings(QStringLiteral("DIR=") + rig.dir.path(), QStringLiteral("DIR=") + logs());
-        sjis::writeLinesAtomically(rig.path(QStringLiteral("zotowl.Ini")), ini);
         rig.writeRegistry({{1, device(1)}});
         QFile file(deviceFile());
         ASSERT_TRUE(file.open(QIODevice::Append));
