@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 
 namespace {
@@ -45,6 +46,29 @@ int fourDigits(const QString &text, int at) {
     return value;
 }
 
+// The notify flags (1-based positions) and the sound of a kind that has them.
+struct NotifySwitches {
+    int soundFlag;
+    int mailFlag;
+    SoundKind sound;
+};
+
+std::optional<NotifySwitches> notifySwitches(AnnouncementKind kind) {
+    switch (kind) {
+    case AnnouncementKind::Caution:
+        return NotifySwitches{10, 1, SoundKind::Caution};
+    case AnnouncementKind::Alarm:
+        return NotifySwitches{11, 2, SoundKind::Alarm};
+    case AnnouncementKind::Recovery:
+        return NotifySwitches{12, 3, SoundKind::Recovery};
+    case AnnouncementKind::TimeOut:
+        return NotifySwitches{13, 4, SoundKind::TimeOut};
+    case AnnouncementKind::Noted:
+        break;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 // The state codes and names of a device row, valid while RowKey::codesRevision holds.
@@ -77,6 +101,9 @@ Evaluator::Evaluator(DeviceTables &tables, const Settings &settings, const Clock
     for (int image = 0; image < IconListModel::PictureCount; ++image)
         stateTexts << statecode::iconStateText(image, QString());
     m_icons.setStateTexts(stateTexts);
+    m_announcements.subscribe([this](const Announcement &a) { logAnnouncement(a); });
+    m_announcements.subscribe([this](const Announcement &a) { soundAnnouncement(a); });
+    m_announcements.subscribe([this](const Announcement &a) { collectMailLine(a); });
 }
 
 Evaluator::~Evaluator() = default;
@@ -204,54 +231,41 @@ void Evaluator::playSound(SoundKind kind) {
 }
 
 void Evaluator::announce(int row, int o, int prev, int next) {
-    const CellTable &grid = m_tables.StringGrid1;
-    const QString nextText = IconStateText(next, row);
-    m_systemLog.SysLoging(200, QStringLiteral("ID") + ZeroPad(row, 3) + QStringLiteral(" Outlet") +
-                                   QString::number(o) + QLatin1Char(' ') + nextText);
+    m_announcements.publish(Announcement{row, o, prev, next, IconStateText(prev, row), IconStateText(next, row),
+                                         announcementKind(prev, next), m_clock.now()});
+}
 
+void Evaluator::logAnnouncement(const Announcement &announcement) {
+    m_systemLog.SysLoging(200, QStringLiteral("ID") + ZeroPad(announcement.row, 3) + QStringLiteral(" Outlet") +
+                                   QString::number(announcement.outlet) + QLatin1Char(' ') + announcement.nextText);
+}
+
+bool Evaluator::notifyFlag(int row, int position) const {
+    return flagAt(m_tables.StringGrid1.cell(DeviceColumn::NotifyFlags, row), position);
+}
+
+void Evaluator::soundAnnouncement(const Announcement &announcement) {
+    const std::optional<NotifySwitches> switches = notifySwitches(announcement.kind);
+    if (switches && notifyFlag(announcement.row, switches->soundFlag))
+        playSound(switches->sound);
+}
+
+void Evaluator::collectMailLine(const Announcement &announcement) {
+    const int row = announcement.row;
+    const std::optional<NotifySwitches> switches = notifySwitches(announcement.kind);
+    if (!switches || !notifyFlag(row, switches->mailFlag) || !rowCached(row))
+        return;
     // Columns of the mail line are counted in Shift-JIS byte positions.
-    QString prevText = IconStateText(prev, row);
+    QString prevText = announcement.previousText;
     const qsizetype bracket = prevText.indexOf(QLatin1Char('('));
     if (bracket >= 0)
         prevText.truncate(bracket);
     const QString blanks(20, QLatin1Char(' '));
-    const QString mailLine = QString::number(o) + QStringLiteral(": ") + sjis::padToBytes(nextText + blanks, 20) +
-                             QStringLiteral("<- ") + sjis::padToBytes(prevText + blanks, 12) +
-                             CsvField(grid.cell(DeviceColumn::OutletNames, row), o);
-
-    const QString flags = grid.cell(DeviceColumn::NotifyFlags, row) + QString(19, QLatin1Char('0'));
-    bool mail = false;
-    switch (next) {
-    case 0:
-    case 3:
-        if (prev <= 8) {
-            if (flagAt(flags, 12))
-                playSound(SoundKind::Recovery);
-            mail = flagAt(flags, 3);
-        }
-        break;
-    case 1:
-    case 4:
-        if (flagAt(flags, 10))
-            playSound(SoundKind::Caution);
-        mail = flagAt(flags, 1);
-        break;
-    case 2:
-    case 5:
-        if (flagAt(flags, 11))
-            playSound(SoundKind::Alarm);
-        mail = flagAt(flags, 2);
-        break;
-    case 8:
-        if (flagAt(flags, 13))
-            playSound(SoundKind::TimeOut);
-        mail = flagAt(flags, 4);
-        break;
-    default:
-        break;
-    }
-    if (mail && rowCached(row))
-        m_mailBodies[size_t(row)].append(mailLine);
+    m_mailBodies[size_t(row)].append(
+        QString::number(announcement.outlet) + QStringLiteral(": ") +
+        sjis::padToBytes(announcement.nextText + blanks, 20) + QStringLiteral("<- ") +
+        sjis::padToBytes(prevText + blanks, 12) +
+        CsvField(m_tables.StringGrid1.cell(DeviceColumn::OutletNames, row), announcement.outlet));
 }
 
 bool Evaluator::modelInSync() const { return m_icons.revision() == m_modelSeen; }

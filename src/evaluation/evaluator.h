@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/settings.h"
+#include "evaluation/announcement.h"
 #include "models/iconlistmodel.h"
 
 #include <QList>
@@ -38,8 +39,12 @@ struct StatusTexts {
 };
 
 // State evaluation of every displayed outlet: the icon list's filtered rebuild, the icon refresh
-// with its announcements (system log, sound, mail line), the counters, the status-bar texts and
-// the time-out sweep.
+// with its announcements, the counters, the status-bar texts and the time-out sweep.
+//
+// Every change of an outlet's announced state is published at `announcements()`. The evaluator
+// subscribes first, in this order: the system-log line (code 200), the sound its kind calls for
+// when the device's notify flags ask for it, the mail line into the device's body when they ask
+// for a mail. Whoever subscribes later hears each change after those three ran.
 //
 // The filtered rebuild behaves as if every icon were removed and added again with picture 9 and
 // refreshed, but it only re-evaluates device rows whose cells changed, whose time-out started,
@@ -60,6 +65,7 @@ public:
     // Announcements (column 18, system log, sounds, mail lines) happen only while monitoring runs.
     void setMonitoring(bool running);
     bool monitoring() const { return m_monitoring; }
+    AnnouncementPoint &announcements() { return m_announcements; }
 
     QString OutletStateCode(int row, int o) const;
     // Whether device row `row` is silent now: every code OutletStateCode gives it is a time-out code.
@@ -136,6 +142,11 @@ private:
     // its announcements and the write-back of column 18.
     void checkIcon(int row, int o, const QString &code, IconItem &icon);
     void announce(int row, int o, int prev, int next);
+    // The three subscribers of the announcement point, in the order they subscribe.
+    void logAnnouncement(const Announcement &announcement);
+    void soundAnnouncement(const Announcement &announcement);
+    void collectMailLine(const Announcement &announcement);
+    bool notifyFlag(int row, int position) const;
     void playSound(SoundKind kind);
     void writeIconStates(int row, const QString &text);
     // Re-evaluates one row as the rebuild would; returns the icons the row shows.
@@ -159,6 +170,7 @@ private:
     SystemLog &m_systemLog;
     SoundPlayer &m_sound;
     bool m_monitoring = false;
+    AnnouncementPoint m_announcements;
 
     mutable std::vector<RowKey> m_keys;
     mutable std::vector<RowCodes> m_codes;

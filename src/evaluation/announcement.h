@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+// What an announced change of an outlet's state calls for. Caution, alarm, recovery and time-out
+// each have their own sound and mail switch in the device's notify flags; a change that is only
+// noted (power on/off, undetermined, a return to normal from an undetermined state) is logged and
+// nothing else.
+enum class AnnouncementKind { Caution, Alarm, Recovery, TimeOut, Noted };
+
+// The kind of a change of the announced state (icon picture) from `previous` to `next`.
+AnnouncementKind announcementKind(int previous, int next);
+
+// One change of an outlet's announced state (column 18) while monitoring runs.
+struct Announcement {
+    int row = 0;
+    int outlet = 0;
+    int previous = 0; // icon pictures: 0/3 normal, 1/4 caution, 2/5 alarm, 6 off, 7 on, 8 time-out, 9 unknown
+    int next = 0;
+    QString previousText; // the state texts as the icon list's tip shows them
+    QString nextText;
+    AnnouncementKind kind = AnnouncementKind::Noted;
+    QDateTime when;
+};
+
+// The one place state changes are published. Subscribers are called one after another, in the
+// order they subscribed, each seeing what the earlier ones did. The evaluator subscribes first,
+// in this order: the system-log line, the sound, the mail line into the device's body.
+// A subscriber must not subscribe others while a publication runs.
+class AnnouncementPoint {
+public:
+    using Subscriber = std::function<void(const Announcement &)>;
+
+    void subscribe(Subscriber subscriber);
+    void publish(const Announcement &announcement) const;
+
+private:
+    std::vector<Subscriber> m_subscribers;
+};
