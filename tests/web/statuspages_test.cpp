@@ -120,6 +120,10 @@ TEST(StatusPages, EscapingRules) {
         {QStringLiteral("a\\b"), QStringLiteral("a\\b"), QStringLiteral("a\\\\b")},
         {QStringLiteral("a\nb"), QStringLiteral("a\nb"), QStringLiteral("a\\nb")},
         {QStringLiteral("<i>&'"), QStringLiteral("&lt;i&gt;&amp;&#39;"), QStringLiteral("<i>&'")},
+        // A name a device sent with an escape sequence, DEL and a C1 control: the page shows none of them.
+        {QStringLiteral("A\x1b[31mB\t\x7f" "C\x85" "D"), QStringLiteral("A[31mB\tCD"),
+         QStringLiteral("A\x1b[31mB\t\x7f" "C\x85" "D")},
+        {QStringLiteral("N") + QChar(0) + QStringLiteral("UL"), QStringLiteral("NUL"), QStringLiteral("N") + QChar(0) + QStringLiteral("UL")},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(statuspages::htmlEscaped(c.in), c.html) << c.in.toStdString();
