@@ -1,9 +1,9 @@
 #include "dialogs/devicetelnet.h"
 
-#include "dialogs/form5.h"
-#include "dialogs/form7.h"
-#include "dialogs/messagebox.h"
+#include "dialogs/outletwindow.h"
+#include "dialogs/registrationdialog.h"
 #include "reception/station.h"
+#include "widgetkit/messagebox.h"
 
 DeviceTelnet::DeviceTelnet(Station &station, TForm5 &form5, TForm7 &form7, QObject *parent)
     : QObject(parent), m_station(station), m_form5(form5), m_form7(form7) {

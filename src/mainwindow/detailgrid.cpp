@@ -3,10 +3,10 @@
 #include "evaluation/evaluator.h"
 #include "mainwindow/detailgriddelegate.h"
 #include "mainwindow/detailgridmodel.h"
-#include "mainwindow/windowfonts.h"
 #include "models/grouptreemodel.h"
 #include "platform/clock.h"
 #include "reception/station.h"
+#include "widgetkit/windowfonts.h"
 
 #include <QAbstractButton>
 #include <QEvent>

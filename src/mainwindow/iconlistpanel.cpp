@@ -2,17 +2,17 @@
 
 #include "data/devicetables.h"
 #include "data/texthelpers.h"
-#include "dialogs/pictures.h"
-#include "dialogs/valuepanel.h"
 #include "evaluation/evaluator.h"
 #include "evaluation/systemlog.h"
 #include "mainwindow/delayedlistmirror.h"
 #include "mainwindow/iconitemdelegate.h"
 #include "mainwindow/listlinedelegate.h"
-#include "mainwindow/windowfonts.h"
 #include "models/iconlistmodel.h"
 #include "reception/receptionhandler.h"
 #include "reception/station.h"
+#include "widgetkit/pictures.h"
+#include "widgetkit/valuepanel.h"
+#include "widgetkit/windowfonts.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "mainwindow/topbar.h"
 
-#include "dialogs/pictures.h"
-#include "dialogs/valuepanel.h"
 #include "evaluation/evaluator.h"
-#include "mainwindow/windowfonts.h"
+#include "widgetkit/pictures.h"
+#include "widgetkit/valuepanel.h"
+#include "widgetkit/windowfonts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

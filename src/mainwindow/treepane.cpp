@@ -2,13 +2,13 @@
 
 #include "data/devicetables.h"
 #include "data/texthelpers.h"
-#include "dialogs/messagebox.h"
+#include "dialogs/outletbuttons.h"
 #include "evaluation/fullrebuild.h"
 #include "mainwindow/grouptreeview.h"
-#include "dialogs/outletbuttons.h"
 #include "models/grouptreemodel.h"
 #include "reception/receptionhandler.h"
 #include "reception/station.h"
+#include "widgetkit/messagebox.h"
 
 #include <QComboBox>
 #include <QMenu>

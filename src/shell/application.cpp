@@ -4,8 +4,8 @@
 #include "platform/singleinstancelock.h"
 #include "reception/station.h"
 #include "shell/commandline.h"
-#include "shell/form1.h"
 #include "shell/runstats.h"
+#include "shell/splashwindow.h"
 #include "shell/stationshell.h"
 #include "shell/terminationsignals.h"
 

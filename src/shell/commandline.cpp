@@ -1,6 +1,6 @@
 #include "shell/commandline.h"
 
-#include "shell/form1.h"
+#include "shell/splashwindow.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "shell/trayicon.h"
 
-#include "dialogs/pictures.h"
 #include "reception/stationnotices.h"
+#include "widgetkit/pictures.h"
 
 #include <QAction>
 #include <QCursor>

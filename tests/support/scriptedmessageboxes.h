@@ -3,7 +3,7 @@
 // Scripted message boxes for window tests (link the window layers to use it): while a guard
 // lives no box opens, questions take the queued answers in order, and a question nobody
 // scripted fails the running test instead of waiting for a click that never comes.
-#include "dialogs/messagebox.h"
+#include "widgetkit/messagebox.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "dialogs/form11.h"
-#include "dialogs/form5.h"
-#include "dialogs/form6.h"
-#include "dialogs/form7.h"
-#include "form2fixture.h"
+#include "dialogs/detaildialog.h"
+#include "dialogs/outletwindow.h"
+#include "dialogs/registrationdialog.h"
+#include "dialogs/temperaturechart.h"
 #include "mainwindow/detailgrid.h"
 #include "mainwindow/noticepanel.h"
+#include "mainwindowfixture.h"
 #include "reception/stationnotices.h"
-#include "shell/form8.h"
-#include "shell/form9.h"
+#include "shell/folderdialog.h"
+#include "shell/settingsdialog.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

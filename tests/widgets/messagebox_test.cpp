@@ -1,4 +1,4 @@
-#include "dialogs/messagebox.h"
+#include "widgetkit/messagebox.h"
 
 #include "support/scriptedmessageboxes.h"
 

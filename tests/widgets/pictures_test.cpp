@@ -1,4 +1,4 @@
-#include "dialogs/pictures.h"
+#include "widgetkit/pictures.h"
 
 #include <QImage>
 #include <QPainter>

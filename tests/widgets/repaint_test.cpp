@@ -5,8 +5,8 @@
 #include "mainwindow/delayedlistmirror.h"
 #include "mainwindow/iconitemdelegate.h"
 #include "mainwindow/listlinedelegate.h"
-#include "mainwindow/windowfonts.h"
 #include "mainwindow/repaintthrottle.h"
+#include "widgetkit/windowfonts.h"
 
 #include <QApplication>
 #include <QImage>

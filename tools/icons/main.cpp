@@ -1,7 +1,7 @@
 // Writes the station's application icon as PNG files in the usual hicolor sizes, drawn by the
 // same code as the window icon: OUTPUT/hicolor/NxN/apps/zotowl.png. Run at build time, offscreen.
 
-#include "dialogs/pictures.h"
+#include "widgetkit/pictures.h"
 
 #include <QDir>
 #include <QGuiApplication>

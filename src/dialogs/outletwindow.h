@@ -1,0 +1,91 @@
+#pragma once
+
+#include "dialogs/outletbuttons.h"
+
+#include <QDialog>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class Station;
+
+// TForm7, the outlet window `Form7` "個別情報": one outlet of one registered device, its power buttons
+// (ON/OFF/REBOOT through the device's telnet service), "接続(&C)" (web page or telnet terminal),
+// "詳細(&S)", "編集(&E)" and "閉じる(&X)". Filled from an icon key by listicondata.
+class TForm7 final : public QDialog {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TForm7)
+
+public:
+    using UrlOpener = std::function<bool(const QUrl &url)>;
+    using ProgramStarter = std::function<bool(const QString &program, const QStringList &arguments)>;
+
+    // The terminal that runs the telnet program: started with an argument list, never a command line.
+    static const QString TerminalProgram; // "x-terminal-emulator"
+
+    explicit TForm7(Station &station, QWidget *parent = nullptr);
+
+    int IconRow() const { return m_iconRow; }
+    // The enabled states of "詳細(&S)", "接続(&C)", "編集(&E)" and "閉じる(&X)", for the menus.
+    OutletButtons buttons() const;
+    bool PowerBtnEnabled() const { return m_powerBtnEnabled; }
+
+    // key: row as four digits, a blank, outlet as four digits, a blank and the image index; or
+    // the four row digits alone (device part only). mode 0 shows the window, 1 only fills it.
+    void listicondata(const QString &key, int mode);
+    // 0 disables the three power buttons, 1 enables them, 2 gives them PowerBtnEnabled.
+    void btnmask(int type);
+
+    void BitBtn7Click(); // "ON"
+    void BitBtn8Click(); // "OFF"
+    void BitBtn9Click(); // "REBOOT"
+    void BitBtn4Click(); // "接続(&C)"
+    void BitBtn1Click(); // "詳細(&S)"
+    void BitBtn2Click(); // "編集(&E)"
+    // "接続(&C)" of the main window's menus for a device row.
+    void connectTo(int row);
+
+    // Whether monitoring counts as stopped ("編集(&E)" is offered then); the main window's start
+    // button decides, the station's state when nothing is given.
+    void setMonitoringStoppedProbe(std::function<bool()> probe) { m_monitoringStopped = std::move(probe); }
+    // Test seams for the browser and the terminal.
+    void setUrlOpener(UrlOpener opener) { m_openUrl = std::move(opener); }
+    void setProgramStarter(ProgramStarter starter) { m_startProgram = std::move(starter); }
+
+signals:
+    // A power command for device row: "PON", "POF" or "POR" followed by the outlet number.
+    void powerCommandRequested(int row, const QString &command);
+    void detailRequested(int row);
+    void editRequested(int row);
+
+private:
+    void powerCommand(const QString &verb);
+    // The row read back from "登録ID/アウトレットNo".
+    int shownRow() const;
+
+    Station &m_station;
+    int m_iconRow = 0;
+    int m_outlet = 0;
+    bool m_powerBtnEnabled = false;
+    std::function<bool()> m_monitoringStopped;
+    UrlOpener m_openUrl;
+    ProgramStarter m_startProgram;
+
+    QLabel *m_olImage1 = nullptr;
+    QPushButton *m_bitBtn7 = nullptr;
+    QPushButton *m_bitBtn8 = nullptr;
+    QPushButton *m_bitBtn9 = nullptr;
+    QLabel *m_panel0 = nullptr;
+    QLabel *m_panel1 = nullptr;
+    QLabel *m_panel2 = nullptr;
+    QLabel *m_panel3 = nullptr;
+    QLabel *m_panel4 = nullptr;
+    QLabel *m_panel6 = nullptr;
+    QLabel *m_panel7 = nullptr;
+    QPushButton *m_bitBtn4 = nullptr;
+    QPushButton *m_bitBtn1 = nullptr;
+    QPushButton *m_bitBtn2 = nullptr;
+};
