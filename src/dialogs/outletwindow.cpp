@@ -5,6 +5,7 @@
 #include "dialogs/connecttarget.h"
 #include "dialogs/outletbuttons.h"
 #include "evaluation/statecode.h"
+#include "models/iconlistmodel.h"
 #include "reception/receptionhandler.h"
 #include "reception/station.h"
 #include "widgetkit/messagebox.h"
@@ -119,8 +120,9 @@ TForm7::TForm7(Station &station, QWidget *parent)
 }
 
 void TForm7::listicondata(const QString &key, int mode) {
-    const int row = decimalOr(key.mid(0, 4), 0);
-    const int outlet = decimalOr(key.mid(5, 4), 0);
+    const IconKey iconKey = IconKey::parse(key);
+    const int row = iconKey.row;
+    const int outlet = iconKey.outlet;
     const int image = decimalOr(key.mid(10, 2), 0);
     m_iconRow = row;
     m_outlet = outlet;

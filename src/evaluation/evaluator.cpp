@@ -495,8 +495,9 @@ StatusTexts Evaluator::LvIconClk(const QString &key) const {
     if (key.isEmpty())
         return texts;
     const CellTable &grid = m_tables.StringGrid1;
-    const int row = decimalOr(key.mid(0, 4), 0);
-    const int o = decimalOr(key.mid(5, 4), 0);
+    const IconKey iconKey = IconKey::parse(key);
+    const int row = iconKey.row;
+    const int o = iconKey.outlet;
     const QString code = OutletStateCode(row, o);
     const auto digit = [](int value) { return value == 99 ? 9 : value; };
     const int k = digit(statecode::codeDigit(code, 0));

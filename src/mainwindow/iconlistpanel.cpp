@@ -279,14 +279,14 @@ void IconListPanel::ListView1DblClick() {
     const QString key = focusedLoadKey();
     if (key.isEmpty())
         return;
-    m_outletRow = decimalOr(key.left(4), 0);
+    m_outletRow = IconKey::parse(key).row;
     emit outletWindowRequested(key, 0);
 }
 
 void IconListPanel::PopupMenu2Popup() {
     const QString key = focusedLoadKey();
     if (!key.isEmpty()) {
-        m_outletRow = decimalOr(key.left(4), 0);
+        m_outletRow = IconKey::parse(key).row;
         emit outletWindowRequested(key, 1);
     }
     const OutletButtons buttons = m_outletButtons && m_outletRow > 0

@@ -2,13 +2,18 @@
 
 #include "data/texthelpers.h"
 
+IconKey IconKey::parse(const QString &key) {
+    return {decimalOr(key.mid(0, 4), 0), decimalOr(key.mid(5, 4), 0)};
+}
+
 IconItem IconItem::fromKey(const QString &key, const QString &caption, int image) {
     IconItem item;
     item.caption = caption;
     item.key = key;
     item.image = image;
-    item.row = decimalOr(key.mid(0, 4), 0);
-    item.outlet = decimalOr(key.mid(5, 4), 0);
+    const IconKey parsed = IconKey::parse(key);
+    item.row = parsed.row;
+    item.outlet = parsed.outlet;
     return item;
 }
 

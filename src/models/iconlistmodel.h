@@ -9,6 +9,17 @@
 
 #include <array>
 
+// The device row and outlet an icon key "RRRR OOOO" names: characters 1-4 and 6-9 read as
+// decimal numbers, a part that is no number (or missing) as 0. Text after the key is ignored.
+struct IconKey {
+    int row = 0;
+    int outlet = 0;
+
+    static IconKey parse(const QString &key);
+
+    bool operator==(const IconKey &other) const = default;
+};
+
 // One icon of the icon list: an outlet of a registered device.
 struct IconItem {
     QString caption;

@@ -35,6 +35,29 @@ TEST(IconListModel, KeysAndRolesOfAnIcon) {
     EXPECT_TRUE(model.data(index, Qt::DecorationRole).isValid());
 }
 
+TEST(IconKey, ReadsRowAndOutletOfAKeyAndZeroForWhatIsNoNumber) {
+    const struct {
+        const char *key;
+        IconKey expected;
+    } cases[] = {
+        {"0003 0002", {3, 2}},
+        {"0120 0016", {120, 16}},
+        {"0001 0001 07", {1, 1}}, // the outlet window's key with the picture after it
+        {"0012", {12, 0}},
+        {"0012 7", {12, 7}},
+        {"", {0, 0}},
+        {"ab12 00x1", {0, 0}},
+        {"0005 zz", {5, 0}},
+        {"ID01 0004", {0, 4}},
+    };
+    for (const auto &c : cases) {
+        const IconKey parsed = IconKey::parse(QString::fromLatin1(c.key));
+        EXPECT_EQ(parsed.row, c.expected.row) << c.key;
+        EXPECT_EQ(parsed.outlet, c.expected.outlet) << c.key;
+    }
+    EXPECT_EQ(IconKey::parse(IconListModel::keyOf(87, 9)), (IconKey{87, 9}));
+}
+
 TEST(IconListModel, LookupFindsTheFirstIconOfAKeyAfterEveryChange) {
     IconListModel model;
     model.append(icon(1, 1));
