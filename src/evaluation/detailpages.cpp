@@ -70,11 +70,6 @@ DetailColour DetailPage::colourOf(int column, const QString &text) {
     return words.value(text, DetailColour::Normal);
 }
 
-const QStringList DetailPages::PageNames{
-    QStringLiteral("状態表示"), QStringLiteral("アウトレット"), QStringLiteral("温度監視"), QStringLiteral("ネットワーク"),
-    QStringLiteral("設定内容"), QStringLiteral("ログ記録"),     QStringLiteral("メモ"),
-};
-
 DetailPages::DetailPages(const DeviceTables &tables, StateCode stateCode)
     : m_tables(tables), m_stateCode(std::move(stateCode)) {}
 
@@ -108,24 +103,33 @@ QString DetailPages::stateWord(const QString &code) {
     return words.value(code);
 }
 
-DetailPage DetailPages::TreeDataState(int row, const QString &pageName, const QDate &today) const {
+DetailPage DetailPages::TreeDataState(int row, DetailPageName pageName, const QDate &today) const {
     DetailPage page;
     if (row < 1 || row > DeviceTables::MaxDevices)
         return page;
-    if (pageName.isEmpty() || pageName == PageNames[3])
+    switch (pageName) {
+    case DetailPageName::Network:
         networkPage(page, row);
-    else if (pageName == PageNames[2])
+        break;
+    case DetailPageName::Temperature:
         temperaturePage(page, row);
-    else if (pageName == PageNames[0])
+        break;
+    case DetailPageName::State:
         statePage(page, row);
-    else if (pageName == PageNames[1])
+        break;
+    case DetailPageName::Outlets:
         outletPage(page, row);
-    else if (pageName == PageNames[4])
+        break;
+    case DetailPageName::Settings:
         settingsPage(page, row);
-    else if (pageName == PageNames[5])
+        break;
+    case DetailPageName::Log:
         logPage(page, row, today);
-    else if (pageName == PageNames[6])
+        break;
+    case DetailPageName::Memo:
         memoPage(page, row);
+        break;
+    }
     return page;
 }
 

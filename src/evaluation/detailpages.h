@@ -1,5 +1,7 @@
 #pragma once
 
+#include "models/detailpagename.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -47,14 +49,10 @@ public:
 
     enum class SettingMode { Power, Kind };
 
-    // The seven page node texts under a device, in tree order.
-    static const QStringList PageNames;
-
     DetailPages(const DeviceTables &tables, StateCode stateCode);
 
-    // The page of the device in the given row; an empty page name is the device node itself and
-    // shows the network page. `today` names the day's CSV log files.
-    DetailPage TreeDataState(int row, const QString &pageName, const QDate &today) const;
+    // The page of the device in the given row. `today` names the day's CSV log files.
+    DetailPage TreeDataState(int row, DetailPageName pageName, const QDate &today) const;
 
     // An outlet setting as words: power "ON"/"OFF"; kind "電源状態", "PING監視", "温度監視" or empty.
     // A text that is no number counts as 0.

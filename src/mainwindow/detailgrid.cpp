@@ -79,8 +79,12 @@ int DetailGrid::selectedGridRow() const {
     return rows.isEmpty() ? 0 : DetailGridModel::gridRow(rows.first());
 }
 
-void DetailGrid::TreeDataState(int row, const QString &pageName) {
-    m_model->setPage(m_pages.TreeDataState(row, pageName, m_today ? m_today() : QDate::currentDate()));
+void DetailGrid::TreeDataState(int row, DetailPageName pageName) {
+    showPage(m_pages.TreeDataState(row, pageName, m_today ? m_today() : QDate::currentDate()));
+}
+
+void DetailGrid::showPage(const DetailPage &page) {
+    m_model->setPage(page);
     if (m_corner)
         m_corner->update();
 }
@@ -96,8 +100,13 @@ void DetailGrid::TreeView1Click(const QModelIndex &index) {
     StringGridSelectClear();
     const QString device = GroupTreeModel::NodeTextAtLevel(index, 1);
     const int row = GroupTreeModel::deviceRowOf(device);
-    if (device.startsWith(QLatin1String("ID")) && row > 0)
-        TreeDataState(row, GroupTreeModel::NodeTextAtLevel(index, 2));
+    if (!device.startsWith(QLatin1String("ID")) || row <= 0)
+        return;
+    // A node under a device that names no page empties the grid.
+    if (const std::optional<DetailPageName> page = detailPageOfNodeText(GroupTreeModel::NodeTextAtLevel(index, 2)))
+        TreeDataState(row, *page);
+    else
+        showPage(DetailPage());
 }
 
 bool DetailGrid::eventFilter(QObject *watched, QEvent *event) {

@@ -29,9 +29,8 @@ public:
     // The grid row (1..29) that is selected, 0 when none.
     int selectedGridRow() const;
 
-    // Fills the grid with a device's page; the page name is a page node text, or empty for the
-    // device node itself.
-    void TreeDataState(int row, const QString &pageName);
+    // Fills the grid with a device's page.
+    void TreeDataState(int row, DetailPageName pageName);
     // No selection; scrolled back so that column 1 and row 1 are the first ones shown.
     void StringGridSelectClear();
 
@@ -44,6 +43,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void showPage(const DetailPage &page);
     void paintCorner(QWidget *corner);
 
     DetailPages m_pages;

@@ -3,6 +3,7 @@
 #include "data/devicetables.h"
 #include "data/sjiscodec.h"
 #include "data/texthelpers.h"
+#include "models/detailpagename.h"
 
 #include <QSet>
 #include <QStandardItem>
@@ -11,21 +12,26 @@
 
 namespace {
 
-struct Page {
-    const char16_t *text;
-    int image;
-};
-
-// The seven pages under every device node, in this order.
-constexpr std::array<Page, 7> Pages{{
-    {u"状態表示", 4},
-    {u"アウトレット", 5},
-    {u"温度監視", 6},
-    {u"ネットワーク", 7},
-    {u"設定内容", 8},
-    {u"ログ記録", 11},
-    {u"メモ", 12},
-}};
+// The tree picture of each page under a device node.
+int pageImage(DetailPageName page) {
+    switch (page) {
+    case DetailPageName::State:
+        return 4;
+    case DetailPageName::Outlets:
+        return 5;
+    case DetailPageName::Temperature:
+        return 6;
+    case DetailPageName::Network:
+        return 7;
+    case DetailPageName::Settings:
+        return 8;
+    case DetailPageName::Log:
+        return 11;
+    case DetailPageName::Memo:
+        return 12;
+    }
+    return 0;
+}
 
 const QString G000 = QStringLiteral("G000");
 const QString Unregistered = QStringLiteral(" 未登録");
@@ -151,9 +157,9 @@ QStandardItem *GroupTreeModel::TreeNewDataSet(QStandardItem *group, const QStrin
         return nullptr;
     QStandardItem *device = makeItem(idText + QLatin1Char(' ') + deviceName, DeviceImage);
     QList<QStandardItem *> pages;
-    pages.reserve(int(Pages.size()));
-    for (const Page &page : Pages)
-        pages.append(makeItem(QString::fromUtf16(page.text), page.image));
+    pages.reserve(int(DetailPageOrder.size()));
+    for (const DetailPageName page : DetailPageOrder)
+        pages.append(makeItem(detailPageCaption(page), pageImage(page)));
     device->appendRows(pages);
     group->appendRow(device);
     return device;

@@ -79,7 +79,11 @@ protected:
         setField(tables, Row, RecordField::TestSimMode, QStringLiteral("02"));
     }
 
-    DetailPage page(const QString &name, int row = Row) const { return pages.TreeDataState(row, name, Today); }
+    // The page a tree node's text shows, reached as the detail grid reaches it.
+    DetailPage page(const QString &name, int row = Row) const {
+        const std::optional<DetailPageName> pageName = detailPageOfNodeText(name);
+        return pageName ? pages.TreeDataState(row, *pageName, Today) : DetailPage();
+    }
     void clearField(int field) { setField(tables, Row, field, QString()); }
 
     DeviceTables tables;
@@ -97,7 +101,10 @@ TEST_F(DetailPagesTest, PageNamesAreTheTreesPageNodes) {
     QStringList children;
     for (int r = 0; r < device->rowCount(); ++r)
         children.append(device->child(r)->text());
-    EXPECT_EQ(children, DetailPages::PageNames);
+    QStringList captions;
+    for (const DetailPageName page : DetailPageOrder)
+        captions.append(detailPageCaption(page));
+    EXPECT_EQ(children, captions);
 }
 
 TEST_F(DetailPagesTest, NetworkPageIsAlsoTheDeviceNodesPage) {

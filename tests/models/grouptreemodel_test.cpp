@@ -1,5 +1,7 @@
 #include "treetestutil.h"
 
+#include "models/detailpagename.h"
+
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -38,6 +40,20 @@ TEST_F(GroupTree, StartsWithTheFirstGroupAndTheUnregisteredGroup) {
     EXPECT_EQ(tree.groups(), (QStringList{G001, G000}));
     EXPECT_EQ(tree.currentGroupText(), G001);
     EXPECT_FALSE(tree.groupListEnabled());
+}
+
+TEST(DetailPageName, EachPageNodeTextNamesItsPageAndNoOtherTextDoes) {
+    QStringList captions;
+    for (const DetailPageName page : DetailPageOrder) {
+        const QString caption = detailPageCaption(page);
+        EXPECT_EQ(detailPageOfNodeText(caption), page) << caption.toStdString();
+        captions.append(caption);
+    }
+    EXPECT_EQ(captions.size(), QSet<QString>(captions.begin(), captions.end()).size()) << "captions are distinct";
+    EXPECT_EQ(detailPageOfNodeText(QString()), DetailPageName::Network) << "the device node itself";
+    for (const QString &text : {QStringLiteral("時計"), QStringLiteral("状態"), QStringLiteral("メモ "),
+                                QStringLiteral("ID001 x"), QStringLiteral("G001 グループ1")})
+        EXPECT_EQ(detailPageOfNodeText(text), std::nullopt) << text.toStdString();
 }
 
 TEST_F(GroupTree, DeviceNodeCarriesSevenPagesWithTheirImages) {
