@@ -8,7 +8,7 @@
 DeviceTelnet::DeviceTelnet(Station &station, TForm5 &form5, TForm7 &form7, QObject *parent)
     : QObject(parent), m_station(station), m_form5(form5), m_form7(form7) {
     connect(&m_form5, &TForm5::queryRequested, this, &DeviceTelnet::BitBtn3Click);
-    connect(&m_form7, &TForm7::powerCommandRequested, this, &DeviceTelnet::powerCommand);
+    connect(&m_form7.presenter(), &OutletPresenter::powerCommandRequested, this, &DeviceTelnet::powerCommand);
     connect(&m_conversation, &TelnetConversation::finished, this, &DeviceTelnet::finished);
 }
 
@@ -27,10 +27,10 @@ void DeviceTelnet::BitBtn3Click() {
                              TelnetTarget{m_form5.queryHost(), port, m_form5.queryPassword()});
 }
 
-void DeviceTelnet::powerCommand(int row, const QString &command) {
+void DeviceTelnet::powerCommand(int row, PowerAction action, int outlet) {
     m_form5.setQueryEnabled(false);
     const TelnetTarget fallback{QString(), m_lastPort, m_form5.queryPassword()};
-    m_conversation.tenletcnt(TelnetConversation::Command, command,
+    m_conversation.tenletcnt(TelnetConversation::Command, powerCommandLine(action, outlet),
                              telnetCommandTarget(m_station.tables(), row, fallback));
 }
 

@@ -23,8 +23,8 @@ public:
 
     // "情報取得" (BitBtn3Click) with the dialog's address, telnet port and password.
     void BitBtn3Click();
-    // A power command line for device row row.
-    void powerCommand(int row, const QString &command);
+    // ON, OFF or REBOOT of an outlet of device row `row`, sent as powerCommandLine.
+    void powerCommand(int row, PowerAction action, int outlet);
 
 private:
     void finished(TelnetConversation::Ending ending, int mode, const QString &message, const TelnetAnswers &answers);

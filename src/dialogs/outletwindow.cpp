@@ -1,13 +1,5 @@
 #include "dialogs/outletwindow.h"
 
-#include "data/devicetables.h"
-#include "data/texthelpers.h"
-#include "dialogs/connecttarget.h"
-#include "dialogs/outletbuttons.h"
-#include "evaluation/statecode.h"
-#include "models/iconlistmodel.h"
-#include "reception/receptionhandler.h"
-#include "reception/station.h"
 #include "widgetkit/messagebox.h"
 #include "widgetkit/pictures.h"
 #include "widgetkit/valuepanel.h"
@@ -35,7 +27,7 @@ QPushButton *button(const QString &objectName, const QString &caption, QWidget *
 } // namespace
 
 TForm7::TForm7(Station &station, QWidget *parent)
-    : QDialog(parent), m_station(station), m_monitoringStopped([&station] { return !station.monitoring(); }),
+    : QDialog(parent), m_presenter(new OutletPresenter(station, this)),
       m_openUrl([](const QUrl &url) { return QDesktopServices::openUrl(url); }),
       m_startProgram([](const QString &program, const QStringList &arguments) {
           return QProcess::startDetached(program, arguments);
@@ -111,8 +103,7 @@ TForm7::TForm7(Station &station, QWidget *parent)
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    // The station's reset command closes the open dialogs.
-    connect(&m_station, &Station::dialogsCloseRequested, this, &TForm7::close);
+    connect(m_presenter, &OutletPresenter::closeRequested, this, &TForm7::close);
     btnmask(0);
     m_bitBtn1->setEnabled(false);
     m_bitBtn2->setEnabled(false);
@@ -120,53 +111,36 @@ TForm7::TForm7(Station &station, QWidget *parent)
 }
 
 void TForm7::listicondata(const QString &key, int mode) {
-    const IconKey iconKey = IconKey::parse(key);
-    const int row = iconKey.row;
-    const int outlet = iconKey.outlet;
-    const int image = decimalOr(key.mid(10, 2), 0);
-    m_iconRow = row;
-    m_outlet = outlet;
-
-    const OutletButtons buttons = OutletButtons::of(m_station.tables(), row, m_monitoringStopped());
-    m_bitBtn2->setEnabled(buttons.edit);
-    m_bitBtn4->setEnabled(buttons.connect);
-    // The detail dialog is offered once a window answers for it.
-    m_bitBtn1->setEnabled(buttons.details && isSignalConnected(QMetaMethod::fromSignal(&TForm7::detailRequested)));
-    const bool telnet = ConnectTarget::of(m_station.tables(), row).isTelnet();
-    m_bitBtn4->setIcon(style()->standardIcon(telnet ? QStyle::SP_ComputerIcon : QStyle::SP_DriveNetIcon));
-
-    const bool rowValid = row >= 1 && row <= DeviceTables::MaxDevices;
-    const CellTable &devices = m_station.tables().StringGrid1;
-    const auto cell = [&devices, row, rowValid](int column) { return rowValid ? devices.cell(column, row) : QString(); };
-    const QString &connect = cell(DeviceColumn::ConnectSetting);
-    m_powerBtnEnabled = rowValid && CsvField(connect, 7) == QLatin1String("1");
-    btnmask(2);
-
-    m_panel0->setText(cell(DeviceTables::StatusBase + RecordField::RxDate) + QLatin1Char(' ') +
-                      cell(DeviceTables::StatusBase + RecordField::RxTime));
-    m_panel1->setText(CsvField(cell(DeviceColumn::OutletNames), outlet));
-    m_panel2->setText(cell(DeviceColumn::DeviceName));
-    m_panel7->setText(cell(DeviceColumn::IpAddress));
-    const QString temperature = cell(DeviceTables::StatusBase + RecordField::Temperature);
-    m_panel6->setText(outlet == 0 ? QString() : QString::number(outlet));
-    m_panel3->setText(outlet == 0 ? QString() : statecode::iconStateText(image, temperature));
-
-    // ON picture for 0001, OFF for 0000; no picture for an empty or other entry.
-    m_olImage1->hide();
-    const QString power = wordListEntry(cell(DeviceTables::StatusBase + RecordField::OutletPower), outlet);
-    if (!power.isEmpty() && outlet > 0) {
-        const int v = HexToInt(power);
-        if (v == 0 || v == 1) {
-            m_olImage1->setPixmap(Pictures::onOffPicture(v == 1));
-            m_olImage1->show();
-        }
-    }
-    m_panel4->setText(QStringLiteral("ID") + ZeroPad(row, 4));
-
+    m_presenter->showRequest(key);
+    showView(m_presenter->view());
     if (mode == 0) {
         show();
         raise();
         activateWindow();
+    }
+}
+
+void TForm7::showView(const OutletView &view) {
+    m_bitBtn2->setEnabled(view.buttons.edit);
+    m_bitBtn4->setEnabled(view.buttons.connect);
+    // The detail dialog is offered once a window answers for it.
+    m_bitBtn1->setEnabled(view.buttons.details && isSignalConnected(QMetaMethod::fromSignal(&TForm7::detailRequested)));
+    m_bitBtn4->setIcon(
+        style()->standardIcon(view.connectsByTelnet ? QStyle::SP_ComputerIcon : QStyle::SP_DriveNetIcon));
+    btnmask(2);
+
+    m_panel0->setText(view.updated);
+    m_panel1->setText(view.outletName);
+    m_panel2->setText(view.deviceName);
+    m_panel7->setText(view.ipAddress);
+    m_panel6->setText(view.outletNumber);
+    m_panel3->setText(view.stateText);
+    m_panel4->setText(view.id);
+    if (view.picture == PowerPicture::None) {
+        m_olImage1->hide();
+    } else {
+        m_olImage1->setPixmap(Pictures::onOffPicture(view.picture == PowerPicture::On));
+        m_olImage1->show();
     }
 }
 
@@ -180,31 +154,34 @@ OutletButtons TForm7::buttons() const {
 }
 
 void TForm7::btnmask(int type) {
-    const bool enabled = type == 1 || (type == 2 && m_powerBtnEnabled);
+    const bool enabled = type == 1 || (type == 2 && PowerBtnEnabled());
     for (QPushButton *b : {m_bitBtn7, m_bitBtn8, m_bitBtn9})
         b->setEnabled(enabled);
 }
 
-void TForm7::BitBtn7Click() { powerCommand(QStringLiteral("PON")); }
-void TForm7::BitBtn8Click() { powerCommand(QStringLiteral("POF")); }
-void TForm7::BitBtn9Click() { powerCommand(QStringLiteral("POR")); }
-
-void TForm7::powerCommand(const QString &verb) {
-    close();
-    btnmask(0);
-    emit powerCommandRequested(m_iconRow, verb + QString::number(m_outlet));
+void TForm7::BitBtn7Click() {
+    powerCommand(PowerAction::On);
+}
+void TForm7::BitBtn8Click() {
+    powerCommand(PowerAction::Off);
+}
+void TForm7::BitBtn9Click() {
+    powerCommand(PowerAction::Reboot);
 }
 
-int TForm7::shownRow() const { return decimalOr(m_panel4->text().mid(2, 4), 0); }
+void TForm7::powerCommand(PowerAction action) {
+    close();
+    btnmask(0);
+    m_presenter->power(action);
+}
 
 void TForm7::BitBtn4Click() {
     hide();
-    connectTo(shownRow());
+    connectTo(m_presenter->row());
 }
 
 void TForm7::connectTo(int row) {
-    m_station.reception().setDetailRow(row);
-    const ConnectTarget target = ConnectTarget::of(m_station.tables(), row);
+    const ConnectTarget target = m_presenter->connectTarget(row);
     if (target.host.isEmpty())
         return;
     if (const QString refusal = target.refusal(); !refusal.isEmpty()) {
@@ -212,21 +189,18 @@ void TForm7::connectTo(int row) {
         return;
     }
     if (target.isTelnet())
-        m_startProgram(TerminalProgram, QStringList{QStringLiteral("-e"), QStringLiteral("telnet")} + target.telnetArguments());
+        m_startProgram(TerminalProgram,
+                       QStringList{QStringLiteral("-e"), QStringLiteral("telnet")} + target.telnetArguments());
     else
         m_openUrl(QUrl(target.address()));
 }
 
 void TForm7::BitBtn1Click() {
     hide();
-    const int row = shownRow();
-    m_station.reception().setDetailRow(row);
-    emit detailRequested(row);
+    emit detailRequested(m_presenter->selectShownRow());
 }
 
 void TForm7::BitBtn2Click() {
     hide();
-    const int row = shownRow();
-    m_station.reception().setDetailRow(row);
-    emit editRequested(row);
+    emit editRequested(m_presenter->selectShownRow());
 }

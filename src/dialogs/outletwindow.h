@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/outletbuttons.h"
+#include "presenters/outletpresenter.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -14,7 +14,8 @@ class Station;
 
 // TForm7, the outlet window `Form7` "個別情報": one outlet of one registered device, its power buttons
 // (ON/OFF/REBOOT through the device's telnet service), "接続(&C)" (web page or telnet terminal),
-// "詳細(&S)", "編集(&E)" and "閉じる(&X)". Filled from an icon key by listicondata.
+// "詳細(&S)", "編集(&E)" and "閉じる(&X)". Lays out what its OutletPresenter shows and forwards
+// the clicks to it.
 class TForm7 final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TForm7)
@@ -28,13 +29,15 @@ public:
 
     explicit TForm7(Station &station, QWidget *parent = nullptr);
 
-    int IconRow() const { return m_iconRow; }
+    OutletPresenter &presenter() { return *m_presenter; }
+    int IconRow() const { return m_presenter->row(); }
     // The enabled states of "詳細(&S)", "接続(&C)", "編集(&E)" and "閉じる(&X)", for the menus.
     OutletButtons buttons() const;
-    bool PowerBtnEnabled() const { return m_powerBtnEnabled; }
+    bool PowerBtnEnabled() const { return m_presenter->view().powerControl; }
 
     // key: row as four digits, a blank, outlet as four digits, a blank and the image index; or
     // the four row digits alone (device part only). mode 0 shows the window, 1 only fills it.
+    // Power commands go out as the presenter's powerCommandRequested.
     void listicondata(const QString &key, int mode);
     // 0 disables the three power buttons, 1 enables them, 2 gives them PowerBtnEnabled.
     void btnmask(int type);
@@ -48,29 +51,23 @@ public:
     // "接続(&C)" of the main window's menus for a device row.
     void connectTo(int row);
 
-    // Whether monitoring counts as stopped ("編集(&E)" is offered then); the main window's start
-    // button decides, the station's state when nothing is given.
-    void setMonitoringStoppedProbe(std::function<bool()> probe) { m_monitoringStopped = std::move(probe); }
+    // See OutletPresenter::setMonitoringStoppedProbe.
+    void setMonitoringStoppedProbe(std::function<bool()> probe) {
+        m_presenter->setMonitoringStoppedProbe(std::move(probe));
+    }
     // Test seams for the browser and the terminal.
     void setUrlOpener(UrlOpener opener) { m_openUrl = std::move(opener); }
     void setProgramStarter(ProgramStarter starter) { m_startProgram = std::move(starter); }
 
 signals:
-    // A power command for device row: "PON", "POF" or "POR" followed by the outlet number.
-    void powerCommandRequested(int row, const QString &command);
     void detailRequested(int row);
     void editRequested(int row);
 
 private:
-    void powerCommand(const QString &verb);
-    // The row read back from "登録ID/アウトレットNo".
-    int shownRow() const;
+    void powerCommand(PowerAction action);
+    void showView(const OutletView &view);
 
-    Station &m_station;
-    int m_iconRow = 0;
-    int m_outlet = 0;
-    bool m_powerBtnEnabled = false;
-    std::function<bool()> m_monitoringStopped;
+    OutletPresenter *m_presenter = nullptr;
     UrlOpener m_openUrl;
     ProgramStarter m_startProgram;
 

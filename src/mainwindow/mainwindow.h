@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/outletbuttons.h"
+#include "presenters/outletbuttons.h"
 
 #include <QMainWindow>
 #include <QModelIndex>

@@ -2,7 +2,7 @@
 
 #include "data/devicetables.h"
 #include "data/texthelpers.h"
-#include "dialogs/outletbuttons.h"
+#include "presenters/outletbuttons.h"
 #include "evaluation/fullrebuild.h"
 #include "mainwindow/grouptreeview.h"
 #include "models/grouptreemodel.h"

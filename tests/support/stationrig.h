@@ -52,6 +52,7 @@ inline quint16 freeUdpPort() {
 struct DeviceConfigLines {
     QString mac;
     QString outletPing = QStringLiteral("4,4");
+    QString connect = QStringLiteral("http,127.0.0.1,80,,23,0,0"); // method, host, port, password, telnet port, received address, power control
     QString logFlags = QStringLiteral("10100000");
     QString iconFlags = QStringLiteral("11100000");
     QString monitorKinds = QStringLiteral("01200000");
@@ -64,7 +65,7 @@ struct DeviceConfigLines {
                 QStringLiteral("20"),
                 QString(),
                 outletPing,
-                QStringLiteral("http,127.0.0.1,80,,23,0,0"),
+                connect,
                 QStringLiteral("127.0.0.1"),
                 logFlags,
                 iconFlags,

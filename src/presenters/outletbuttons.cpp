@@ -1,4 +1,4 @@
-#include "dialogs/outletbuttons.h"
+#include "presenters/outletbuttons.h"
 
 #include "data/devicetables.h"
 #include "data/texthelpers.h"

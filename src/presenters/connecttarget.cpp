@@ -1,4 +1,4 @@
-#include "dialogs/connecttarget.h"
+#include "presenters/connecttarget.h"
 
 #include "data/devicetables.h"
 #include "data/texthelpers.h"

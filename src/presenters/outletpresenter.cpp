@@ -1,0 +1,87 @@
+#include "presenters/outletpresenter.h"
+
+#include "data/devicetables.h"
+#include "data/texthelpers.h"
+#include "evaluation/statecode.h"
+#include "models/iconlistmodel.h"
+#include "reception/receptionhandler.h"
+#include "reception/station.h"
+
+namespace {
+
+// A request key is the icon key followed by the picture's number in characters 11-12.
+int imageOfRequestKey(const QString &requestKey) {
+    return decimalOr(requestKey.mid(10, 2), 0);
+}
+
+// ON picture for 0001, OFF for 0000; none for an empty or other entry and for the device part.
+PowerPicture powerPicture(const QString &entry, int outlet) {
+    if (entry.isEmpty() || outlet <= 0)
+        return PowerPicture::None;
+    switch (HexToInt(entry)) {
+    case 0:
+        return PowerPicture::Off;
+    case 1:
+        return PowerPicture::On;
+    default:
+        return PowerPicture::None;
+    }
+}
+
+} // namespace
+
+OutletPresenter::OutletPresenter(Station &station, QObject *parent)
+    : QObject(parent), m_station(station), m_monitoringStopped([&station] { return !station.monitoring(); }) {
+    connect(&m_station, &Station::dialogsCloseRequested, this, &OutletPresenter::closeRequested);
+}
+
+void OutletPresenter::showRequest(const QString &requestKey) {
+    showIcon(requestKey, imageOfRequestKey(requestKey));
+}
+
+void OutletPresenter::showIcon(const QString &key, int image) {
+    const IconKey shown = IconKey::parse(key);
+    const int row = shown.row;
+    const int outlet = shown.outlet;
+    m_row = row;
+    m_outlet = outlet;
+
+    const DeviceTables &tables = m_station.tables();
+    const bool rowValid = row >= 1 && row <= DeviceTables::MaxDevices;
+    const CellTable &devices = tables.StringGrid1;
+    const auto cell = [&devices, row, rowValid](int column) {
+        return rowValid ? devices.cell(column, row) : QString();
+    };
+
+    OutletView view;
+    view.buttons = OutletButtons::of(tables, row, m_monitoringStopped());
+    view.connectsByTelnet = ConnectTarget::of(tables, row).isTelnet();
+    view.powerControl = rowValid && CsvField(cell(DeviceColumn::ConnectSetting), 7) == QLatin1String("1");
+    view.updated = cell(DeviceTables::StatusBase + RecordField::RxDate) + QLatin1Char(' ') +
+                   cell(DeviceTables::StatusBase + RecordField::RxTime);
+    view.outletName = CsvField(cell(DeviceColumn::OutletNames), outlet);
+    view.deviceName = cell(DeviceColumn::DeviceName);
+    view.ipAddress = cell(DeviceColumn::IpAddress);
+    view.outletNumber = outlet == 0 ? QString() : QString::number(outlet);
+    view.stateText = outlet == 0
+                         ? QString()
+                         : statecode::iconStateText(image, cell(DeviceTables::StatusBase + RecordField::Temperature));
+    view.picture =
+        powerPicture(wordListEntry(cell(DeviceTables::StatusBase + RecordField::OutletPower), outlet), outlet);
+    view.id = QStringLiteral("ID") + ZeroPad(row, 4);
+    m_view = view;
+}
+
+void OutletPresenter::power(PowerAction action) {
+    emit powerCommandRequested(m_row, action, m_outlet);
+}
+
+int OutletPresenter::selectShownRow() {
+    m_station.reception().setDetailRow(m_row);
+    return m_row;
+}
+
+ConnectTarget OutletPresenter::connectTarget(int row) {
+    m_station.reception().setDetailRow(row);
+    return ConnectTarget::of(m_station.tables(), row);
+}

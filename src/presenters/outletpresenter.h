@@ -1,0 +1,76 @@
+#pragma once
+
+#include "control/telnetconversation.h"
+#include "presenters/connecttarget.h"
+#include "presenters/outletbuttons.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class Station;
+
+// The picture beside the power buttons: the outlet's power entry 0001 (on), 0000 (off), or none.
+enum class PowerPicture { None, On, Off };
+
+// Everything the outlet window shows for one outlet of one device row, as plain values.
+struct OutletView {
+    QString updated;      // "更新日時": reception date and time
+    QString outletName;   // "アウトレット名称"
+    QString deviceName;   // "機器名称"
+    QString ipAddress;    // "IPアドレス"
+    QString stateText;    // "状態": empty for the device part alone
+    QString id;           // "登録ID": "ID" and the row as four digits
+    QString outletNumber; // "アウトレットNo": empty for the device part alone
+    PowerPicture picture = PowerPicture::None;
+    // "詳細(&S)" here means the device has sent since start-up; the window offers it only once a
+    // detail window answers for it.
+    OutletButtons buttons;
+    bool powerControl = false;     // the device row allows ON/OFF/REBOOT from here
+    bool connectsByTelnet = false; // "接続(&C)" opens a terminal, else a web page
+};
+
+// What the outlet window "個別情報" holds and does, without widgets: the device row and outlet
+// shown, the view of them read from the station's tables, and the actions of its buttons. The
+// window lays the view out and forwards clicks here.
+class OutletPresenter final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(OutletPresenter)
+
+public:
+    explicit OutletPresenter(Station &station, QObject *parent = nullptr);
+
+    // key: IconListModel::keyOf(row, outlet), or the four row digits alone (device part only).
+    void showIcon(const QString &key, int image);
+    // The main window's request key: the icon key, a blank and the image index.
+    void showRequest(const QString &requestKey);
+
+    int row() const { return m_row; }
+    int outlet() const { return m_outlet; }
+    const OutletView &view() const { return m_view; }
+
+    // Whether monitoring counts as stopped ("編集(&E)" is offered then); the main window's start
+    // button decides, the station's state when nothing is given.
+    void setMonitoringStoppedProbe(std::function<bool()> probe) { m_monitoringStopped = std::move(probe); }
+
+    // ON, OFF or REBOOT for the shown outlet.
+    void power(PowerAction action);
+    // Makes the shown row the detail row, which the detail and registration dialogs follow, and
+    // returns it.
+    int selectShownRow();
+    // Makes `row` the detail row and gives where "接続(&C)" goes for it.
+    ConnectTarget connectTarget(int row);
+
+signals:
+    void powerCommandRequested(int row, PowerAction action, int outlet);
+    // The station's reset command closes the open dialogs.
+    void closeRequested();
+
+private:
+    Station &m_station;
+    std::function<bool()> m_monitoringStopped;
+    int m_row = 0;
+    int m_outlet = 0;
+    OutletView m_view;
+};
