@@ -4,7 +4,7 @@
 #include "dialogs/olgridmodel.h"
 #include "evaluation/evaluator.h"
 #include "reception/receptionhandler.h"
-#include "reception/station.h"
+#include "station/station.h"
 #include "widgetkit/pictures.h"
 #include "widgetkit/valuepanel.h"
 

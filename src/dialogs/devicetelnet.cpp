@@ -2,7 +2,7 @@
 
 #include "dialogs/outletwindow.h"
 #include "dialogs/registrationdialog.h"
-#include "reception/station.h"
+#include "station/station.h"
 #include "widgetkit/messagebox.h"
 
 DeviceTelnet::DeviceTelnet(Station &station, TForm5 &form5, TForm7 &form7, QObject *parent)

@@ -3,8 +3,8 @@
 #include "data/devicetables.h"
 #include "dialogs/registrationwidgets.h"
 #include "platform/clock.h"
-#include "reception/deviceregistration.h"
-#include "reception/station.h"
+#include "station/deviceregistration.h"
+#include "station/station.h"
 #include "widgetkit/messagebox.h"
 #include "widgetkit/registerbuttons.h"
 

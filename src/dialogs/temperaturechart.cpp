@@ -3,7 +3,7 @@
 #include "data/devicetables.h"
 #include "evaluation/tempchart.h"
 #include "reception/receptionhandler.h"
-#include "reception/station.h"
+#include "station/station.h"
 #include "widgetkit/messagebox.h"
 #include "widgetkit/pictures.h"
 #include "widgetkit/valuepanel.h"

@@ -5,7 +5,7 @@
 #include "mainwindow/detailgridmodel.h"
 #include "models/grouptreemodel.h"
 #include "platform/clock.h"
-#include "reception/station.h"
+#include "station/station.h"
 #include "widgetkit/windowfonts.h"
 
 #include <QAbstractButton>

@@ -1,7 +1,7 @@
 #include "mainwindow/groupdialog.h"
 
 #include "models/grouptreemodel.h"
-#include "reception/station.h"
+#include "station/station.h"
 #include "widgetkit/bytelengthvalidator.h"
 #include "widgetkit/messagebox.h"
 #include "widgetkit/windowfonts.h"

@@ -9,7 +9,7 @@
 #include "mainwindow/listlinedelegate.h"
 #include "models/iconlistmodel.h"
 #include "reception/receptionhandler.h"
-#include "reception/station.h"
+#include "station/station.h"
 #include "widgetkit/pictures.h"
 #include "widgetkit/valuepanel.h"
 #include "widgetkit/windowfonts.h"

@@ -1,6 +1,6 @@
 #include "mainwindow/noticepanel.h"
 
-#include "reception/stationnotices.h"
+#include "station/stationnotices.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

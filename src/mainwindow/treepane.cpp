@@ -2,12 +2,12 @@
 
 #include "data/devicetables.h"
 #include "data/texthelpers.h"
-#include "presenters/outletbuttons.h"
-#include "evaluation/fullrebuild.h"
 #include "mainwindow/grouptreeview.h"
 #include "models/grouptreemodel.h"
+#include "presenters/outletbuttons.h"
 #include "reception/receptionhandler.h"
-#include "reception/station.h"
+#include "station/fullrebuild.h"
+#include "station/station.h"
 #include "widgetkit/messagebox.h"
 
 #include <QComboBox>

@@ -5,7 +5,7 @@
 #include "evaluation/statecode.h"
 #include "models/iconlistmodel.h"
 #include "reception/receptionhandler.h"
-#include "reception/station.h"
+#include "station/station.h"
 
 namespace {
 

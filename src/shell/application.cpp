@@ -2,12 +2,12 @@
 
 #include "data/basepath.h"
 #include "platform/singleinstancelock.h"
-#include "reception/station.h"
 #include "shell/commandline.h"
 #include "shell/runstats.h"
 #include "shell/splashwindow.h"
 #include "shell/stationshell.h"
 #include "shell/terminationsignals.h"
+#include "station/station.h"
 
 #include <QApplication>
 #include <QDir>

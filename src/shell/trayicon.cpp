@@ -1,6 +1,6 @@
 #include "shell/trayicon.h"
 
-#include "reception/stationnotices.h"
+#include "station/stationnotices.h"
 #include "widgetkit/pictures.h"
 
 #include <QAction>

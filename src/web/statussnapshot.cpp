@@ -10,7 +10,7 @@
 #include "models/iconlistmodel.h"
 #include "platform/clock.h"
 #include "reception/receptionhandler.h"
-#include "reception/station.h"
+#include "station/station.h"
 
 #include <QHash>
 

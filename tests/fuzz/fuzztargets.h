@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/clock.h"
-#include "reception/station.h"
+#include "station/station.h"
 
 #include <QByteArray>
 #include <QList>

@@ -7,9 +7,9 @@
 #include "data/sjiscodec.h"
 #include "platform/clock.h"
 #include "platform/udpreceiver.h"
-#include "reception/station.h"
-#include "reception/stationnotices.h"
 #include "sim/datagrambuilder.h"
+#include "station/station.h"
+#include "station/stationnotices.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

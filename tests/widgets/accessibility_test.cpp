@@ -5,9 +5,9 @@
 #include "mainwindow/detailgrid.h"
 #include "mainwindow/noticepanel.h"
 #include "mainwindowfixture.h"
-#include "reception/stationnotices.h"
 #include "shell/folderdialog.h"
 #include "shell/settingsdialog.h"
+#include "station/stationnotices.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

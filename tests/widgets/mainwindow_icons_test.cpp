@@ -2,7 +2,7 @@
 
 #include "data/devicetables.h"
 #include "data/texthelpers.h"
-#include "reception/station.h"
+#include "station/station.h"
 
 #include <QLabel>
 #include <QListView>

@@ -6,7 +6,7 @@
 
 #include "data/sjiscodec.h"
 #include "mainwindow/noticepanel.h"
-#include "reception/station.h"
+#include "station/station.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "data/devicetables.h"
 #include "data/sjiscodec.h"
-#include "reception/station.h"
+#include "station/station.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 #include "data/settingsfile.h"
 #include "evaluation/evaluator.h"
 #include "mainwindow/topbar.h"
-#include "reception/station.h"
+#include "station/station.h"
 
 #include <QCloseEvent>
 #include <QDir>

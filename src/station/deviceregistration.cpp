@@ -1,12 +1,12 @@
-#include "reception/deviceregistration.h"
+#include "station/deviceregistration.h"
 
 #include "data/devicetables.h"
 #include "data/texthelpers.h"
-#include "evaluation/fullrebuild.h"
 #include "models/deviceconfig.h"
 #include "models/deviceconfigcheck.h"
 #include "models/grouptreemodel.h"
-#include "reception/station.h"
+#include "station/fullrebuild.h"
+#include "station/station.h"
 
 namespace DeviceRegistration {
 

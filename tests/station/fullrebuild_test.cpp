@@ -2,12 +2,12 @@
 
 #include "data/settings.h"
 #include "evaluation/evaluator.h"
-#include "evaluation/fullrebuild.h"
 #include "evaluation/logfiles.h"
 #include "evaluation/systemlog.h"
 #include "models/iconlistmodel.h"
 #include "platform/clock.h"
 #include "platform/soundplayer.h"
+#include "station/fullrebuild.h"
 
 #include <QSignalSpy>
 

@@ -1,4 +1,4 @@
-#include "evaluation/fullrebuild.h"
+#include "station/fullrebuild.h"
 
 #include "data/devicetables.h"
 #include "data/texthelpers.h"

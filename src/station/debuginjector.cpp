@@ -1,4 +1,4 @@
-#include "reception/debuginjector.h"
+#include "station/debuginjector.h"
 
 #include "data/devicetables.h"
 #include "data/texthelpers.h"

@@ -1,4 +1,4 @@
-#include "reception/stationnotices.h"
+#include "station/stationnotices.h"
 
 #include "data/sjiscodec.h"
 #include "evaluation/logpaths.h"

@@ -1,4 +1,4 @@
-#include "reception/station.h"
+#include "station/station.h"
 
 #include "data/atomicfile.h"
 #include "data/devicetables.h"
@@ -7,7 +7,6 @@
 #include "data/texthelpers.h"
 #include "evaluation/csvlog.h"
 #include "evaluation/evaluator.h"
-#include "evaluation/fullrebuild.h"
 #include "evaluation/logfiles.h"
 #include "evaluation/mailsend.h"
 #include "evaluation/notificationmail.h"
@@ -19,7 +18,8 @@
 #include "platform/soundplayer.h"
 #include "platform/udpreceiver.h"
 #include "reception/receptionhandler.h"
-#include "reception/stationnotices.h"
+#include "station/fullrebuild.h"
+#include "station/stationnotices.h"
 
 #include <QCoreApplication>
 #include <QDir>
