@@ -6,7 +6,6 @@
 #include "models/grouptreemodel.h"
 #include "presenters/outletbuttons.h"
 #include "reception/receptionhandler.h"
-#include "station/fullrebuild.h"
 #include "station/station.h"
 #include "widgetkit/messagebox.h"
 
@@ -187,7 +186,7 @@ void TreePane::PopBtn3Click() {
     if (check.kind != TreeDeletion::Kind::Ask || MessageBox::question(this, check.message) != MessageBox::Yes)
         return;
     if (tree.deleteGroup(selected))
-        rebuildAndSave();
+        m_station.rebuildAndSave();
 }
 
 void TreePane::PopBtn5Click() {
@@ -205,15 +204,10 @@ void TreePane::PopBtn6Click() {
     const TreeDeletion check = tree.deviceDeletionCheck(selected);
     if (check.kind == TreeDeletion::Kind::Ask && MessageBox::question(this, check.message) == MessageBox::Yes &&
         tree.deleteDevice(selected)) {
-        rebuildAndSave();
+        m_station.rebuildAndSave();
     }
     if (check.kind != TreeDeletion::Kind::NotOffered)
         m_station.tables().LastDataCnt();
-}
-
-void TreePane::rebuildAndSave() {
-    ReStetingData(m_station.tree(), m_station.tables(), m_station.evaluator(), m_station.icons());
-    m_station.SettingDataSave();
 }
 
 void TreePane::syncGroupList() {

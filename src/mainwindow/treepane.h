@@ -75,8 +75,6 @@ private:
     void PopBtn2Click();
     void PopBtn5Click();
     void showContextMenu(const QPoint &globalPos);
-    // Full rebuild after a deletion, then the registry files are written.
-    void rebuildAndSave();
 
     Station &m_station;
     GroupTreeView *m_treeView = nullptr;

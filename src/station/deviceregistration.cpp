@@ -5,7 +5,6 @@
 #include "models/deviceconfig.h"
 #include "models/deviceconfigcheck.h"
 #include "models/grouptreemodel.h"
-#include "station/fullrebuild.h"
 #include "station/station.h"
 
 namespace DeviceRegistration {
@@ -54,8 +53,7 @@ Outcome BitBtn1Click(Station &station, int editRow, const DeviceConfig &config) 
     station.ButtonPushMode();
     DeviceTables &tables = station.tables();
     const DeviceConfig::PutResult stored = DeviceConfig::EditDataPut(tables, editRow, config);
-    station.SettingDataSave();
-    ReStetingData(station.tree(), tables, station.evaluator(), station.icons());
+    station.rebuildAndSave();
     tables.LastDataCnt();
     return {stored.row, {}};
 }

@@ -5,8 +5,8 @@
 struct DeviceConfig;
 class Station;
 
-// "登録" of the registration dialog in the core: checks, stores the row, writes the registry
-// files, rebuilds tree and icons and recounts the registered devices.
+// "登録" of the registration dialog in the core: checks, stores the row, rebuilds tree and icons,
+// writes the registry files and recounts the registered devices.
 namespace DeviceRegistration {
 
 struct Outcome {
@@ -20,8 +20,8 @@ struct Outcome {
 // table, an edited row that is no longer registered, an outlet count outside 1..8.
 QString refusal(Station &station, int editRow, const DeviceConfig &config);
 
-// ButtonPushMode, the store, the registry files, the full rebuild and the recount; nothing at
-// all when refused.
+// ButtonPushMode, the store, the full rebuild with the registry files (Station::rebuildAndSave)
+// and the recount; nothing at all when refused.
 Outcome BitBtn1Click(Station &station, int editRow, const DeviceConfig &config);
 
 } // namespace DeviceRegistration

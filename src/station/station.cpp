@@ -378,6 +378,14 @@ bool Station::SettingDataSave() {
     return false;
 }
 
+bool Station::rebuildAndSave() {
+    // Rebuild first: its registration round trip rewrites device rows (announced states reset,
+    // configuration columns derived again), so the files then hold the rows as the station keeps
+    // them, and a failed save is told over the rebuilt tree.
+    ReStetingData(*m_tree, *m_tables, *m_evaluator, *m_icons);
+    return SettingDataSave();
+}
+
 quint16 Station::listeningPort() const {
     return m_receiver->localPort();
 }

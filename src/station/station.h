@@ -97,6 +97,9 @@ public:
     bool IniSave();
     // Writes the registry files; false with errorRaised on failure.
     bool SettingDataSave();
+    // The full rebuild of tree and icons after a registration or deletion, then SettingDataSave;
+    // false with errorRaised when the save fails.
+    bool rebuildAndSave();
     // Files start-up could not read whole; each is copied beside itself
     // (".unreadable-yyyyMMdd-hhmmss") before its first rewrite, and a save that cannot make
     // the copy is refused.
