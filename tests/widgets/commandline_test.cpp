@@ -76,7 +76,8 @@ TEST(CommandLine, HttpOptionTakesItsAddressInBothSpellingsBesideTheBase) {
         const std::string trace = c.arguments.join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(parsed.action, c.action) << trace;
         EXPECT_EQ(parsed.http, c.http) << trace;
-        if (c.action == Action::Error)
+        if (c.action == Action::Error) {
             EXPECT_TRUE(parsed.error.contains(QStringLiteral("'--http' needs ADDRESS:PORT"))) << trace;
+        }
     }
 }

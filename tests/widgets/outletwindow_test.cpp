@@ -137,8 +137,9 @@ TEST_F(Form7Test, PictureShowsTheOutletPowerEntry) {
         setRecord(12, RecordField::OutletPower, c.entries);
         form7->listicondata(QStringLiteral("0012 0002 07"), 1);
         EXPECT_EQ(!picture->isHidden(), c.shown);
-        if (c.shown)
+        if (c.shown) {
             EXPECT_EQ(picture->pixmap().toImage(), Pictures::onOffPicture(c.on).toImage());
+        }
     }
 }
 
