@@ -1,9 +1,6 @@
 #include "dialogs/temperaturechart.h"
 
-#include "data/devicetables.h"
-#include "evaluation/tempchart.h"
-#include "reception/receptionhandler.h"
-#include "station/station.h"
+#include "presenters/chartpresenter.h"
 #include "widgetkit/messagebox.h"
 #include "widgetkit/pictures.h"
 #include "widgetkit/valuepanel.h"
@@ -19,8 +16,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolTip>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 
 namespace {
 
@@ -32,7 +29,7 @@ QPen seriesPen(const QColor &colour, qreal width, Qt::PenStyle style) {
 
 } // namespace
 
-TForm11::TForm11(Station &station, QWidget *parent) : QDialog(parent), m_station(station) {
+TForm11::TForm11(Station &station, QWidget *parent) : QDialog(parent), m_presenter(new ChartPresenter(station, this)) {
     setObjectName(QStringLiteral("Form11"));
     setWindowTitle(QStringLiteral("温度センサー"));
     setAccessibleName(windowTitle());
@@ -87,7 +84,7 @@ TForm11::TForm11(Station &station, QWidget *parent) : QDialog(parent), m_station
     buttons->addWidget(close);
     layout->addLayout(buttons);
 
-    connect(&station.reception(), &ReceptionHandler::tempReadingAdded, this, &TForm11::TempChartRef);
+    connect(m_presenter, &ChartPresenter::viewChanged, this, &TForm11::TempChartRef);
 }
 
 QPushButton *TForm11::addButton(const QString &objectName, const QString &text, const QString &accessibleName) {
@@ -152,12 +149,16 @@ void TForm11::buildChart() {
     m_chartView->setRenderHint(QPainter::Antialiasing);
 }
 
+bool TForm11::ChartOpen() const {
+    return m_presenter->isOpen();
+}
+
 QString TForm11::pointLabel(int x) const {
     return m_pointLabels.value(x);
 }
 
 void TForm11::showChart(const QString &titleLine) {
-    m_chartOpen = true;
+    m_presenter->setOpen(true);
     m_chart->setTitle(titleLine);
     show();
     raise();
@@ -166,38 +167,23 @@ void TForm11::showChart(const QString &titleLine) {
 }
 
 void TForm11::TempChartRef() {
-    if (!m_chartOpen)
+    if (!m_presenter->isOpen())
         return;
-    for (QLineSeries *series : m_series)
-        series->clear();
+    const TemperatureChartView view = m_presenter->view();
+    m_label1->setText(view.latestLine);
+    m_memo1->appendPlainText(view.latestLine);
+
     m_pointLabels = QStringList(tempchart::Slots);
-
-    // Only a device row has a record; SYSTEM.TEMP 0 (none) reads as empty.
-    const int row = m_station.settings().tempDevice;
-    const CellTable &devices = m_station.tables().StringGrid1;
-    const auto field = [&](int k) {
-        return row >= 1 && row <= DeviceTables::MaxDevices ? devices.cell(DeviceTables::StatusBase + k, row)
-                                                           : QString();
-    };
-    const QString line = tempchart::latestLine(field(RecordField::RxDate), field(RecordField::RxTime),
-                                               field(RecordField::Temperature));
-    m_label1->setText(line);
-    m_memo1->appendPlainText(line);
-
-    const tempchart::ChartSeries points = tempchart::chartSeries(
-        m_station.reception().TempHistory(),
-        {field(RecordField::LowerCaution), field(RecordField::UpperCaution), field(RecordField::LowerAlarm),
-         field(RecordField::UpperAlarm)});
     QList<QPointF> temperature;
-    for (const tempchart::TemperaturePoint &point : points.temperature) {
+    for (const tempchart::TemperaturePoint &point : view.series.temperature) {
         temperature.append(point.point);
         m_pointLabels[int(point.point.x())] = point.label;
     }
     m_series[0]->replace(temperature);
-    m_series[1]->replace(points.lowerCaution);
-    m_series[2]->replace(points.upperCaution);
-    m_series[3]->replace(points.lowerAlarm);
-    m_series[4]->replace(points.upperAlarm);
+    m_series[1]->replace(view.series.lowerCaution);
+    m_series[2]->replace(view.series.upperCaution);
+    m_series[3]->replace(view.series.lowerAlarm);
+    m_series[4]->replace(view.series.upperAlarm);
 }
 
 void TForm11::BitBtn1Click() {
@@ -207,8 +193,7 @@ void TForm11::BitBtn1Click() {
 void TForm11::BitBtn2Click() {
     if (MessageBox::question(this, QStringLiteral("グラフデータをクリアしますか？")) != MessageBox::Yes)
         return;
-    m_station.reception().emptyTempHistory();
-    TempChartRef();
+    m_presenter->clearHistory();
 }
 
 void TForm11::BitBtn3Click() {
@@ -216,12 +201,12 @@ void TForm11::BitBtn3Click() {
 }
 
 void TForm11::BitBtn4Click() {
-    m_memo1->setPlainText(tempchart::readingList(m_station.reception().TempHistory()).join(QLatin1Char('\n')));
+    m_memo1->setPlainText(m_presenter->readingList().join(QLatin1Char('\n')));
     m_memo1->show();
     m_memo1->raise();
 }
 
 void TForm11::done(int result) {
-    m_chartOpen = false;
+    m_presenter->setOpen(false);
     QDialog::done(result);
 }

@@ -11,11 +11,13 @@ class QLabel;
 class QLineSeries;
 class QPlainTextEdit;
 class QPushButton;
+class ChartPresenter;
 class Station;
 
 // TForm11, the temperature chart `Form11` "温度センサー": the last 100 readings of the fixed temperature
 // device (the history the reception keeps) with its present caution and alarm limits, and the
-// readings as a list. While it is closed (`ChartOpen` false) new readings do not touch it.
+// readings as a list. While it is closed (`ChartOpen` false) new readings do not touch it. Lays out
+// what its ChartPresenter shows and forwards clicks to it.
 class TForm11 final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TForm11)
@@ -27,7 +29,8 @@ public:
 
     explicit TForm11(Station &station, QWidget *parent = nullptr);
 
-    bool ChartOpen() const { return m_chartOpen; }
+    ChartPresenter &presenter() { return *m_presenter; }
+    bool ChartOpen() const;
     QChart *chart() const { return m_chart; }
     // `Series1` (temperature) to `Series5`, by number 1 to 5.
     QLineSeries *series(int number) const { return m_series.at(number - 1); }
@@ -39,7 +42,7 @@ public:
 public slots:
     // The main window's chart button: `ChartOpen`, the title line, shown, then TempChartRef.
     void showChart(const QString &titleLine);
-    // Redraws the chart from the history and the device's present record; nothing unless open.
+    // Redraws the chart from the presenter's view; nothing unless open.
     void TempChartRef();
     void BitBtn1Click();
     void BitBtn2Click();
@@ -54,8 +57,7 @@ private:
     void buildChart();
     QPushButton *addButton(const QString &objectName, const QString &text, const QString &accessibleName);
 
-    Station &m_station;
-    bool m_chartOpen = false;
+    ChartPresenter *m_presenter = nullptr;
     QChart *m_chart = nullptr;
     QChartView *m_chartView = nullptr;
     std::array<QLineSeries *, SeriesCount> m_series{};

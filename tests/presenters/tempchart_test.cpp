@@ -1,4 +1,4 @@
-#include "evaluation/tempchart.h"
+#include "presenters/tempchart.h"
 
 #include <gtest/gtest.h>
 
