@@ -5,6 +5,7 @@
 #include "models/iconlistmodel.h"
 #include "reception/receptionhandler.h"
 #include "reception/transcription.h"
+#include "support/receptionfixture.h"
 #include "support/stationrig.h"
 
 #include <gtest/gtest.h>
@@ -16,23 +17,6 @@
 using namespace stationrig;
 
 namespace {
-
-QByteArray datagramOf(quint32 deviceNumber) {
-    return DatagramBuilder::notification(fourOutletStatus(deviceNumber));
-}
-
-class Reception : public ::testing::Test {
-protected:
-    void SetUp() override { rig.boot(); }
-
-    ReceptionHandler &handler() { return rig.station->reception(); }
-    DeviceTables &tables() { return rig.station->tables(); }
-    void receive(const QByteArray &datagram, const QString &ip = QStringLiteral("192.0.2.7")) {
-        handler().NMUDP1DataReceived(datagram, ip, 2100);
-    }
-
-    Rig rig;
-};
 
 TEST_F(Reception, TranscriptionLinesOfAnAcceptedDatagram) {
     rig.clock.setNow(QDateTime(QDate(2010, 5, 27), QTime(8, 9, 10)));
@@ -139,16 +123,6 @@ TEST_F(Reception, TestDataFilesInTheCurrentDirectory) {
     EXPECT_TRUE(QFile::exists(rig.path(QStringLiteral("bA7C4000002.txt"))));
     EXPECT_EQ(rig.errors.size(), 1); // the station passes it on
 }
-
-class RegisteredReception : public Reception {
-protected:
-    void SetUp() override {
-        DeviceConfigLines device;
-        device.mac = DatagramBuilder::macText(DatagramBuilder::simulatedMac(1));
-        rig.writeRegistry({{3, device}});
-        rig.boot();
-    }
-};
 
 TEST_F(RegisteredReception, DeviceWithoutOutletCountIsRefreshedButNotEvaluated) {
     rig.station->settings().logDir = rig.dir.path();

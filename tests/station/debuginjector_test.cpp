@@ -4,6 +4,7 @@
 #include "models/grouptreemodel.h"
 #include "reception/receptionhandler.h"
 #include "station/debuginjector.h"
+#include "support/receptionfixture.h"
 #include "support/stationrig.h"
 
 #include <gtest/gtest.h>
@@ -11,33 +12,6 @@
 using namespace stationrig;
 
 namespace {
-
-QByteArray datagramOf(quint32 deviceNumber) {
-    return DatagramBuilder::notification(fourOutletStatus(deviceNumber));
-}
-
-class Reception : public ::testing::Test {
-protected:
-    void SetUp() override { rig.boot(); }
-
-    ReceptionHandler &handler() { return rig.station->reception(); }
-    DeviceTables &tables() { return rig.station->tables(); }
-    void receive(const QByteArray &datagram, const QString &ip = QStringLiteral("192.0.2.7")) {
-        handler().NMUDP1DataReceived(datagram, ip, 2100);
-    }
-
-    Rig rig;
-};
-
-class RegisteredReception : public Reception {
-protected:
-    void SetUp() override {
-        DeviceConfigLines device;
-        device.mac = DatagramBuilder::macText(DatagramBuilder::simulatedMac(1));
-        rig.writeRegistry({{3, device}});
-        rig.boot();
-    }
-};
 
 TEST_F(RegisteredReception, DebugDumpListsColumnsOneToSixtyFour) {
     DebugInjector injector(tables(), handler(), rig.clock);
