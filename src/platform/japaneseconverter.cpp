@@ -1,5 +1,7 @@
 #include "platform/japaneseconverter.h"
 
+#include "platform/sjisbytes.h"
+
 #include <array>
 #include <vector>
 
@@ -35,15 +37,6 @@ struct Token {
     bool wide;
 };
 
-bool isHalfWidthKana(quint8 b) {
-    return b >= 0xA1 && b <= 0xDF;
-}
-bool isSjisLead(quint8 b) {
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-bool isSjisTrail(quint8 b) {
-    return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
-}
 bool isEucByte(quint8 b) {
     return b >= 0xA1 && b <= 0xFE;
 }
@@ -93,13 +86,13 @@ std::vector<Token> tokensFromShiftJis(const QByteArray &text) {
         const quint8 b = quint8(text[i]);
         if (b < 0x80) {
             tokens.push_back({b, false});
-        } else if (isHalfWidthKana(b)) {
+        } else if (sjisbytes::isHalfWidthKana(b)) {
             const quint8 next = i + 1 < n ? quint8(text[i + 1]) : 0;
             const auto [code, merged] = widenKana(b, next);
             tokens.push_back({code, true});
             if (merged)
                 ++i;
-        } else if (isSjisLead(b) && i + 1 < n && isSjisTrail(quint8(text[i + 1]))) {
+        } else if (sjisbytes::isLead(b) && i + 1 < n && sjisbytes::isTrail(quint8(text[i + 1]))) {
             tokens.push_back({sjisToJis(b, quint8(text[i + 1])), true});
             ++i;
         } else {
@@ -117,7 +110,7 @@ std::vector<Token> tokensFromEucJp(const QByteArray &text) {
         const quint8 b = at(i);
         if (b < 0x80) {
             tokens.push_back({b, false});
-        } else if (b == 0x8E && isHalfWidthKana(at(i + 1))) {
+        } else if (b == 0x8E && sjisbytes::isHalfWidthKana(at(i + 1))) {
             const quint8 next = at(i + 2) == 0x8E ? at(i + 3) : 0;
             const auto [code, merged] = widenKana(at(i + 1), next);
             tokens.push_back({code, true});
@@ -140,9 +133,9 @@ bool isValidShiftJis(const QByteArray &text) {
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const quint8 b = quint8(text[i]);
-        if (b < 0x80 || isHalfWidthKana(b))
+        if (b < 0x80 || sjisbytes::isHalfWidthKana(b))
             continue;
-        if (!isSjisLead(b) || i + 1 >= n || !isSjisTrail(quint8(text[i + 1])))
+        if (!sjisbytes::isLead(b) || i + 1 >= n || !sjisbytes::isTrail(quint8(text[i + 1])))
             return false;
         ++i;
     }
@@ -156,7 +149,7 @@ bool isValidEucJp(const QByteArray &text) {
         const quint8 b = at(i);
         if (b < 0x80)
             continue;
-        if (b == 0x8E && isHalfWidthKana(at(i + 1))) {
+        if (b == 0x8E && sjisbytes::isHalfWidthKana(at(i + 1))) {
             ++i;
         } else if (b == 0x8F && isEucByte(at(i + 1)) && isEucByte(at(i + 2))) {
             i += 2;

@@ -1,5 +1,7 @@
 #include "platform/telnetclient.h"
 
+#include "platform/sjisbytes.h"
+
 #include <QSignalBlocker>
 
 #include <cstddef>
@@ -15,10 +17,6 @@ const telnet_telopt_t kOptions[] = {
     {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
     {-1, 0, 0},
 };
-
-bool isLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-bool isTrailByte(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
-bool isHalfWidthKatakana(unsigned char b) { return b >= 0xA1 && b <= 0xDF; }
 
 } // namespace
 
@@ -78,7 +76,7 @@ void TelnetClient::decodeShiftJis(QByteArrayView bytes) {
         const auto b = static_cast<unsigned char>(byte);
         if (m_leadByte != 0) {
             const char lead = std::exchange(m_leadByte, char(0));
-            if (isTrailByte(b)) {
+            if (sjisbytes::isTrail(b)) {
                 const char pair[] = {lead, byte};
                 decodeOne(QByteArrayView(pair, 2));
                 continue;
@@ -87,9 +85,9 @@ void TelnetClient::decodeShiftJis(QByteArrayView bytes) {
         }
         if (b < 0x80)
             m_pending += QChar(b);
-        else if (isLeadByte(b))
+        else if (sjisbytes::isLead(b))
             m_leadByte = byte;
-        else if (isHalfWidthKatakana(b))
+        else if (sjisbytes::isHalfWidthKana(b))
             decodeOne(QByteArrayView(&byte, 1));
         else
             m_pending += QChar(QChar::ReplacementCharacter);
