@@ -1,6 +1,6 @@
 #include "dialogs/temperaturechart.h"
 
-#include "presenters/chartpresenter.h"
+#include "presenters/temperaturechartpresenter.h"
 #include "widgetkit/messagebox.h"
 #include "widgetkit/pictures.h"
 #include "widgetkit/valuepanel.h"
@@ -29,7 +29,7 @@ QPen seriesPen(const QColor &colour, qreal width, Qt::PenStyle style) {
 
 } // namespace
 
-TForm11::TForm11(Station &station, QWidget *parent) : QDialog(parent), m_presenter(new ChartPresenter(station, this)) {
+TForm11::TForm11(Station &station, QWidget *parent) : QDialog(parent), m_presenter(new TemperatureChartPresenter(station, this)) {
     setObjectName(QStringLiteral("Form11"));
     setWindowTitle(QStringLiteral("温度センサー"));
     setAccessibleName(windowTitle());
@@ -84,7 +84,7 @@ TForm11::TForm11(Station &station, QWidget *parent) : QDialog(parent), m_present
     buttons->addWidget(close);
     layout->addLayout(buttons);
 
-    connect(m_presenter, &ChartPresenter::viewChanged, this, &TForm11::TempChartRef);
+    connect(m_presenter, &TemperatureChartPresenter::viewChanged, this, &TForm11::TempChartRef);
 }
 
 QPushButton *TForm11::addButton(const QString &objectName, const QString &text, const QString &accessibleName) {

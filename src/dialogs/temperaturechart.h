@@ -11,13 +11,13 @@ class QLabel;
 class QLineSeries;
 class QPlainTextEdit;
 class QPushButton;
-class ChartPresenter;
+class TemperatureChartPresenter;
 class Station;
 
 // TForm11, the temperature chart `Form11` "温度センサー": the last 100 readings of the fixed temperature
 // device (the history the reception keeps) with its present caution and alarm limits, and the
 // readings as a list. While it is closed (`ChartOpen` false) new readings do not touch it. Lays out
-// what its ChartPresenter shows and forwards clicks to it.
+// what its TemperatureChartPresenter shows and forwards clicks to it.
 class TForm11 final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TForm11)
@@ -29,7 +29,7 @@ public:
 
     explicit TForm11(Station &station, QWidget *parent = nullptr);
 
-    ChartPresenter &presenter() { return *m_presenter; }
+    TemperatureChartPresenter &presenter() { return *m_presenter; }
     bool ChartOpen() const;
     QChart *chart() const { return m_chart; }
     // `Series1` (temperature) to `Series5`, by number 1 to 5.
@@ -57,7 +57,7 @@ private:
     void buildChart();
     QPushButton *addButton(const QString &objectName, const QString &text, const QString &accessibleName);
 
-    ChartPresenter *m_presenter = nullptr;
+    TemperatureChartPresenter *m_presenter = nullptr;
     QChart *m_chart = nullptr;
     QChartView *m_chartView = nullptr;
     std::array<QLineSeries *, SeriesCount> m_series{};

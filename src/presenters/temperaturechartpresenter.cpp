@@ -1,14 +1,14 @@
-#include "presenters/chartpresenter.h"
+#include "presenters/temperaturechartpresenter.h"
 
 #include "data/devicetables.h"
 #include "reception/receptionhandler.h"
 #include "station/station.h"
 
-ChartPresenter::ChartPresenter(Station &station, QObject *parent) : QObject(parent), m_station(station) {
-    connect(&m_station.reception(), &ReceptionHandler::tempReadingAdded, this, &ChartPresenter::notifyIfOpen);
+TemperatureChartPresenter::TemperatureChartPresenter(Station &station, QObject *parent) : QObject(parent), m_station(station) {
+    connect(&m_station.reception(), &ReceptionHandler::tempReadingAdded, this, &TemperatureChartPresenter::notifyIfOpen);
 }
 
-TemperatureChartView ChartPresenter::view() const {
+TemperatureChartView TemperatureChartPresenter::view() const {
     // Only a device row has a record; SYSTEM.TEMP 0 (none) or out of range reads as empty.
     const int row = m_station.settings().tempDevice;
     const CellTable &devices = m_station.tables().StringGrid1;
@@ -25,16 +25,16 @@ TemperatureChartView ChartPresenter::view() const {
     return view;
 }
 
-QStringList ChartPresenter::readingList() const {
+QStringList TemperatureChartPresenter::readingList() const {
     return tempchart::readingList(m_station.reception().TempHistory());
 }
 
-void ChartPresenter::clearHistory() {
+void TemperatureChartPresenter::clearHistory() {
     m_station.reception().emptyTempHistory();
     notifyIfOpen();
 }
 
-void ChartPresenter::notifyIfOpen() {
+void TemperatureChartPresenter::notifyIfOpen() {
     if (m_open)
         emit viewChanged();
 }

@@ -20,12 +20,12 @@ struct TemperatureChartView {
 // What the temperature chart "温度センサー" holds and does, without widgets: whether it is open,
 // the view of the fixed temperature device read from the station, the reading list and the clear
 // action. The window lays the view out and forwards clicks here.
-class ChartPresenter final : public QObject {
+class TemperatureChartPresenter final : public QObject {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(ChartPresenter)
+    Q_DISABLE_COPY_MOVE(TemperatureChartPresenter)
 
 public:
-    explicit ChartPresenter(Station &station, QObject *parent = nullptr);
+    explicit TemperatureChartPresenter(Station &station, QObject *parent = nullptr);
 
     // While closed, new readings leave the window alone.
     bool isOpen() const { return m_open; }

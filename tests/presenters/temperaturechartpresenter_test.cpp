@@ -2,7 +2,7 @@
 // carrying a temperature over 127.0.0.1, after clearing, while closed, and with no usable
 // temperature device.
 
-#include "presenters/chartpresenter.h"
+#include "presenters/temperaturechartpresenter.h"
 
 #include "reception/receptionhandler.h"
 #include "support/stationrig.h"
@@ -18,7 +18,7 @@ namespace {
 constexpr int HeardRow = 1;
 constexpr int SilentRow = 2;
 
-class ChartPresenterTest : public ::testing::Test {
+class TemperatureChartPresenterTest : public ::testing::Test {
 protected:
     // Row HeardRow sends readings; row SilentRow is registered but never heard from.
     void boot(const QString &tempDevice = QString::number(HeardRow)) {
@@ -33,7 +33,7 @@ protected:
                           {QStringLiteral("[START]"), QStringLiteral("AUTO=1")});
         rig.boot();
         ASSERT_TRUE(rig.station->monitoring());
-        presenter = std::make_unique<ChartPresenter>(*rig.station);
+        presenter = std::make_unique<TemperatureChartPresenter>(*rig.station);
     }
 
     // One reading per temperature (hundredths of a degree), a second apart.
@@ -54,10 +54,10 @@ protected:
     }
 
     Rig rig;
-    std::unique_ptr<ChartPresenter> presenter;
+    std::unique_ptr<TemperatureChartPresenter> presenter;
 };
 
-TEST_F(ChartPresenterTest, ViewAfterReadings) {
+TEST_F(TemperatureChartPresenterTest, ViewAfterReadings) {
     boot();
     readings({2000, 550, -1250});
 
@@ -75,9 +75,9 @@ TEST_F(ChartPresenterTest, ViewAfterReadings) {
               (QStringList{"2024/01/01 12:00:01  20.0℃", "2024/01/01 12:00:02   5.5℃", "2024/01/01 12:00:03 -12.5℃"}));
 }
 
-TEST_F(ChartPresenterTest, ReadingsSignalOnlyWhileOpen) {
+TEST_F(TemperatureChartPresenterTest, ReadingsSignalOnlyWhileOpen) {
     boot();
-    QSignalSpy changed(presenter.get(), &ChartPresenter::viewChanged);
+    QSignalSpy changed(presenter.get(), &TemperatureChartPresenter::viewChanged);
     readings({2000});
     EXPECT_EQ(changed.count(), 0) << "never opened";
 
@@ -91,11 +91,11 @@ TEST_F(ChartPresenterTest, ReadingsSignalOnlyWhileOpen) {
     EXPECT_EQ(presenter->view().series.temperature.size(), 4) << "the history keeps growing while closed";
 }
 
-TEST_F(ChartPresenterTest, ClearEmptiesTheHistoryButNotTheLatestReading) {
+TEST_F(TemperatureChartPresenterTest, ClearEmptiesTheHistoryButNotTheLatestReading) {
     boot();
     readings({2000, 2100});
     presenter->setOpen(true);
-    QSignalSpy changed(presenter.get(), &ChartPresenter::viewChanged);
+    QSignalSpy changed(presenter.get(), &TemperatureChartPresenter::viewChanged);
 
     presenter->clearHistory();
     EXPECT_EQ(changed.count(), 1) << "an open chart redraws";
@@ -111,7 +111,7 @@ TEST_F(ChartPresenterTest, ClearEmptiesTheHistoryButNotTheLatestReading) {
     EXPECT_EQ(temperatures(presenter->view()), QList<QPointF>{QPointF(99, 23.0)});
 }
 
-TEST_F(ChartPresenterTest, NoUsableTemperatureDeviceShowsBlankFields) {
+TEST_F(TemperatureChartPresenterTest, NoUsableTemperatureDeviceShowsBlankFields) {
     const struct {
         const char *what;
         QString setting;
@@ -128,7 +128,7 @@ TEST_F(ChartPresenterTest, NoUsableTemperatureDeviceShowsBlankFields) {
         rig.station.reset();
         boot(c.setting);
         presenter->setOpen(true);
-        QSignalSpy changed(presenter.get(), &ChartPresenter::viewChanged);
+        QSignalSpy changed(presenter.get(), &TemperatureChartPresenter::viewChanged);
         readings({2000});
         EXPECT_EQ(changed.count(), 0);
         const TemperatureChartView view = presenter->view();
