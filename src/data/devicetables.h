@@ -97,7 +97,7 @@ public:
     CellTable StringGrid2{RecordField::Count + 1, 2};       // receive table (candidates + spare row)
     CellTable StringGridBuff{RecordField::Count + 1, BufferSlots + 1}; // receive buffer
 
-    QStringList Memo2;     // receive record being built, one field per line
+    QStringList Memo2;     // the last decoded receive record, one field per line (the data window shows it)
     QStringList RichEdit1; // line buffer of the registry file
 
     // The hex transcription of the datagram in work (Memo1). The receive road leaves the

@@ -215,9 +215,9 @@ void temperatureLines(const Block &block, QStringList &out) {
 
 } // namespace
 
-QStringList decode(const QStringList &receptionLines, const QByteArray &datagram, const transcription::Blocks &blocks,
-                   QString *lastMac) {
-    QStringList out;
+ReceivedRecord decode(const QStringList &receptionLines, const QByteArray &datagram, const transcription::Blocks &blocks) {
+    ReceivedRecord record;
+    QStringList &out = record.fields;
     out.reserve(48);
     for (int line = 0; line < 4; ++line)
         out << receptionLines.value(line);
@@ -226,10 +226,8 @@ QStringList decode(const QStringList &receptionLines, const QByteArray &datagram
         const Block block(datagram, blocks.spans[size_t(i)]);
         switch (block.type()) {
         case 0x0001: {
-            const QString mac = identity(block);
-            if (lastMac)
-                *lastMac = mac;
-            out << mac;
+            record.identityMac = identity(block);
+            out << *record.identityMac;
             break;
         }
         case 0x0110:
@@ -248,7 +246,7 @@ QStringList decode(const QStringList &receptionLines, const QByteArray &datagram
             break;
         }
     }
-    return out;
+    return record;
 }
 
 } // namespace datagramdecoder

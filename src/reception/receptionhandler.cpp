@@ -59,8 +59,7 @@ void ReceptionHandler::NMUDP1DataReceived(const QByteArray &bytes, const QString
     }
     // The record comes from the bytes; the transcription is written out only if something reads it.
     m_tables.setMemo1Deferred(reception, bytes, &transcription::blockLines);
-    m_tables.Memo2 = datagramdecoder::decode(reception, bytes, blocks, &m_tables.LastMac);
-    storeRecord();
+    storeRecord(datagramdecoder::decode(reception, bytes, blocks));
 }
 
 void ReceptionHandler::oldZotDataCnv(const QByteArray &data) {
@@ -69,17 +68,19 @@ void ReceptionHandler::oldZotDataCnv(const QByteArray &data) {
 }
 
 void ReceptionHandler::RevDataLoging() {
-    m_tables.Memo2 = recorddecoder::decode(m_tables.Memo1(), &m_tables.LastMac);
-    storeRecord();
+    storeRecord(recorddecoder::decode(m_tables.Memo1()));
 }
 
-void ReceptionHandler::storeRecord() {
+void ReceptionHandler::storeRecord(const ReceivedRecord &record) {
+    m_tables.Memo2 = record.fields;
+    if (record.identityMac)
+        m_tables.LastMac = *record.identityMac;
     m_tables.RevCount = m_tables.RevCount >= 9 ? 1 : m_tables.RevCount + 1;
     m_tables.BufferSlot = m_tables.BufferSlot >= DeviceTables::BufferSlots ? 1 : m_tables.BufferSlot + 1;
     const int slot = m_tables.BufferSlot;
     m_tables.StringGridBuff.setCell(0, slot, QString::number(m_tables.RevCount));
     for (int field = 1; field <= RecordField::Count; ++field)
-        m_tables.StringGridBuff.setCell(field, slot, m_tables.Memo2.value(field - 1));
+        m_tables.StringGridBuff.setCell(field, slot, record.field(field));
 
     const bool sweepWasQuiet = m_evaluator.quietSweepHolds();
     m_evaluator.IconReStetingData();

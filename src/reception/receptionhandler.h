@@ -11,10 +11,11 @@ class DeviceTables;
 class Evaluator;
 class GroupTreeModel;
 class QStringListModel;
+struct ReceivedRecord;
 struct Settings;
 
 // The receive road of one datagram: transcription into Memo1 (with the rewrite of the 182-byte
-// legacy form), decoding into Memo2 and the next receive-buffer slot, and the hand-over to the
+// legacy form), decoding into a record stored in the next receive-buffer slot, and the hand-over to the
 // device table or the candidate list with evaluation, mail, CSV log, temperature history and the
 // reception list. Runs entirely inside the datagram event.
 class ReceptionHandler final : public QObject {
@@ -69,8 +70,9 @@ signals:
     void errorRaised(const QString &message);
 
 private:
-    // Stores Memo2 in the next receive-buffer slot and runs the rest of the road.
-    void storeRecord();
+    // Stores a decoded record in the next receive-buffer slot (and as Memo2, which the data
+    // window shows) and runs the rest of the road.
+    void storeRecord(const ReceivedRecord &record);
     void saveTestData();
     void addReceptionLine(const QString &line);
 

@@ -172,18 +172,18 @@ int pingWidthFactor(int length, int outlets, int addresses) {
     return reduced <= 12 ? 1 : 2;
 }
 
-QStringList decode(const QStringList &transcription, QString *lastMac) {
-    QStringList out = transcription.mid(0, 4);
+ReceivedRecord decode(const QStringList &transcription) {
+    ReceivedRecord record;
+    QStringList &out = record.fields;
+    out = transcription.mid(0, 4);
     while (out.size() < 4)
         out << QString();
     for (qsizetype i = 5; i < transcription.size(); ++i) {
         const QString &line = transcription.at(i);
         const QString type = line.left(4);
         if (type == QLatin1String("0001")) {
-            const QString mac = identityLines(line);
-            if (lastMac)
-                *lastMac = mac;
-            out << mac;
+            record.identityMac = identityLines(line);
+            out << *record.identityMac;
         } else if (type == QLatin1String("0110")) {
             outletLines(line, out);
         } else if (type == QLatin1String("0300")) {
@@ -194,7 +194,7 @@ QStringList decode(const QStringList &transcription, QString *lastMac) {
             temperatureLines(line, out);
         }
     }
-    return out;
+    return record;
 }
 
 } // namespace recorddecoder

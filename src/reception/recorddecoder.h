@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reception/receivedrecord.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -29,8 +31,8 @@ QString temperatureText(const QString &word);
 // else the rule that averages the length over n and p. Only called with n and p above 0.
 int pingWidthFactor(int length, int outlets, int addresses);
 
-// The record lines of one transcription (lines 0..3 copied, then the lines of each block from
-// line 5 on). *lastMac receives the MAC text of the last identity block, if there is one.
-QStringList decode(const QStringList &transcription, QString *lastMac = nullptr);
+// The record of one transcription (lines 0..3 copied, then the lines of each block from line 5
+// on), with the MAC text of the last identity block, if there is one.
+ReceivedRecord decode(const QStringList &transcription);
 
 } // namespace recorddecoder

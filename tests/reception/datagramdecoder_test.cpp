@@ -38,14 +38,12 @@ void expectSameRecord(const QByteArray &datagram, const std::string &what) {
     ASSERT_EQ(blocks.accepted, !lines.isEmpty()) << what;
     if (!blocks.accepted)
         return;
-    QString textMac;
-    QString byteMac;
-    const QStringList fromText = recorddecoder::decode(Reception + lines, &textMac);
-    const QStringList fromBytes = datagramdecoder::decode(Reception, datagram, blocks, &byteMac);
-    ASSERT_EQ(fromBytes.size(), fromText.size()) << what;
-    for (qsizetype i = 0; i < fromText.size(); ++i)
-        EXPECT_EQ(fromBytes[i], fromText[i]) << what << " line " << i;
-    EXPECT_EQ(byteMac, textMac) << what;
+    const ReceivedRecord fromText = recorddecoder::decode(Reception + lines);
+    const ReceivedRecord fromBytes = datagramdecoder::decode(Reception, datagram, blocks);
+    ASSERT_EQ(fromBytes.fields.size(), fromText.fields.size()) << what;
+    for (qsizetype i = 0; i < fromText.fields.size(); ++i)
+        EXPECT_EQ(fromBytes.fields[i], fromText.fields[i]) << what << " line " << i;
+    EXPECT_EQ(fromBytes.identityMac, fromText.identityMac) << what;
 }
 
 DeviceStatus fullStatus(int outlets, int addresses, int width, DeviceStatus::PingForm form, bool sensor) {

@@ -33,6 +33,18 @@ TEST_F(Reception, TranscriptionLinesOfAnAcceptedDatagram) {
     EXPECT_EQ(tables().Memo2.value(4), QStringLiteral("02:A7:C4:00:00:01"));
 }
 
+TEST_F(Reception, ATranscriptionWithoutIdentityBlockKeepsTheLastMac) {
+    receive(datagramOf(1));
+    tables().setMemo1({QStringLiteral("2010/05/27"), QStringLiteral("08:09:10"), QStringLiteral("192.0.2.9"),
+                       QStringLiteral("2100"), QStringLiteral("0100010E00000000")});
+    handler().RevDataLoging();
+    EXPECT_EQ(tables().LastMac, QStringLiteral("02:A7:C4:00:00:01"));
+    EXPECT_EQ(tables().Memo2, (QStringList{QStringLiteral("2010/05/27"), QStringLiteral("08:09:10"),
+                                           QStringLiteral("192.0.2.9"), QStringLiteral("2100")}));
+    EXPECT_EQ(tables().StringGridBuff.cell(RecordField::RxIp, tables().BufferSlot), QStringLiteral("192.0.2.9"));
+    EXPECT_TRUE(tables().StringGridBuff.cell(RecordField::RxMac, tables().BufferSlot).isEmpty());
+}
+
 TEST_F(Reception, LegacyAndBlockPathsAreToldApartByTheExactSize) {
     DeviceStatus status = fourOutletStatus(0xBEEF);
     receive(DatagramBuilder::legacyNotification(status));

@@ -18,9 +18,7 @@ const QStringList Reception{QStringLiteral("2024/01/01"), QStringLiteral("12:00:
                             QStringLiteral("2100"), QStringLiteral("0100010E00000000")};
 
 // The record lines decoded from the reception lines, the header and these block lines.
-QStringList decodeBlocks(const QStringList &blocks, QString *lastMac = nullptr) {
-    return decode(Reception + blocks, lastMac);
-}
+QStringList decodeBlocks(const QStringList &blocks) { return decode(Reception + blocks).fields; }
 
 // Block 0801 with n outlets, p addresses and entry width w: word k of outlet r is r*0x100 + k,
 // the no-response count of address a of outlet r is 0x1000 + a*0x10 + r.
@@ -38,16 +36,17 @@ QString pingBlock(int n, int p, int w, int length = -1) {
 }
 
 TEST(RecordDecoder, CopiesTheReceptionLinesAndSkipsTheHeader) {
-    const QStringList record = decodeBlocks({});
-    EXPECT_EQ(record, Reception.mid(0, 4));
+    const ReceivedRecord record = decode(Reception);
+    EXPECT_EQ(record.fields, Reception.mid(0, 4));
+    EXPECT_FALSE(record.identityMac.has_value());
 }
 
 TEST(RecordDecoder, IdentityBlockGivesTheMacText) {
-    QString lastMac;
-    const QStringList record = decodeBlocks({QStringLiteral("0001000C000602A7C4000000")}, &lastMac);
+    const ReceivedRecord decoded = decode(Reception + QStringList{QStringLiteral("0001000C000602A7C4000000")});
+    const QStringList &record = decoded.fields;
     ASSERT_EQ(record.size(), 5);
     EXPECT_EQ(record[4], QStringLiteral("02:A7:C4:00:00:00"));
-    EXPECT_EQ(lastMac, QStringLiteral("02:A7:C4:00:00:00"));
+    EXPECT_EQ(decoded.identityMac, QStringLiteral("02:A7:C4:00:00:00"));
     EXPECT_EQ(decodeBlocks({QStringLiteral("0001000c000602a7c4ab12cd")})[4], QStringLiteral("02:A7:C4:AB:12:CD"));
 }
 
