@@ -417,7 +417,9 @@ TEST(StationLogFolder, ReceptionGoesOnWhileTheFolderIsMissing) {
     for (int i = 0; i < 20; ++i)
         EXPECT_EQ(lines.at(i).split(QLatin1Char(',')).value(10), i % 2 == 0 ? QStringLiteral("2") : QStringLiteral("0"))
             << qPrintable(lines.at(i));
-    // Told once more when writing resumed, with what the outage kept and dropped.
+    // Told once more when writing resumed, with what the outage kept and dropped; the notice is
+    // queued, so it may come after the datagram's pass.
+    waitUntil([&] { return rig.notices.size() >= 2; });
     ASSERT_EQ(rig.notices.size(), 2);
     EXPECT_TRUE(rig.notices.value(1).contains(QStringLiteral("再開"))) << qPrintable(rig.notices.value(1));
     EXPECT_TRUE(rig.errors.isEmpty());
