@@ -2,7 +2,7 @@
 
 #include "dialogs/outletwindow.h"
 #include "dialogs/registrationdialog.h"
-#include "station/station.h"
+#include "presenters/powercommandtarget.h"
 #include "widgetkit/messagebox.h"
 
 DeviceTelnet::DeviceTelnet(Station &station, TForm5 &form5, TForm7 &form7, QObject *parent)
@@ -31,7 +31,7 @@ void DeviceTelnet::powerCommand(int row, PowerAction action, int outlet) {
     m_form5.setQueryEnabled(false);
     const TelnetTarget fallback{QString(), m_lastPort, m_form5.queryPassword()};
     m_conversation.tenletcnt(TelnetConversation::Command, powerCommandLine(action, outlet),
-                             telnetCommandTarget(m_station.tables(), row, fallback));
+                             powerCommandTarget(m_station, row, fallback));
 }
 
 void DeviceTelnet::finished(TelnetConversation::Ending ending, int mode, const QString &message,

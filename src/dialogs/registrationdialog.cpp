@@ -1,10 +1,6 @@
 #include "dialogs/registrationdialog.h"
 
-#include "data/devicetables.h"
 #include "dialogs/registrationwidgets.h"
-#include "platform/clock.h"
-#include "station/deviceregistration.h"
-#include "station/station.h"
 #include "widgetkit/messagebox.h"
 #include "widgetkit/registerbuttons.h"
 
@@ -21,7 +17,8 @@
 
 using Form5Widgets::panel;
 
-TForm5::TForm5(Station &station, QWidget *mainWindow) : QDialog(nullptr), m_station(station), m_mainWindow(mainWindow) {
+TForm5::TForm5(Station &station, QWidget *mainWindow)
+    : QDialog(nullptr), m_presenter(new RegistrationDialogPresenter(station, this)), m_mainWindow(mainWindow) {
     setObjectName(QStringLiteral("Form5"));
     setWindowTitle(QStringLiteral("機器情報　登録／編集"));
 
@@ -61,8 +58,7 @@ TForm5::TForm5(Station &station, QWidget *mainWindow) : QDialog(nullptr), m_stat
     layout->addLayout(buttons.row);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    // The station's reset command closes the open dialogs.
-    connect(&m_station, &Station::dialogsCloseRequested, this, &TForm5::reject);
+    connect(m_presenter, &RegistrationDialogPresenter::closeRequested, this, &TForm5::reject);
     showConfig(DeviceConfig{}, 0);
 }
 
@@ -74,7 +70,7 @@ void TForm5::newRegistration(const QString &mac, const QStringList &groups, cons
     m_comboBoxEx1->setCurrentText(groupText);
     if (m_mainWindow)
         m_mainWindow->setEnabled(false);
-    m_editRow = 0;
+    m_presenter->setEditRow(0);
     EditDataGet(0);
     show();
     raise();
@@ -82,7 +78,7 @@ void TForm5::newRegistration(const QString &mac, const QStringList &groups, cons
 }
 
 void TForm5::editRegistration(int row) {
-    m_editRow = row;
+    m_presenter->setEditRow(row);
     m_pageControl->setCurrentIndex(0);
     EditDataGet(row);
     show();
@@ -91,9 +87,7 @@ void TForm5::editRegistration(int row) {
 }
 
 void TForm5::EditDataGet(int row) {
-    DeviceConfig loaded = row == 0 ? DeviceConfig::EditDataGet(m_station.tables(), m_panel18->text(), config())
-                                   : DeviceConfig::EditDataGet(m_station.tables(), row);
-    showConfig(loaded, row);
+    showConfig(m_presenter->load(row, m_panel18->text(), config()), row);
 }
 
 void TForm5::showConfig(const DeviceConfig &config, int row) {
@@ -135,7 +129,7 @@ void TForm5::showConfig(const DeviceConfig &config, int row) {
 
     // Common steps: kind lists by temperature action, rows, flags, names, log-file names.
     CheckFlg(config.outletCount);
-    const QDate today = m_station.clock().now().date();
+    const std::array<QString, Outlets> logFiles = m_presenter->logFileNames(row);
     for (int k = 1; k <= Outlets; ++k) {
         const size_t i = size_t(k - 1);
         QComboBox *kind = m_kindBoxes[i];
@@ -145,7 +139,7 @@ void TForm5::showConfig(const DeviceConfig &config, int row) {
         m_iconBoxes[i]->setChecked(config.iconFlags[i]);
         m_logBoxes[i]->setChecked(config.logFlags[i]);
         m_names[i]->setText(config.outletNames[i]);
-        m_logPanels[i]->setText(DeviceConfig::logFileName(qMax(row, 0), k, today));
+        m_logPanels[i]->setText(logFiles[i]);
     }
     m_panel20->setText(QString::number(config.outletCount));
     m_panel33->setText(config.receivedIp);
@@ -204,7 +198,7 @@ void TForm5::fillFromDevice(const QString &deviceName, const QString &deviceInfo
 }
 
 void TForm5::BitBtn1Click() {
-    const DeviceRegistration::Outcome outcome = DeviceRegistration::BitBtn1Click(m_station, m_editRow, config());
+    const DeviceRegistration::Outcome outcome = m_presenter->store(config());
     if (outcome.row == 0) {
         MessageBox::warning(this, outcome.error);
         return;

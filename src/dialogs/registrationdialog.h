@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/deviceconfig.h"
+#include "presenters/registrationdialogpresenter.h"
 
 #include <QDialog>
 
@@ -16,8 +16,8 @@ class QTabWidget;
 class Station;
 
 // TForm5, the registration dialog `Form5` "機器情報　登録／編集": registers a candidate or edits a registered
-// device. It shows a DeviceConfig on five tabs and hands "登録" to the core (DeviceRegistration),
-// which refuses what cannot be stored; a refusal is shown and the dialog stays open unchanged.
+// device. It shows the DeviceConfig its RegistrationDialogPresenter loads on five tabs and hands
+// "登録" to it; a refusal is shown and the dialog stays open unchanged.
 class TForm5 final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TForm5)
@@ -26,10 +26,11 @@ public:
     static constexpr int Outlets = DeviceConfig::Outlets;
 
     // mainWindow is disabled while a new registration is prepared. The dialog is a window of its
-    // own (no parent), because disabling the main window would disable its children too.
+    // own (no parent), because disabling the main window would disable its children too. The
+    // station is handed to the dialog's presenter.
     TForm5(Station &station, QWidget *mainWindow);
 
-    int EditRow() const { return m_editRow; }
+    int EditRow() const { return m_presenter->editRow(); }
     // The outlet count shown on the tab "情報".
     int outletCount() const { return m_outletCount; }
 
@@ -76,9 +77,8 @@ private:
     void showConfig(const DeviceConfig &config, int row);
     void setDeviceInfo(const QString &text);
 
-    Station &m_station;
+    RegistrationDialogPresenter *m_presenter;
     QWidget *m_mainWindow;
-    int m_editRow = 0;
     int m_outletCount = 1;
     QString m_tempActions;
     QString m_deviceInfo;

@@ -1,7 +1,7 @@
 #include "dialogs/registrationdialog.h"
 
 #include "dialogs/registrationwidgets.h"
-#include "models/deviceconfigcheck.h"
+#include "station/deviceconfigcheck.h"
 #include "widgetkit/bytelengthvalidator.h"
 #include "widgetkit/valuepanel.h"
 

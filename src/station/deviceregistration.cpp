@@ -2,8 +2,8 @@
 
 #include "data/devicetables.h"
 #include "data/texthelpers.h"
-#include "models/deviceconfig.h"
-#include "models/deviceconfigcheck.h"
+#include "station/deviceconfig.h"
+#include "station/deviceconfigcheck.h"
 #include "models/grouptreemodel.h"
 #include "station/station.h"
 

@@ -3,7 +3,7 @@
 #include "data/devicetables.h"
 #include "data/texthelpers.h"
 #include "evaluation/evaluator.h"
-#include "models/deviceconfig.h"
+#include "station/deviceconfig.h"
 #include "models/grouptreemodel.h"
 #include "models/iconlistmodel.h"
 

@@ -1,4 +1,4 @@
-#include "models/deviceconfig.h"
+#include "station/deviceconfig.h"
 
 #include "data/devicetables.h"
 #include "data/passcodec.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/deviceconfig.h"
+#include "station/deviceconfig.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "models/deviceconfigcheck.h"
+#include "station/deviceconfigcheck.h"
 
 #include "data/sjiscodec.h"
 

@@ -1,7 +1,7 @@
-#include "treetestutil.h"
+#include "../models/treetestutil.h"
 
 #include "data/passcodec.h"
-#include "models/deviceconfig.h"
+#include "station/deviceconfig.h"
 
 #include <gtest/gtest.h>
 
