@@ -1,7 +1,7 @@
 #include "dialogs/debugwindow.h"
 
-#include "data/devicetables.h"
-#include "dialogs/celltablemodel.h"
+#include "presenters/celltablemodel.h"
+#include "presenters/debugwindowpresenter.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -17,10 +17,10 @@
 
 namespace {
 
-QTableView *gridView(const QString &name, CellTableModel *model, QWidget *parent) {
+QTableView *gridView(const QString &name, CellTableModel &model, QWidget *parent) {
     auto *view = new QTableView(parent);
     view->setObjectName(name);
-    view->setModel(model);
+    view->setModel(&model);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -52,10 +52,7 @@ QWidget *titled(const QString &title, QWidget *content, QWidget *parent) {
 
 } // namespace
 
-TForm4::TForm4(DeviceTables &tables, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_tables(tables), m_deviceModel(new CellTableModel(tables.StringGrid1, this)),
-      m_receiveModel(new CellTableModel(tables.StringGrid2, this)),
-      m_bufferModel(new CellTableModel(tables.StringGridBuff, this)) {
+TForm4::TForm4(DebugWindowPresenter &presenter, QWidget *parent) : QWidget(parent, Qt::Window), m_presenter(presenter) {
     setObjectName(QStringLiteral("Form4"));
     setWindowTitle(QStringLiteral("通信debug"));
     QFont font(QStringLiteral("IPAPGothic"));
@@ -63,9 +60,9 @@ TForm4::TForm4(DeviceTables &tables, QWidget *parent)
     setFont(font);
     resize(960, 640);
 
-    m_stringGrid1 = gridView(QStringLiteral("StringGrid1"), m_deviceModel, this);
-    m_stringGrid2 = gridView(QStringLiteral("StringGrid2"), m_receiveModel, this);
-    m_stringGridBuff = gridView(QStringLiteral("StringGridBuff"), m_bufferModel, this);
+    m_stringGrid1 = gridView(QStringLiteral("StringGrid1"), m_presenter.deviceModel(), this);
+    m_stringGrid2 = gridView(QStringLiteral("StringGrid2"), m_presenter.receiveModel(), this);
+    m_stringGridBuff = gridView(QStringLiteral("StringGridBuff"), m_presenter.bufferModel(), this);
     auto *tabs = new QTabWidget(this);
     tabs->addTab(m_stringGrid1, QStringLiteral("StringGrid1"));
     tabs->addTab(m_stringGrid2, QStringLiteral("StringGrid2"));
@@ -129,7 +126,7 @@ TForm4::TForm4(DeviceTables &tables, QWidget *parent)
     connect(m_stringGrid1, &QTableView::doubleClicked, this, &TForm4::requestDump);
     connect(m_bitBtn2, &QPushButton::clicked, this,
             [this] { emit injectRequested(edit1Text(), edit2Text(), memo4Lines()); });
-    connect(&m_tables, &DeviceTables::countsChanged, this, &TForm4::updateLabels);
+    connect(&m_presenter, &DebugWindowPresenter::countsChanged, this, &TForm4::updateLabels);
 
     // The tables announce nothing, so the window looks again while it is on screen.
     m_refreshTimer.setInterval(RefreshIntervalMs);
@@ -201,15 +198,13 @@ QStringList TForm4::sampleTranscription() {
 }
 
 void TForm4::refresh() {
-    m_deviceModel->refresh();
-    m_receiveModel->refresh();
-    m_bufferModel->refresh();
-    if (m_tables.Memo1() != m_shownMemo1) {
-        m_shownMemo1 = m_tables.Memo1();
+    m_presenter.refresh();
+    if (m_presenter.transcription() != m_shownMemo1) {
+        m_shownMemo1 = m_presenter.transcription();
         m_memo1->setPlainText(m_shownMemo1.join(QLatin1Char('\n')));
     }
-    if (m_tables.Memo2 != m_shownMemo2) {
-        m_shownMemo2 = m_tables.Memo2;
+    if (m_presenter.record() != m_shownMemo2) {
+        m_shownMemo2 = m_presenter.record();
         m_memo2->setPlainText(m_shownMemo2.join(QLatin1Char('\n')));
     }
 }
@@ -226,12 +221,12 @@ void TForm4::hideEvent(QHideEvent *event) {
 }
 
 void TForm4::updateLabels() {
-    m_label1->setText(m_tables.label1Text());
-    m_label2->setText(m_tables.label2Text());
+    m_label1->setText(m_presenter.label1Text());
+    m_label2->setText(m_presenter.label2Text());
 }
 
 void TForm4::requestDump() {
     const int row = selectedDeviceRow();
-    if (row >= 1 && row <= DeviceTables::MaxDevices)
+    if (DebugWindowPresenter::isDeviceRow(row))
         emit dumpRequested(row);
 }

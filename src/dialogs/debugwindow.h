@@ -4,8 +4,7 @@
 #include <QTimer>
 #include <QWidget>
 
-class CellTableModel;
-class DeviceTables;
+class DebugWindowPresenter;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -14,8 +13,8 @@ class QTableView;
 
 // TForm4, the data window `Form4`, shown as the debug window "通信debug" only when asked: the three
 // tables, the registration counts, the transcription and record buffers, the dump of a device row
-// and the datagram injector. It only shows and forwards; the dump and the injection are done by
-// whoever connects to its signals.
+// and the datagram injector, as its DebugWindowPresenter gives them. It only shows and forwards;
+// the dump and the injection are done by whoever connects to its signals.
 class TForm4 final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TForm4)
@@ -23,7 +22,7 @@ class TForm4 final : public QWidget {
 public:
     static constexpr int RefreshIntervalMs = 500;
 
-    explicit TForm4(DeviceTables &tables, QWidget *parent = nullptr);
+    explicit TForm4(DebugWindowPresenter &presenter, QWidget *parent = nullptr);
 
     // Dump output of BitBtn1, one line per column.
     void setMemo3(const QStringList &lines);
@@ -56,10 +55,7 @@ private:
     void updateLabels();
     void requestDump();
 
-    DeviceTables &m_tables;
-    CellTableModel *m_deviceModel;
-    CellTableModel *m_receiveModel;
-    CellTableModel *m_bufferModel;
+    DebugWindowPresenter &m_presenter;
     QTableView *m_stringGrid1;
     QTableView *m_stringGrid2;
     QTableView *m_stringGridBuff;

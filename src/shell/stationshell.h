@@ -8,6 +8,7 @@
 
 class Clock;
 class DebugInjector;
+class DebugWindowPresenter;
 class DeviceTelnet;
 class Station;
 class TForm1;
@@ -92,6 +93,7 @@ private:
     std::unique_ptr<Station> m_station;
     std::unique_ptr<TForm2> m_form2;
     std::unique_ptr<TForm3> m_form3;
+    std::unique_ptr<DebugWindowPresenter> m_form4Presenter;
     std::unique_ptr<TForm4> m_form4;
     std::unique_ptr<TForm5> m_form5;
     std::unique_ptr<TForm6> m_form6;

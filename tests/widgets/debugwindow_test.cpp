@@ -1,7 +1,8 @@
 #include "dialogs/debugwindow.h"
 
 #include "data/devicetables.h"
-#include "dialogs/celltablemodel.h"
+#include "presenters/celltablemodel.h"
+#include "presenters/debugwindowpresenter.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -17,7 +18,8 @@ namespace {
 class Form4Window : public ::testing::Test {
 protected:
     DeviceTables tables;
-    TForm4 form{tables};
+    DebugWindowPresenter presenter{tables};
+    TForm4 form{presenter};
 
     QTableView *view(const char *name) { return form.findChild<QTableView *>(QString::fromLatin1(name)); }
     QString label(const char *name) { return form.findChild<QLabel *>(QString::fromLatin1(name))->text(); }

@@ -1,4 +1,4 @@
-#include "dialogs/celltablemodel.h"
+#include "presenters/celltablemodel.h"
 
 #include "data/celltable.h"
 
