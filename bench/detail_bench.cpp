@@ -2,7 +2,7 @@
 // rebuild of all four tabs (a hidden dialog only marks itself stale).
 
 #include "../tests/evaluation/evaluationfixture.h"
-#include "evaluation/detailsheet.h"
+#include "presenters/detailsheet.h"
 
 #include <benchmark/benchmark.h>
 

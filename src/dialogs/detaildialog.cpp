@@ -2,9 +2,6 @@
 
 #include "dialogs/olgriddelegate.h"
 #include "dialogs/olgridmodel.h"
-#include "evaluation/evaluator.h"
-#include "reception/receptionhandler.h"
-#include "station/station.h"
 #include "widgetkit/pictures.h"
 #include "widgetkit/valuepanel.h"
 
@@ -12,6 +9,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QEvent>
+#include <QHideEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -48,10 +46,7 @@ QLabel *outletNumberCaption() {
 } // namespace
 
 TForm6::TForm6(Station &station, QWidget *parent)
-    : QDialog(parent), m_station(station),
-      m_sheet(station.tables(), [&evaluator = station.evaluator()](int row, int outlet) {
-          return evaluator.OutletStateCode(row, outlet);
-      }) {
+    : QDialog(parent), m_presenter(new DetailDialogPresenter(station, this)) {
     setObjectName(QStringLiteral("Form6"));
     setWindowTitle(QStringLiteral("詳細情報"));
     setAccessibleName(windowTitle());
@@ -102,8 +97,8 @@ TForm6::TForm6(Station &station, QWidget *parent)
     adjustSize();
 
     m_olGrid->viewport()->installEventFilter(this);
-    connect(&station.reception(), &ReceptionHandler::detailRefreshRequested, this, &TForm6::deviceRecordUpdated);
-    connect(&station, &Station::dialogsCloseRequested, this, &QDialog::reject);
+    connect(m_presenter, &DetailDialogPresenter::viewChanged, this, &TForm6::applyContent);
+    connect(m_presenter, &DetailDialogPresenter::closeRequested, this, &QDialog::reject);
 }
 
 QWidget *TForm6::buildBasicPage() {
@@ -254,50 +249,30 @@ QWidget *TForm6::buildTemperaturePage() {
 }
 
 void TForm6::showDevice(int row) {
-    m_station.reception().setDetailRow(row);
     m_tabs->setCurrentIndex(TabBasic);
-    refreshNow();
+    m_presenter->showRow(row);
     m_tabs->setTabVisible(TabTemperature, content().temperatureTab);
     show();
     raise();
     activateWindow();
 }
 
-void TForm6::deviceRecordUpdated(int row) {
-    if (row != m_station.reception().DetailRow())
-        return;
-    // A hidden dialog costs the reception nothing: it catches up when it is shown.
-    if (isVisible())
-        refreshNow();
-    else
-        m_refreshPending = true;
-}
-
 void TForm6::showEvent(QShowEvent *event) {
-    if (m_refreshPending)
-        refreshNow();
+    m_presenter->setOpen(true);
     QDialog::showEvent(event);
 }
 
-bool TForm6::eventFilter(QObject *watched, QEvent *event) {
-    // The power and judgement columns follow the device at every paint, so a temperature outlet
-    // that fell silent stops showing its last verdict. They stay with the device the rest of the
-    // dialog shows, even when `DetailRow` has moved on without a refresh yet.
-    if (watched == m_olGrid->viewport() && event->type() == QEvent::Paint && !m_refreshPending) {
-        const auto power = content().powerCells;
-        const auto judgement = content().judgementCells;
-        m_sheet.TmpPngrefh(m_shownRow);
-        if (content().powerCells != power || content().judgementCells != judgement)
-            m_olGridModel->setContent(content());
-    }
-    return QDialog::eventFilter(watched, event);
+void TForm6::hideEvent(QHideEvent *event) {
+    // A minimised dialog is hidden by the window system only and still counts as open.
+    if (!event->spontaneous())
+        m_presenter->setOpen(false);
+    QDialog::hideEvent(event);
 }
 
-void TForm6::refreshNow() {
-    m_refreshPending = false;
-    m_shownRow = m_station.reception().DetailRow();
-    m_sheet.refresh(m_shownRow);
-    applyContent();
+bool TForm6::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_olGrid->viewport() && event->type() == QEvent::Paint && m_presenter->followPaintedColumns())
+        m_olGridModel->setContent(content());
+    return QDialog::eventFilter(watched, event);
 }
 
 void TForm6::applyContent() {

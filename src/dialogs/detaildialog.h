@@ -1,6 +1,6 @@
 #pragma once
 
-#include "evaluation/detailsheet.h"
+#include "presenters/detaildialogpresenter.h"
 
 #include <QDialog>
 
@@ -12,9 +12,10 @@ class QTabWidget;
 class QTableView;
 class Station;
 
-// TForm6, the device detail dialog `Form6` "詳細情報": a thin window over `DetailSheet`. It shows the
-// last notification of the device in `DetailRow` and follows every further notification of it;
-// while hidden it only notes that a refresh is due and catches up when it is shown again.
+// TForm6, the device detail dialog `Form6` "詳細情報": lays out what its DetailDialogPresenter
+// shows, the last notification of the device the presenter follows, and tells the presenter when
+// it opens and closes; while hidden the presenter only notes that a refresh is due and the dialog
+// catches up when it is shown again.
 class TForm6 final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TForm6)
@@ -27,19 +28,19 @@ public:
 
     explicit TForm6(Station &station, QWidget *parent = nullptr);
 
-    const DetailContent &content() const { return m_sheet.content(); }
-    bool refreshPending() const { return m_refreshPending; }
+    DetailDialogPresenter &presenter() { return *m_presenter; }
+    const DetailContent &content() const { return m_presenter->content(); }
+    bool refreshPending() const { return m_presenter->refreshPending(); }
     QTabWidget *tabs() const { return m_tabs; }
 
 public slots:
-    // "詳細(&S)" for a device row: `DetailRow` := row, content refreshed, tab "基本情報" active,
+    // "詳細(&S)" for a device row: the row followed, content refreshed, tab "基本情報" active,
     // tab "温度情報" offered when the device has a sensor, and the dialog shown.
     void showDevice(int row);
-    // A notification of the device in `DetailRow` arrived.
-    void deviceRecordUpdated(int row);
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     // Before `OlGrid` paints, its painted columns are brought up to the device's present state.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -47,13 +48,9 @@ private:
     QWidget *buildBasicPage();
     QWidget *buildGridPage(QTableView *&view, OlGridModel *model, const QString &name, bool addressCaptions);
     QWidget *buildTemperaturePage();
-    void refreshNow();
     void applyContent();
 
-    Station &m_station;
-    DetailSheet m_sheet;
-    bool m_refreshPending = false;
-    int m_shownRow = 0; // the row the content was last built for
+    DetailDialogPresenter *m_presenter = nullptr;
 
     QTabWidget *m_tabs = nullptr;
     QLabel *m_namePanel = nullptr;

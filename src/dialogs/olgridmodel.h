@@ -1,6 +1,6 @@
 #pragma once
 
-#include "evaluation/detailsheet.h"
+#include "presenters/detailsheet.h"
 
 #include <QAbstractTableModel>
 

@@ -1,11 +1,8 @@
 #include "mainwindow/detailgrid.h"
 
-#include "evaluation/evaluator.h"
 #include "mainwindow/detailgriddelegate.h"
 #include "mainwindow/detailgridmodel.h"
 #include "models/grouptreemodel.h"
-#include "platform/clock.h"
-#include "station/station.h"
 #include "widgetkit/windowfonts.h"
 
 #include <QAbstractButton>
@@ -28,15 +25,11 @@ void fixSections(QHeaderView *header) {
 
 } // namespace
 
-DetailGrid::DetailGrid(Station &station, QWidget *parent)
-    : DetailGrid(DetailPages(station.tables(),
-                             [&evaluator = station.evaluator()](int row, int outlet) {
-                                 return evaluator.OutletStateCode(row, outlet);
-                             }),
-                 [&station] { return station.clock().now().date(); }, parent) {}
+DetailGrid::DetailGrid(Station &station, QWidget *parent) : DetailGrid(DetailGridSource::of(station), parent) {}
 
-DetailGrid::DetailGrid(DetailPages pages, std::function<QDate()> today, QWidget *parent)
-    : QTableView(parent), m_pages(std::move(pages)), m_today(std::move(today)), m_model(new DetailGridModel(this)) {
+DetailGrid::DetailGrid(DetailGridSource source, QWidget *parent)
+    : QTableView(parent), m_pages(std::move(source.pages)), m_today(std::move(source.today)),
+      m_model(new DetailGridModel(this)) {
     setObjectName(QStringLiteral("StringGrid2"));
     setAccessibleName(QStringLiteral("機器詳細"));
     setFont(WindowFonts::proportional());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "evaluation/detailpages.h"
+#include "presenters/detailpages.h"
 
 #include <QTableView>
 
@@ -21,7 +21,7 @@ public:
 
     explicit DetailGrid(Station &station, QWidget *parent = nullptr);
     // The pieces the grid reads: the pages of the device table and the day that names the logs.
-    DetailGrid(DetailPages pages, std::function<QDate()> today, QWidget *parent = nullptr);
+    explicit DetailGrid(DetailGridSource source, QWidget *parent = nullptr);
 
     // The page shown now (row 0 headings, column 0 running numbers).
     const DetailPage &page() const;

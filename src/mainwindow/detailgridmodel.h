@@ -1,6 +1,6 @@
 #pragma once
 
-#include "evaluation/detailpages.h"
+#include "presenters/detailpages.h"
 
 #include <QAbstractTableModel>
 

@@ -301,7 +301,7 @@ void IconListPanel::PopupMenu2Popup() {
 void IconListPanel::runOutletCommand(void (IconListPanel::*signal)(int)) {
     if (m_outletRow < 1)
         return;
-    m_station.reception().setDetailRow(m_outletRow);
+    emit detailRowChosen(m_outletRow);
     emit(this->*signal)(m_outletRow);
 }
 

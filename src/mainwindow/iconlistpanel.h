@@ -71,6 +71,8 @@ signals:
     void deviceDetailsRequested(int row);
     void deviceConnectRequested(int row);
     void registrationEditRequested(int row);
+    // "詳細", "接続" or "編集" chose the device row the detail dialog follows.
+    void detailRowChosen(int row);
     // The temperature chart is to be shown with this first title line.
     void temperatureChartRequested(const QString &titleLine);
     // After the icon double click's reset: the start button follows the stop button again.

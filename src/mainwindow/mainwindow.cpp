@@ -133,11 +133,13 @@ void TForm2::forwardPaneSignals() {
     connect(m_treePane, &TreePane::registrationEditRequested, this, &TForm2::registrationEditRequested);
     connect(m_treePane, &TreePane::deviceDetailsRequested, this, &TForm2::deviceDetailsRequested);
     connect(m_treePane, &TreePane::deviceConnectRequested, this, &TForm2::deviceConnectRequested);
+    connect(m_treePane, &TreePane::detailRowChosen, this, &TForm2::detailRowChosen);
     connect(m_treePane, &TreePane::nodeClicked, this, &TForm2::treeNodeClicked);
     connect(m_treePane, &TreePane::outletWindowRequested, this, &TForm2::outletWindowRequested);
     connect(m_iconListPanel, &IconListPanel::registrationEditRequested, this, &TForm2::registrationEditRequested);
     connect(m_iconListPanel, &IconListPanel::deviceDetailsRequested, this, &TForm2::deviceDetailsRequested);
     connect(m_iconListPanel, &IconListPanel::deviceConnectRequested, this, &TForm2::deviceConnectRequested);
+    connect(m_iconListPanel, &IconListPanel::detailRowChosen, this, &TForm2::detailRowChosen);
     connect(m_iconListPanel, &IconListPanel::outletWindowRequested, this, &TForm2::outletWindowRequested);
     connect(m_iconListPanel, &IconListPanel::temperatureChartRequested, this, &TForm2::temperatureChartRequested);
 }

@@ -80,6 +80,8 @@ signals:
     void registrationEditRequested(int row);
     void deviceDetailsRequested(int row);
     void deviceConnectRequested(int row);
+    // A menu's "詳細", "接続" or "編集" chose the device row the detail dialog follows.
+    void detailRowChosen(int row);
     void outletWindowRequested(const QString &key, int mode);
     void temperatureChartRequested(const QString &titleLine);
     // A click on a tree node, for the detail grid.

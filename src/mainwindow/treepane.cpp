@@ -5,7 +5,6 @@
 #include "mainwindow/grouptreeview.h"
 #include "models/grouptreemodel.h"
 #include "presenters/outletbuttons.h"
-#include "reception/receptionhandler.h"
 #include "station/station.h"
 #include "widgetkit/messagebox.h"
 
@@ -105,11 +104,11 @@ void TreePane::buildPopupMenu() {
     addSeparator(QStringLiteral("N1"));
     // "詳細(&S)" and "接続(&C)" act on the device loaded when the menu opened.
     connect(addMenuItem(QStringLiteral("PopBtn8"), QStringLiteral("詳細(&S)")), &QAction::triggered, this, [this] {
-        m_station.reception().setDetailRow(m_menuRow);
+        emit detailRowChosen(m_menuRow);
         emit deviceDetailsRequested(m_menuRow);
     });
     connect(addMenuItem(QStringLiteral("PopBtn9"), QStringLiteral("接続(&C)")), &QAction::triggered, this, [this] {
-        m_station.reception().setDetailRow(m_menuRow);
+        emit detailRowChosen(m_menuRow);
         emit deviceConnectRequested(m_menuRow);
     });
     addSeparator(QStringLiteral("N2"));

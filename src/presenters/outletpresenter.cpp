@@ -4,7 +4,6 @@
 #include "data/texthelpers.h"
 #include "evaluation/statecode.h"
 #include "models/iconlistmodel.h"
-#include "reception/receptionhandler.h"
 #include "station/station.h"
 
 namespace {
@@ -77,11 +76,11 @@ void OutletPresenter::power(PowerAction action) {
 }
 
 int OutletPresenter::selectShownRow() {
-    m_station.reception().setDetailRow(m_row);
+    emit detailRowChosen(m_row);
     return m_row;
 }
 
 ConnectTarget OutletPresenter::connectTarget(int row) {
-    m_station.reception().setDetailRow(row);
+    emit detailRowChosen(row);
     return ConnectTarget::of(m_station.tables(), row);
 }

@@ -56,14 +56,15 @@ public:
 
     // ON, OFF or REBOOT for the shown outlet.
     void power(PowerAction action);
-    // Makes the shown row the detail row, which the detail and registration dialogs follow, and
-    // returns it.
+    // Chooses the shown row for the detail dialog to follow, and returns it.
     int selectShownRow();
-    // Makes `row` the detail row and gives where "接続(&C)" goes for it.
+    // Chooses `row` for the detail dialog to follow and gives where "接続(&C)" goes for it.
     ConnectTarget connectTarget(int row);
 
 signals:
     void powerCommandRequested(int row, PowerAction action, int outlet);
+    // "詳細", "接続" or "編集" chose the device row the detail dialog follows.
+    void detailRowChosen(int row);
     // The station's reset command closes the open dialogs.
     void closeRequested();
 

@@ -141,8 +141,7 @@ void ReceptionHandler::DataInviteCheck(int slot) {
         }
         m_evaluator.sendPendingMails();
 
-        if (m_detailRow == row)
-            emit detailRefreshRequested(row);
+        emit deviceRecordTaken(row);
 
         const QDateTime now = m_clock.now();
         const QString logFlags = devices.cell(DeviceColumn::LogFlags, row);

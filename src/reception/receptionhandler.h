@@ -42,10 +42,6 @@ public:
     quint64 datagramsReceived() const { return m_datagramsReceived; }
     quint64 datagramsDropped() const { return m_datagramsDropped; }
 
-    // Row shown in the detail dialog (0 none); its receptions ask for a refresh.
-    int DetailRow() const { return m_detailRow; }
-    void setDetailRow(int row) { m_detailRow = row; }
-
     // "yyyy/MM/dd hh:mm:ss" of the last reception of a registered device (RefTimePanel).
     QString refTimeText() const { return m_refTimeText; }
     // Temperature of the fixed temperature device (TempLabel).
@@ -64,9 +60,9 @@ signals:
     void tempHistoryChanged();
     // A new reading of the fixed temperature device went into the history (after tempHistoryChanged).
     void tempReadingAdded();
-    // A reception of the device shown in the detail dialog: its outlet, temperature pages and
-    // graphics need refreshing.
-    void detailRefreshRequested(int row);
+    // A registered device's record has been taken into its row and evaluated (outlet states and
+    // mails done, CSV lines not yet written).
+    void deviceRecordTaken(int row);
     void errorRaised(const QString &message);
 
 private:
@@ -84,7 +80,6 @@ private:
     CsvLog &m_csvLog;
     QStringListModel &m_receptionList;
 
-    int m_detailRow = 0;
     quint64 m_datagramsReceived = 0;
     quint64 m_datagramsDropped = 0;
     QString m_refTimeText;

@@ -139,6 +139,10 @@ void StationShell::wireDeviceDialogs() {
     connect(form2, &TForm2::deviceConnectRequested, form7, &TForm7::connectTo);
     connect(form7, &TForm7::editRequested, form5, &TForm5::editRegistration);
     connect(form7, &TForm7::detailRequested, m_form6.get(), &TForm6::showDevice);
+    // The menus and the outlet window choose the device the detail dialog follows.
+    DetailDialogPresenter *detail = &m_form6->presenter();
+    connect(form2, &TForm2::detailRowChosen, detail, &DetailDialogPresenter::chooseRow);
+    connect(&form7->presenter(), &OutletPresenter::detailRowChosen, detail, &DetailDialogPresenter::chooseRow);
     form7->setMonitoringStoppedProbe([form2] { return form2->topBar()->startButton()->isEnabled(); });
     form2->setOutletButtonsSource([form7](int) { return form7->buttons(); });
 }

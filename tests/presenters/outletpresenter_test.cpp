@@ -5,7 +5,7 @@
 #include "presenters/outletpresenter.h"
 
 #include "models/iconlistmodel.h"
-#include "reception/receptionhandler.h"
+#include "presenters/detaildialogpresenter.h"
 #include "support/stationrig.h"
 
 #include <gtest/gtest.h>
@@ -203,15 +203,16 @@ TEST_F(OutletPresenterTest, PowerHandsOnTheShownRowActionAndOutlet) {
 
 TEST_F(OutletPresenterTest, DetailsEditAndConnectSelectTheDetailRow) {
     boot(QStringLiteral("telnet,10.1.2.3,2323,,23,0,0"));
-    ReceptionHandler &reception = rig.station->reception();
-    reception.setDetailRow(1);
+    DetailDialogPresenter detail(*rig.station);
+    QObject::connect(presenter.get(), &OutletPresenter::detailRowChosen, &detail, &DetailDialogPresenter::chooseRow);
+    detail.chooseRow(1);
     presenter->showIcon(QStringLiteral("0003"), 0);
     EXPECT_EQ(presenter->selectShownRow(), DeviceRow);
-    EXPECT_EQ(reception.DetailRow(), DeviceRow);
+    EXPECT_EQ(detail.row(), DeviceRow);
 
-    reception.setDetailRow(1);
+    detail.chooseRow(1);
     const ConnectTarget target = presenter->connectTarget(DeviceRow);
-    EXPECT_EQ(reception.DetailRow(), DeviceRow);
+    EXPECT_EQ(detail.row(), DeviceRow);
     EXPECT_TRUE(target.isTelnet());
     EXPECT_EQ(target.host, QStringLiteral("10.1.2.3"));
     EXPECT_EQ(target.port, QStringLiteral("2323"));

@@ -153,15 +153,27 @@ TEST_F(RegisteredReception, DeviceWithoutOutletCountIsRefreshedButNotEvaluated) 
     EXPECT_EQ(rig.station->icons().at(0).image, 7);
 }
 
-TEST_F(RegisteredReception, DetailDialogIsAskedToRefreshOnlyForItsRow) {
-    QSignalSpy refresh(&handler(), &ReceptionHandler::detailRefreshRequested);
+TEST_F(RegisteredReception, EachRegisteredDevicesRecordIsAnnouncedWithItsRowOnceTakenIn) {
+    const auto outlet1Picture = [this] {
+        return rig.station->icons().at(rig.station->icons().indexOfKey(IconListModel::keyOf(3, 1))).image;
+    };
+    // What the row holds when it is announced: the new record, its outlets already evaluated.
+    QStringList seen;
+    QObject::connect(&handler(), &ReceptionHandler::deviceRecordTaken, &handler(), [&](int row) {
+        seen << QStringLiteral("%1 %2 %3")
+                    .arg(row)
+                    .arg(tables().StringGrid1.cell(DeviceTables::StatusBase + RecordField::RxTime, row))
+                    .arg(outlet1Picture());
+    });
+    const int silentPicture = outlet1Picture();
     receive(datagramOf(1));
-    EXPECT_EQ(refresh.count(), 0);
-    handler().setDetailRow(3);
+    rig.clock.advanceSeconds(5);
+    receive(datagramOf(2)); // not registered: a candidate, no announcement
     receive(datagramOf(1));
-    receive(datagramOf(2));
-    ASSERT_EQ(refresh.count(), 1);
-    EXPECT_EQ(refresh[0][0].toInt(), 3);
+    const int heardPicture = outlet1Picture();
+    ASSERT_NE(heardPicture, silentPicture);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("3 12:00:00 %1").arg(heardPicture),
+                                 QStringLiteral("3 12:00:05 %1").arg(heardPicture)}));
 }
 
 TEST_F(RegisteredReception, TemperatureHistoryOnlyForTheFixedDevice) {

@@ -59,7 +59,7 @@ TEST_F(DetailDialog, ShowsADeviceInPingCautionWithATemperatureAction) {
     dialog->showDevice(1);
 
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(station().reception().DetailRow(), 1);
+    EXPECT_EQ(dialog->presenter().row(), 1);
     EXPECT_EQ(dialog->windowTitle(), "詳細情報");
     EXPECT_EQ(dialog->tabs()->currentIndex(), TForm6::TabBasic);
     EXPECT_TRUE(dialog->tabs()->isTabVisible(TForm6::TabTemperature));

@@ -69,11 +69,12 @@ protected:
     DeviceTables tables;
     GroupTreeModel tree{tables};
     QStandardItem *device = nullptr;
-    DetailGrid grid{DetailPages(tables,
-                                [this](int row, int o) {
-                                    return statecode::OutletStateCode(tables.StringGrid1, row, o, 10, 1000);
-                                }),
-                    [] { return Today; }};
+    DetailGrid grid{DetailGridSource{DetailPages(tables,
+                                                 [this](int row, int o) {
+                                                     return statecode::OutletStateCode(tables.StringGrid1, row, o,
+                                                                                       10, 1000);
+                                                 }),
+                                     [] { return Today; }}};
 };
 
 TEST_F(DetailGridTest, HasTheGridsShape) {

@@ -2,6 +2,7 @@
 
 #include "data/devicetables.h"
 #include "data/sjiscodec.h"
+#include "presenters/detaildialogpresenter.h"
 #include "station/station.h"
 
 #include <QApplication>
@@ -320,6 +321,8 @@ TEST_F(Tree, EditDetailsAndConnectNameTheDeviceRow) {
     QSignalSpy edit(form.get(), &TForm2::registrationEditRequested);
     QSignalSpy details(form.get(), &TForm2::deviceDetailsRequested);
     QSignalSpy connect(form.get(), &TForm2::deviceConnectRequested);
+    DetailDialogPresenter detail(station());
+    QObject::connect(form.get(), &TForm2::detailRowChosen, &detail, &DetailDialogPresenter::chooseRow);
     treeView()->setCurrentIndex(node(QStringLiteral("温度監視")));
     form->treePane()->PopupMenu1Popup();
     treeMenuItem(QStringLiteral("PopBtn8"))->trigger();
@@ -331,7 +334,7 @@ TEST_F(Tree, EditDetailsAndConnectNameTheDeviceRow) {
     EXPECT_EQ(connect[0][0].toInt(), 3);
     ASSERT_EQ(edit.count(), 1);
     EXPECT_EQ(edit[0][0].toInt(), 3);
-    EXPECT_EQ(station().reception().DetailRow(), 3);
+    EXPECT_EQ(detail.row(), 3);
 }
 
 // ---- drag and drop ----

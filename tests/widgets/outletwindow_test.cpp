@@ -4,6 +4,7 @@
 #include "dialogs/devicetelnet.h"
 #include "dialogs/registrationdialog.h"
 #include "mainwindowfixture.h"
+#include "presenters/detaildialogpresenter.h"
 #include "sim/simtelnetservice.h"
 #include "widgetkit/pictures.h"
 
@@ -158,6 +159,9 @@ TEST_F(Form7Test, ConnectOpensTheWebPageOrATerminal) {
         {QStringLiteral("telnet,10.1.2.3,2323,,23,0,0"), {}, QStringLiteral("x-terminal-emulator -e telnet 10.1.2.3 2323")},
         {QStringLiteral("http,,80,,23,0,0"), {}, QString()},
     };
+    DetailDialogPresenter detail(station());
+    QObject::connect(&form7->presenter(), &OutletPresenter::detailRowChosen, &detail,
+                     &DetailDialogPresenter::chooseRow);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.setting.toStdString());
         opened.clear();
@@ -167,7 +171,7 @@ TEST_F(Form7Test, ConnectOpensTheWebPageOrATerminal) {
         button("BitBtn4")->click();
         EXPECT_FALSE(form7->isVisible());
         EXPECT_EQ(opened, c.expected.isEmpty() ? QStringList() : QStringList{c.expected});
-        EXPECT_EQ(station().reception().DetailRow(), 12);
+        EXPECT_EQ(detail.row(), 12);
     }
     EXPECT_TRUE(boxes.shown().isEmpty());
 }

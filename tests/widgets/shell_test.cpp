@@ -320,7 +320,7 @@ TEST_F(Shell, DeviceCommandsOfTheMainWindowOpenTheDetailDialogAndTheChart) {
 
     emit shell->form2().deviceDetailsRequested(1);
     EXPECT_TRUE(shell->form6().isVisible());
-    EXPECT_EQ(shell->station().reception().DetailRow(), 1);
+    EXPECT_EQ(shell->form6().presenter().row(), 1);
     EXPECT_EQ(shell->form6().content().namePanel, QStringLiteral("テスト機"));
 
     emit shell->form2().temperatureChartRequested(QStringLiteral("ID001 テスト機"));
@@ -380,7 +380,7 @@ TEST_F(Shell, DeviceCommandsOfTheMainWindowOpenTheRegistrationDialogAndTheOutlet
     emit form2.outletWindowRequested(QStringLiteral("0001 0002 07"), 0);
     shell->form7().BitBtn1Click();
     EXPECT_TRUE(shell->form6().isVisible());
-    EXPECT_EQ(shell->station().reception().DetailRow(), 1);
+    EXPECT_EQ(shell->form6().presenter().row(), 1);
 
     ASSERT_TRUE(shell->station().OwlStart());
     EXPECT_FALSE(shell->form5().isVisible());

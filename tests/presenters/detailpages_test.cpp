@@ -1,9 +1,9 @@
-#include "evaluation/detailpages.h"
+#include "presenters/detailpages.h"
 
 #include "data/devicetables.h"
 #include "evaluation/logpaths.h"
 #include "evaluation/statecode.h"
-#include "evaluationfixture.h"
+#include "evaluation/evaluationfixture.h"
 #include "models/grouptreemodel.h"
 
 #include <QStandardItem>

@@ -1,4 +1,4 @@
-#include "evaluation/detailsheet.h"
+#include "presenters/detailsheet.h"
 
 #include "data/devicetables.h"
 #include "data/texthelpers.h"

@@ -1,9 +1,12 @@
-#include "evaluation/detailpages.h"
+#include "presenters/detailpages.h"
 
 #include "data/devicetables.h"
 #include "data/texthelpers.h"
+#include "evaluation/evaluator.h"
 #include "evaluation/logpaths.h"
 #include "models/grouptreemodel.h"
+#include "platform/clock.h"
+#include "station/station.h"
 
 #include <QHash>
 
@@ -243,4 +246,12 @@ void DetailPages::logPage(DetailPage &page, int row, const QDate &today) const {
 void DetailPages::memoPage(DetailPage &page, int row) const {
     page.setCell(2, 0, QStringLiteral("メモ内容"));
     page.setCell(2, 1, column(row, DeviceColumn::MemoText));
+}
+
+DetailGridSource DetailGridSource::of(Station &station) {
+    return {DetailPages(station.tables(),
+                        [&evaluator = station.evaluator()](int row, int outlet) {
+                            return evaluator.OutletStateCode(row, outlet);
+                        }),
+            [&station] { return station.clock().now().date(); }};
 }

@@ -10,6 +10,7 @@
 #include <functional>
 
 class DeviceTables;
+class Station;
 
 // The colour a state word is drawn in by the detail grid.
 enum class DetailColour { Normal, Green, Blue, Olive, Red };
@@ -76,4 +77,13 @@ private:
 
     const DeviceTables &m_tables;
     StateCode m_stateCode;
+};
+
+// What the main window's detail grid reads: the pages of the station's devices, each outlet's
+// state from the station's evaluation, and the station's day, which names the day's logs.
+struct DetailGridSource {
+    DetailPages pages;
+    std::function<QDate()> today;
+
+    static DetailGridSource of(Station &station);
 };

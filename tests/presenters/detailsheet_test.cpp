@@ -1,7 +1,7 @@
-#include "evaluation/detailsheet.h"
+#include "presenters/detailsheet.h"
 
 #include "data/devicetables.h"
-#include "evaluationfixture.h"
+#include "evaluation/evaluationfixture.h"
 
 #include <gtest/gtest.h>
 
