@@ -15,18 +15,21 @@
 #include "mainwindow/noticepanel.h"
 #include "mainwindow/treepane.h"
 #include "models/grouptreemodel.h"
+#include "models/iconlistmodel.h"
 #include "reception/receptionhandler.h"
 #include "shell/splashwindow.h"
 #include "shell/stationshell.h"
 #include "shell/terminationsignals.h"
 #include "shell/trayicon.h"
 #include "station/debuginjector.h"
+#include "station/station.h"
 #include "support/scriptedmessageboxes.h"
 #include "support/stationrig.h"
 #include "widgetkit/messagebox.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QListView>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTimer>
@@ -384,6 +387,66 @@ TEST_F(Shell, DeviceCommandsOfTheMainWindowOpenTheRegistrationDialogAndTheOutlet
 
     ASSERT_TRUE(shell->station().OwlStart());
     EXPECT_FALSE(shell->form5().isVisible());
+}
+
+// "編集" and "接続" choose the device the detail dialog follows without opening it, from the icon
+// list's menu, the tree's menu and the outlet window alike.
+TEST_F(Shell, DeviceCommandsChooseTheDeviceTheDetailDialogFollows) {
+    ScriptedMessageBoxes boxes;
+    QList<std::pair<int, DeviceConfigLines>> rows;
+    for (int row : {1, 2}) {
+        DeviceConfigLines device;
+        device.mac = DatagramBuilder::macText(DatagramBuilder::simulatedMac(quint32(row)));
+        rows.append({row, device});
+    }
+    boot({}, rows);
+    Station &station = shell->station();
+    station.Timer3Timer();
+    for (int row : {1, 2})
+        station.tables().StringGrid1.setCell(DeviceTables::StatusBase + RecordField::RxDate, row,
+                                             QStringLiteral("2024/01/01"));
+    TForm2 &form2 = shell->form2();
+    form2.show();
+    QStringList opened;
+    shell->form7().setUrlOpener([&opened](const QUrl &url) {
+        opened << url.toString();
+        return true;
+    });
+    const DetailDialogPresenter &detail = shell->form6().presenter();
+    ASSERT_EQ(detail.row(), 0);
+
+    IconListPanel *icons = form2.iconListPanel();
+    const int icon = station.icons().indexOfKey(IconListModel::keyOf(2, 1));
+    ASSERT_GE(icon, 0);
+    icons->iconView()->setCurrentIndex(station.icons().index(icon));
+    icons->PopupMenu2Popup();
+    QAction *iconEdit = icons->popupMenu()->findChild<QAction *>(QStringLiteral("SN3"));
+    ASSERT_TRUE(iconEdit->isEnabled());
+    iconEdit->trigger();
+    EXPECT_TRUE(shell->form5().isVisible());
+    EXPECT_EQ(shell->form5().EditRow(), 2);
+    EXPECT_EQ(detail.row(), 2) << "the icon list's 編集";
+    shell->form5().reject();
+
+    TreePane *tree = form2.treePane();
+    QStandardItem *node = station.tree().firstNodeContaining(QStringLiteral("ID001"));
+    ASSERT_NE(node, nullptr);
+    tree->treeView()->setCurrentIndex(node->index());
+    tree->PopupMenu1Popup();
+    QAction *treeConnect = tree->popupMenu()->findChild<QAction *>(QStringLiteral("PopBtn9"));
+    ASSERT_TRUE(treeConnect->isEnabled());
+    treeConnect->trigger();
+    EXPECT_EQ(opened, QStringList{QStringLiteral("http://127.0.0.1")});
+    EXPECT_EQ(detail.row(), 1) << "the tree's 接続";
+
+    emit form2.outletWindowRequested(QStringLiteral("0002 0001 07"), 0);
+    shell->form7().BitBtn2Click();
+    EXPECT_EQ(shell->form5().EditRow(), 2);
+    EXPECT_EQ(detail.row(), 2) << "the outlet window's 編集";
+    shell->form5().reject();
+
+    EXPECT_FALSE(shell->form6().isVisible());
+    EXPECT_TRUE(boxes.shown().isEmpty());
 }
 
 TEST_F(Shell, TreeClicksFillTheDetailGridUnderTheTree) {
