@@ -1,7 +1,5 @@
 #include "mainwindow/groupdialog.h"
 
-#include "models/grouptreemodel.h"
-#include "station/station.h"
 #include "widgetkit/bytelengthvalidator.h"
 #include "widgetkit/messagebox.h"
 #include "widgetkit/windowfonts.h"
@@ -16,7 +14,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-TForm3::TForm3(Station &station, QWidget *mainWindow) : QDialog(nullptr), m_station(station), m_mainWindow(mainWindow) {
+TForm3::TForm3(Station &station, QWidget *mainWindow)
+    : QDialog(nullptr), m_presenter(station), m_mainWindow(mainWindow) {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("グループ登録"));
     setFont(WindowFonts::proportional());
@@ -72,21 +71,18 @@ TForm3::TForm3(Station &station, QWidget *mainWindow) : QDialog(nullptr), m_stat
     layout->addWidget(panel);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    // The station's reset command closes the open dialogs.
-    connect(&m_station, &Station::dialogsCloseRequested, this, &TForm3::reject);
+    connect(&m_presenter, &GroupDialogPresenter::closeRequested, this, &TForm3::reject);
 }
 
 bool TForm3::NewMode() {
-    const QString name = m_station.tree().newGroupName();
-    if (name.isEmpty()) {
-        MessageBox::warning(m_mainWindow, GroupTreeModel::GroupsFullText);
+    const GroupDialogPresenter::NewGroupOffer offer = m_presenter.beginNew();
+    if (!offer.refusal.isEmpty()) {
+        MessageBox::warning(m_mainWindow, offer.refusal);
         return false;
     }
-    m_mode = Mode::New;
-    m_renameText.clear();
     setWindowTitle(QStringLiteral("グループ新規登録"));
     m_bitBtn1->setText(QStringLiteral("登録"));
-    m_edit1->setText(name);
+    m_edit1->setText(offer.name);
     showDialog();
     if (m_mainWindow)
         m_mainWindow->setEnabled(false);
@@ -94,25 +90,19 @@ bool TForm3::NewMode() {
 }
 
 void TForm3::EditMode(const QString &groupText) {
-    m_mode = Mode::Rename;
-    m_renameText = groupText;
+    const QString offered = m_presenter.beginRename(groupText);
     setWindowTitle(QStringLiteral("グループ名変更"));
     m_bitBtn1->setText(QStringLiteral("変更"));
-    m_edit1->setText(groupText.mid(5));
+    m_edit1->setText(offered);
     showDialog();
 }
 
 void TForm3::BitBtn1Click() {
-    const QString name = m_edit1->text();
-    GroupTreeModel &tree = m_station.tree();
-    QString refusal;
-    const bool done = m_mode == Mode::New ? tree.createGroup(name, &refusal).isValid()
-                                          : tree.renameGroup(m_renameText, name, &refusal);
-    if (!done) {
+    const QString refusal = m_presenter.apply(m_edit1->text());
+    if (!refusal.isEmpty()) {
         MessageBox::warning(this, refusal);
         return;
     }
-    m_station.SettingDataSave();
     accept();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "presenters/groupdialogpresenter.h"
+
 #include <QDialog>
 
 class QLineEdit;
@@ -7,25 +9,25 @@ class QPushButton;
 class Station;
 
 // TForm3, the group dialog `Form3` "グループ登録": creates a group under the lowest free code or gives a
-// group a new name, then refreshes every device's group text, the count suffixes and the group
-// list, and saves the registry files.
+// group a new name. Its `GroupDialogPresenter` keeps the mode and does the work; the dialog shows
+// the offered name, takes the typed one and shows a refusal.
 class TForm3 final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TForm3)
 
 public:
-    enum class Mode { New, Rename };
+    using Mode = GroupDialogPresenter::Mode;
 
     static constexpr QSize ClientSize{400, 240};
     static constexpr int NameMaxBytes = 20;
 
     // mainWindow is disabled while a new group is being named. The dialog is a window of its own
     // (no parent), because disabling the main window would disable its child windows too; the
-    // caller owns it.
+    // caller owns it. The station is handed to the dialog's presenter.
     TForm3(Station &station, QWidget *mainWindow);
 
-    Mode mode() const { return m_mode; }
-    QString renameText() const { return m_renameText; }
+    Mode mode() const { return m_presenter.mode(); }
+    QString renameText() const { return m_presenter.renameText(); }
 
     // "グループ新規作成(&G)": offers "グループ" + the lowest free number and disables the main window.
     // False, after a warning, when every code is taken; the dialog then stays closed.
@@ -42,10 +44,8 @@ protected:
 private:
     void showDialog();
 
-    Station &m_station;
+    GroupDialogPresenter m_presenter;
     QWidget *m_mainWindow;
-    Mode m_mode = Mode::New;
-    QString m_renameText;
     QLineEdit *m_edit1 = nullptr;
     QPushButton *m_bitBtn1 = nullptr;
 };

@@ -1,15 +1,16 @@
 #include "mainwindow/grouptreeview.h"
 
-#include "models/grouptreemodel.h"
+#include "presenters/treepanepresenter.h"
 
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QMimeData>
 #include <QScrollBar>
 
-GroupTreeView::GroupTreeView(GroupTreeModel &model, QWidget *parent) : QTreeView(parent), m_model(model) {
+GroupTreeView::GroupTreeView(TreePanePresenter &presenter, QWidget *parent)
+    : QTreeView(parent), m_presenter(presenter) {
     setObjectName(QStringLiteral("TreeView1"));
-    setModel(&model);
+    setModel(&presenter.treeModel());
     setHeaderHidden(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setIndentation(19);
@@ -80,7 +81,7 @@ bool GroupTreeView::TreeView1DragOver(const QPoint &pos) {
 
     if (Timer1.isActive() && target != QModelIndex(m_expandTarget))
         Timer1.stop();
-    if (target.isValid() && !isExpanded(target) && m_model.hasChildren(target) && !Timer1.isActive()) {
+    if (target.isValid() && !isExpanded(target) && model()->hasChildren(target) && !Timer1.isActive()) {
         m_expandTarget = target;
         Timer1.start();
     }
@@ -92,14 +93,11 @@ bool GroupTreeView::TreeView1DragOver(const QPoint &pos) {
     else
         setScrollDirection(0);
 
-    return GroupTreeModel::dropOffered(m_dragged, target);
+    return TreePanePresenter::dropOffered(m_dragged, target);
 }
 
 bool GroupTreeView::TreeView1DragDrop(const QPoint &pos) {
-    const QModelIndex target = indexAt(pos);
-    if (!GroupTreeModel::dropMoves(m_dragged, target))
-        return false;
-    return m_model.dropDevice(m_dragged, target);
+    return m_presenter.drop(m_dragged, indexAt(pos));
 }
 
 void GroupTreeView::TreeView1EndDrag() {
@@ -107,7 +105,7 @@ void GroupTreeView::TreeView1EndDrag() {
     setScrollDirection(0);
     m_dragged = QPersistentModelIndex();
     m_expandTarget = QPersistentModelIndex();
-    m_model.GrupRef();
+    m_presenter.endDrag();
     emit dragFinished();
 }
 

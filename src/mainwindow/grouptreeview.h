@@ -4,10 +4,11 @@
 #include <QTimer>
 #include <QTreeView>
 
-class GroupTreeModel;
+class TreePanePresenter;
 
 // The group tree `TreeView1`: read-only, auto-expanding view of the group tree model that moves
-// registered devices between groups by drag and drop. While dragging, Timer1 expands the
+// registered devices between groups by drag and drop; the tree pane's presenter gives it the
+// model and says which drops are offered and what they do. While dragging, Timer1 expands the
 // collapsed node under the cursor after a pause and Timer2 scrolls when the cursor rests near the
 // top or bottom edge. A right click selects the node under the cursor before the menu is asked for.
 class GroupTreeView final : public QTreeView {
@@ -20,7 +21,7 @@ public:
     static constexpr int ScrollBand = 20;       // pixels at the top and bottom edges
     static constexpr const char *MimeType = "application/x-zotowl-tree-node";
 
-    explicit GroupTreeView(GroupTreeModel &model, QWidget *parent = nullptr);
+    explicit GroupTreeView(TreePanePresenter &presenter, QWidget *parent = nullptr);
 
     QTimer Timer1; // auto-expand while dragging
     QTimer Timer2; // auto-scroll while dragging
@@ -31,7 +32,7 @@ public:
     bool TreeView1DragOver(const QPoint &pos);
     // Moves the dragged device when pos lies on a group that takes it; true when it moved.
     bool TreeView1DragDrop(const QPoint &pos);
-    // End of a drag, dropped or not: timers off, every device's group text written back.
+    // End of a drag, dropped or not: timers off, every device's group text written back and saved.
     void TreeView1EndDrag();
 
     QModelIndex expandTarget() const { return m_expandTarget; }
@@ -39,7 +40,7 @@ public:
     int scrollDirection() const { return m_scrollDirection; }
 
 signals:
-    // The end of every drag; the group texts have been written into the device table.
+    // The end of every drag; the group texts have been written into the device table and saved.
     void dragFinished();
     // A context menu is wanted at globalPos; the node under a right click is already selected.
     void contextMenuRequested(const QPoint &globalPos);
@@ -58,7 +59,7 @@ private:
     void scrollOneLine();
     void setScrollDirection(int direction);
 
-    GroupTreeModel &m_model;
+    TreePanePresenter &m_presenter;
     QPersistentModelIndex m_dragged;
     QPersistentModelIndex m_expandTarget;
     int m_scrollDirection = 0;

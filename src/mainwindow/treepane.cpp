@@ -1,10 +1,6 @@
 #include "mainwindow/treepane.h"
 
-#include "data/devicetables.h"
-#include "data/texthelpers.h"
 #include "mainwindow/grouptreeview.h"
-#include "models/grouptreemodel.h"
-#include "presenters/outletbuttons.h"
 #include "station/station.h"
 #include "widgetkit/messagebox.h"
 
@@ -13,17 +9,15 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-TreePane::TreePane(Station &station, QWidget *parent) : QTabWidget(parent), m_station(station) {
+TreePane::TreePane(Station &station, QWidget *parent) : QTabWidget(parent), m_station(station), m_presenter(station) {
     setObjectName(QStringLiteral("PageControl1"));
     addTab(buildDeviceListTab(), QStringLiteral("機器一覧"));
     buildPopupMenu();
 
-    GroupTreeModel &tree = m_station.tree();
-    connect(&tree, &GroupTreeModel::groupsChanged, this, &TreePane::syncGroupList);
-    connect(&tree, &GroupTreeModel::groupListEnabledChanged, this, &TreePane::syncGroupList);
-    connect(&tree, &GroupTreeModel::currentGroupTextChanged, this, &TreePane::syncGroupList);
-    connect(&tree, &GroupTreeModel::selectionRequested, m_treeView,
+    connect(&m_presenter, &TreePanePresenter::groupListChanged, this, &TreePane::syncGroupList);
+    connect(&m_presenter, &TreePanePresenter::selectionRequested, m_treeView,
             [this](const QModelIndex &index) { m_treeView->setCurrentIndex(index); });
+    connect(&m_presenter, &TreePanePresenter::outletWindowRequested, this, &TreePane::outletWindowRequested);
     syncGroupList();
 }
 
@@ -38,13 +32,12 @@ QWidget *TreePane::buildDeviceListTab() {
     m_comboBoxEx1->setEnabled(false);
     connect(m_comboBoxEx1, &QComboBox::activated, this, &TreePane::groupPicked);
 
-    m_treeView = new GroupTreeView(m_station.tree(), tab);
+    m_treeView = new GroupTreeView(m_presenter, tab);
     // Named after the tab it fills; the drop-down above it after the group it shows.
     m_treeView->setAccessibleName(QStringLiteral("機器一覧"));
     connect(m_treeView, &GroupTreeView::contextMenuRequested, this, &TreePane::showContextMenu);
     connect(m_treeView, &GroupTreeView::doubleClicked, this, &TreePane::TreeView1DblClick);
     connect(m_treeView, &GroupTreeView::clicked, this, &TreePane::nodeClicked);
-    connect(m_treeView, &GroupTreeView::dragFinished, this, [this] { m_station.SettingDataSave(); });
 
     auto *placeholder = new QWidget(tab);
     placeholder->setObjectName(QStringLiteral("DetailGridArea"));
@@ -116,17 +109,8 @@ void TreePane::buildPopupMenu() {
 }
 
 void TreePane::PopupMenu1Popup() {
-    const QModelIndex selected = m_treeView->currentIndex();
-    const QString deviceText = GroupTreeModel::NodeTextAtLevel(selected, 1);
-    OutletButtons outlet;
-    m_menuRow = 0;
-    if (deviceText.startsWith(QLatin1String("ID"))) {
-        m_menuRow = GroupTreeModel::deviceRowOf(deviceText);
-        emit outletWindowRequested(ZeroPad(m_menuRow, 4), 1);
-        outlet = m_outletButtons ? m_outletButtons(m_menuRow)
-                                 : OutletButtons::of(m_station.tables(), m_menuRow, m_monitoringStopped);
-    }
-    const TreeMenu menu = GroupTreeModel::treeMenuFor(selected, !m_monitoringStopped, outlet.details, outlet.connect);
+    const TreeMenu menu = m_presenter.openMenu(m_treeView->currentIndex());
+    m_menuRow = m_presenter.menuRow();
 
     auto set = [this](const char *name, bool visible, bool enabled) {
         QAction *action = m_popupMenu1->findChild<QAction *>(QString::fromLatin1(name));
@@ -152,84 +136,60 @@ void TreePane::showContextMenu(const QPoint &globalPos) {
 }
 
 void TreePane::TreeView1DblClick() {
-    DeviceTables &tables = m_station.tables();
-    tables.LastDataCnt();
-    const QString text = m_treeView->currentIndex().data(Qt::DisplayRole).toString();
-    if (!text.startsWith(QLatin1Char('[')))
-        return;
-    if (tables.RegCount >= DeviceTables::MaxDevices) {
-        MessageBox::warning(this, QStringLiteral("これ以上、登録できません。"));
-        return;
-    }
-    QStringList groups = m_station.tree().groups();
-    if (!groups.isEmpty())
-        groups.removeLast();
-    emit registrationRequested(text.mid(1, 17), groups, m_comboBoxEx1->currentText());
+    const CandidateRegistration registration = m_presenter.registrationFor(m_treeView->currentIndex());
+    if (registration.kind == CandidateRegistration::Kind::Refused)
+        MessageBox::warning(this, registration.message);
+    else if (registration.kind == CandidateRegistration::Kind::Offered)
+        emit registrationRequested(registration.mac, registration.groups, m_comboBoxEx1->currentText());
 }
 
 void TreePane::PopBtn2Click() {
-    const QModelIndex selected = m_treeView->currentIndex();
-    if (GroupTreeModel::kindOf(selected) != GroupTreeModel::NodeKind::Group)
-        return;
-    emit groupRenameRequested(GroupTreeModel::withoutCount(selected.data(Qt::DisplayRole).toString()));
+    if (const std::optional<QString> groupText = TreePanePresenter::renameTextFor(m_treeView->currentIndex()))
+        emit groupRenameRequested(*groupText);
 }
 
 void TreePane::PopBtn3Click() {
-    GroupTreeModel &tree = m_station.tree();
     const QModelIndex selected = m_treeView->currentIndex();
-    const TreeDeletion check = tree.groupDeletionCheck(selected);
+    const TreeDeletion check = m_presenter.groupDeletion(selected);
     if (check.kind == TreeDeletion::Kind::Refused) {
         MessageBox::warning(this, check.message);
         return;
     }
-    if (check.kind != TreeDeletion::Kind::Ask || MessageBox::question(this, check.message) != MessageBox::Yes)
-        return;
-    if (tree.deleteGroup(selected))
-        m_station.rebuildAndSave();
+    if (check.kind == TreeDeletion::Kind::Ask && MessageBox::question(this, check.message) == MessageBox::Yes)
+        m_presenter.deleteGroup(selected);
 }
 
 void TreePane::PopBtn5Click() {
-    const QString deviceText = GroupTreeModel::NodeTextAtLevel(m_treeView->currentIndex(), 1);
-    if (!deviceText.startsWith(QLatin1String("ID")))
-        return;
-    const int row = GroupTreeModel::deviceRowOf(deviceText);
-    if (row > 0)
+    if (const int row = TreePanePresenter::editRowFor(m_treeView->currentIndex()); row > 0)
         emit registrationEditRequested(row);
 }
 
 void TreePane::PopBtn6Click() {
-    GroupTreeModel &tree = m_station.tree();
     const QModelIndex selected = m_treeView->currentIndex();
-    const TreeDeletion check = tree.deviceDeletionCheck(selected);
-    if (check.kind == TreeDeletion::Kind::Ask && MessageBox::question(this, check.message) == MessageBox::Yes &&
-        tree.deleteDevice(selected)) {
-        m_station.rebuildAndSave();
-    }
-    if (check.kind != TreeDeletion::Kind::NotOffered)
-        m_station.tables().LastDataCnt();
+    const TreeDeletion check = m_presenter.deviceDeletion(selected);
+    const bool yes =
+        check.kind == TreeDeletion::Kind::Ask && MessageBox::question(this, check.message) == MessageBox::Yes;
+    m_presenter.answerDeviceDeletion(selected, yes);
 }
 
 void TreePane::syncGroupList() {
-    const GroupTreeModel &tree = m_station.tree();
+    const GroupListView list = m_presenter.groupList();
     const QSignalBlocker blocker(m_comboBoxEx1);
     QStringList items;
     for (int i = 0; i < m_comboBoxEx1->count(); ++i)
         items << m_comboBoxEx1->itemText(i);
-    if (items != tree.groups()) {
+    if (items != list.groups) {
         m_comboBoxEx1->clear();
-        m_comboBoxEx1->addItems(tree.groups());
+        m_comboBoxEx1->addItems(list.groups);
     }
-    m_comboBoxEx1->setCurrentIndex(m_comboBoxEx1->findText(tree.currentGroupText()));
-    m_comboBoxEx1->setEnabled(tree.groupListEnabled());
+    m_comboBoxEx1->setCurrentIndex(m_comboBoxEx1->findText(list.current));
+    m_comboBoxEx1->setEnabled(list.enabled);
 }
 
 void TreePane::groupPicked(int index) {
-    GroupTreeModel &tree = m_station.tree();
-    // The drop-down's enabled state guards against reacting while its items are rebuilt.
-    if (!tree.groupListEnabled() || index < 0)
+    if (index < 0)
         return;
-    const QString text = m_comboBoxEx1->itemText(index);
-    tree.setCurrentGroupText(text);
-    if (QStandardItem *node = tree.firstNodeContaining(text))
-        m_treeView->setCurrentIndex(node->index());
+    const QModelIndex target = m_presenter.pickGroup(m_comboBoxEx1->itemText(index));
+    if (target.isValid())
+        m_treeView->setCurrentIndex(target);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "presenters/outletbuttons.h"
+#include "presenters/treepanepresenter.h"
 
 #include <QTabWidget>
 
@@ -16,7 +16,9 @@ class Station;
 
 // The left pane `PageControl1` with its tab "機器一覧": the group drop-down, the group tree with
 // its context menu `PopupMenu1` and group/device commands, and below a splitter the place of the
-// detail grid. Commands that belong to other windows are handed on as signals.
+// detail grid. What the menus offer and what the commands do is its `TreePanePresenter`'s; the
+// pane asks the user's questions, and commands that belong to other windows are handed on as
+// signals.
 class TreePane final : public QTabWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TreePane)
@@ -32,11 +34,13 @@ public:
 
     // Editing commands are offered only while monitoring is stopped, that is while the start
     // button is enabled.
-    void setMonitoringStopped(bool stopped) { m_monitoringStopped = stopped; }
+    void setMonitoringStopped(bool stopped) { m_presenter.setMonitoringStopped(stopped); }
     // Where the menus take the outlet window's button states from once it is loaded for a row;
     // without a source they are worked out from the row as the window would.
-    void setOutletButtonsSource(std::function<OutletButtons(int row)> source) { m_outletButtons = std::move(source); }
-    bool monitoringStopped() const { return m_monitoringStopped; }
+    void setOutletButtonsSource(std::function<OutletButtons(int row)> source) {
+        m_presenter.setOutletButtonsSource(std::move(source));
+    }
+    bool monitoringStopped() const { return m_presenter.monitoringStopped(); }
 
     // Puts the detail grid under the tree, in place of the empty area.
     void setDetailGrid(QWidget *grid);
@@ -79,12 +83,11 @@ private:
     void showContextMenu(const QPoint &globalPos);
 
     Station &m_station;
+    TreePanePresenter m_presenter;
     GroupTreeView *m_treeView = nullptr;
     QComboBox *m_comboBoxEx1 = nullptr;
     QSplitter *m_splitter = nullptr;
     QWidget *m_detailGrid = nullptr;
     QMenu *m_popupMenu1 = nullptr;
-    bool m_monitoringStopped = true;
-    std::function<OutletButtons(int row)> m_outletButtons;
     int m_menuRow = 0; // device loaded when the menu opened
 };

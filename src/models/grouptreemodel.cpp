@@ -512,81 +512,13 @@ bool GroupTreeModel::deleteDevice(const QModelIndex &index) {
     return true;
 }
 
-bool GroupTreeModel::dropOffered(const QModelIndex &dragged, const QModelIndex &target) {
-    if (!dragged.isValid())
+bool GroupTreeModel::moveDeviceToGroup(const QModelIndex &device, const QModelIndex &group) {
+    if (device.model() != this || group.model() != this || levelOf(device) != 1 || levelOf(group) != 0)
         return false;
-    for (QModelIndex node = target; node.isValid(); node = node.parent()) {
-        if (node == dragged)
-            return false;
-    }
-    return true;
-}
-
-bool GroupTreeModel::dropMoves(const QModelIndex &dragged, const QModelIndex &target) {
-    if (!dragged.isValid() || !target.isValid() || dragged.model() != target.model())
-        return false;
-    if (levelOf(target) != 0 || target.data(Qt::DisplayRole).toString().startsWith(G000))
-        return false;
-    return levelOf(dragged) == 1 && !dragged.data(Qt::DisplayRole).toString().startsWith(QLatin1Char('['));
-}
-
-bool GroupTreeModel::dropDevice(const QModelIndex &dragged, const QModelIndex &target) {
-    if (dragged.model() != this || !dropMoves(dragged, target))
-        return false;
-    QStandardItem *group = itemFromIndex(target);
-    QStandardItem *source = itemFromIndex(dragged.parent());
-    const QList<QStandardItem *> taken = source->takeRow(dragged.row());
-    group->appendRow(taken);
+    QStandardItem *target = itemFromIndex(group);
+    QStandardItem *source = itemFromIndex(device.parent());
+    const QList<QStandardItem *> taken = source->takeRow(device.row());
+    target->appendRow(taken);
     TreeNodeRef();
     return true;
-}
-
-TreeMenu GroupTreeModel::PopupButttnCk(int type, bool monitoring) {
-    TreeMenu menu;
-    menu.editingEnabled = !monitoring;
-    switch (type) {
-    case 1:
-        menu.newGroupVisible = true;
-        break;
-    case 2:
-        menu.newGroupVisible = true;
-        menu.renameGroupVisible = true;
-        menu.deleteGroupVisible = true;
-        break;
-    case 3:
-        menu.registerVisible = true;
-        break;
-    case 4:
-        menu.editVisible = true;
-        menu.deleteDeviceVisible = true;
-        break;
-    default:
-        break;
-    }
-    return menu;
-}
-
-int GroupTreeModel::popupType(const QModelIndex &index) {
-    const QString text = index.data(Qt::DisplayRole).toString();
-    switch (levelOf(index)) {
-    case 0:
-        return text.startsWith(G000) ? 1 : 2;
-    case 1:
-        return text.startsWith(QLatin1Char('[')) ? 3 : 4;
-    default:
-        return 0;
-    }
-}
-
-TreeMenu GroupTreeModel::treeMenuFor(const QModelIndex &index, bool monitoring, bool detailsEnabled,
-                                     bool connectEnabled) {
-    TreeMenu menu = PopupButttnCk(popupType(index), monitoring);
-    if (NodeTextAtLevel(index, 1).startsWith(QLatin1String("ID"))) {
-        menu.detailsVisible = true;
-        menu.connectVisible = true;
-        menu.separator2Visible = true;
-        menu.detailsEnabled = detailsEnabled;
-        menu.connectEnabled = connectEnabled;
-    }
-    return menu;
 }

@@ -11,25 +11,6 @@
 class DeviceTables;
 class QStandardItem;
 
-// Which items of the tree's context menu are shown and enabled.
-struct TreeMenu {
-    bool newGroupVisible = false;    // PopBtn1 "グループ新規作成(&G)"
-    bool renameGroupVisible = false; // PopBtn2 "グループ名称変更(&R)"
-    bool deleteGroupVisible = false; // PopBtn3 "グループ削除(&K)"
-    bool registerVisible = false;    // PopBtn4 "新規登録(&N)"
-    bool editVisible = false;        // PopBtn5 "編集(&E)"
-    bool deleteDeviceVisible = false; // PopBtn6 "削除(&D)"
-    bool editingEnabled = false;     // PopBtn1..PopBtn6 enabled (monitoring stopped)
-    bool detailsVisible = false;     // PopBtn8 "詳細(&S)"
-    bool connectVisible = false;     // PopBtn9 "接続(&C)"
-    bool separator2Visible = false;  // N2
-    bool detailsEnabled = false;
-    bool connectEnabled = false;
-    // N1 and PopBtn7 "閉じる(&X)" are always shown.
-
-    bool operator==(const TreeMenu &) const = default;
-};
-
 // What the window has to do for a delete command: nothing, show a warning, or ask a question.
 struct TreeDeletion {
     enum class Kind { NotOffered, Refused, Ask };
@@ -140,19 +121,11 @@ public:
     // rebuilds, saves and recounts the registered devices.
     bool deleteDevice(const QModelIndex &index);
 
-    // --- drag and drop ---
-    static bool dropOffered(const QModelIndex &dragged, const QModelIndex &target);
-    static bool dropMoves(const QModelIndex &dragged, const QModelIndex &target);
-    // Moves a device node with its pages to the end of the target group and recounts.
-    bool dropDevice(const QModelIndex &dragged, const QModelIndex &target);
-
-    // --- context menu ---
-    static TreeMenu PopupButttnCk(int type, bool monitoring);
-    // 0 nothing, 1 G000, 2 group, 3 candidate, 4 device.
-    static int popupType(const QModelIndex &index);
-    // The whole menu for a selected node; details/connect follow the outlet window's buttons.
-    static TreeMenu treeMenuFor(const QModelIndex &index, bool monitoring, bool detailsEnabled,
-                                bool connectEnabled);
+    // --- moving a device ---
+    // Moves a device node with its pages to the end of a top-level node and recounts. False, and
+    // nothing moved, unless device is a second-level node of this model and group a top-level one;
+    // which moves the user may make is for the drop rules to say.
+    bool moveDeviceToGroup(const QModelIndex &device, const QModelIndex &group);
 
 signals:
     void groupsChanged();

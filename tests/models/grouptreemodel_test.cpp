@@ -361,7 +361,7 @@ TEST_F(GroupTree, CandidatesAndPagesCannotBeDeleted) {
     EXPECT_EQ(top(1)->rowCount(), 1);
 }
 
-class DropRules : public GroupTree {
+class DeviceMove : public GroupTree {
 protected:
     void SetUp() override {
         tree.Grupinsert(QStringLiteral("G002 二"));
@@ -373,31 +373,8 @@ protected:
     QModelIndex deviceA() { return top(0)->child(0)->index(); }
 };
 
-TEST_F(DropRules, OnlyARegisteredDeviceDroppedOnAnotherOrdinaryGroupMoves) {
-    struct Case {
-        const char *name;
-        std::function<QModelIndex()> dragged;
-        std::function<QModelIndex()> target;
-    };
-    const QList<Case> refused{
-        {"onto G000", [&] { return deviceA(); }, [&] { return top(2)->index(); }},
-        {"onto a page", [&] { return deviceA(); }, [&] { return top(1)->child(0)->child(2)->index(); }},
-        {"onto another device", [&] { return deviceA(); }, [&] { return top(1)->child(0)->index(); }},
-        {"onto empty space", [&] { return deviceA(); }, [] { return QModelIndex(); }},
-        {"candidate dragged", [&] { return top(2)->child(0)->index(); }, [&] { return top(1)->index(); }},
-        {"group dragged", [&] { return top(0)->index(); }, [&] { return top(1)->index(); }},
-        {"page dragged", [&] { return top(0)->child(0)->child(1)->index(); }, [&] { return top(1)->index(); }},
-    };
-    const QStringList before = treeLines(tree);
-    for (const Case &c : refused) {
-        EXPECT_FALSE(GroupTreeModel::dropMoves(c.dragged(), c.target())) << c.name;
-        EXPECT_FALSE(tree.dropDevice(c.dragged(), c.target())) << c.name;
-        EXPECT_EQ(treeLines(tree), before) << c.name;
-    }
-}
-
-TEST_F(DropRules, ADeviceBecomesTheLastChildOfTheTargetGroupWithItsPages) {
-    ASSERT_TRUE(tree.dropDevice(deviceA(), top(1)->index()));
+TEST_F(DeviceMove, ADeviceBecomesTheLastChildOfTheTargetGroupWithItsPages) {
+    ASSERT_TRUE(tree.moveDeviceToGroup(deviceA(), top(1)->index()));
     EXPECT_EQ(top(0)->text(), G001 + QStringLiteral(" (0)"));
     EXPECT_EQ(top(1)->text(), QStringLiteral("G002 二 (2)"));
     QStandardItem *moved = top(1)->child(1);
@@ -408,54 +385,29 @@ TEST_F(DropRules, ADeviceBecomesTheLastChildOfTheTargetGroupWithItsPages) {
     EXPECT_EQ(tables.StringGrid1.cell(DeviceColumn::GroupText, 1), QStringLiteral("G002 二"));
 }
 
-TEST_F(DropRules, TheDropIsOfferedAnywhereButOnTheDraggedNodeAndBelowIt) {
-    EXPECT_FALSE(GroupTreeModel::dropOffered(deviceA(), deviceA()));
-    EXPECT_FALSE(GroupTreeModel::dropOffered(deviceA(), top(0)->child(0)->child(6)->index()));
-    EXPECT_TRUE(GroupTreeModel::dropOffered(deviceA(), top(0)->index()));
-    EXPECT_TRUE(GroupTreeModel::dropOffered(deviceA(), top(2)->index()));
-    EXPECT_TRUE(GroupTreeModel::dropOffered(deviceA(), QModelIndex()));
-    EXPECT_FALSE(GroupTreeModel::dropOffered(QModelIndex(), top(0)->index()));
-}
-
-TEST_F(DropRules, ContextMenuByNodeAndMonitoringState) {
+TEST_F(DeviceMove, OnlyASecondLevelNodeMovesAndOnlyUnderATopLevelNode) {
+    DeviceTables otherTables;
+    GroupTreeModel other{otherTables};
     struct Case {
         const char *name;
-        std::function<QModelIndex()> node;
-        bool monitoring;
-        TreeMenu expected;
+        std::function<QModelIndex()> device;
+        std::function<QModelIndex()> group;
     };
-    TreeMenu g000Running;
-    g000Running.newGroupVisible = true;
-    TreeMenu group;
-    group.newGroupVisible = group.renameGroupVisible = group.deleteGroupVisible = true;
-    group.editingEnabled = true;
-    TreeMenu candidate;
-    candidate.registerVisible = true;
-    candidate.editingEnabled = true;
-    TreeMenu device;
-    device.editVisible = device.deleteDeviceVisible = true;
-    device.detailsVisible = device.connectVisible = device.separator2Visible = true;
-    device.connectEnabled = true; // details off: nothing received since start-up
-    TreeMenu page;
-    page.detailsVisible = page.connectVisible = page.separator2Visible = true;
-    page.connectEnabled = true;
-    TreeMenu nothing;
-    nothing.editingEnabled = true;
-
-    const QList<Case> cases{
-        {"G000 while monitoring", [&] { return top(2)->index(); }, true, g000Running},
-        {"group while stopped", [&] { return top(0)->index(); }, false, group},
-        {"candidate while stopped", [&] { return top(2)->child(0)->index(); }, false, candidate},
-        {"device while monitoring", [&] { return deviceA(); }, true, device},
-        {"page while monitoring", [&] { return top(0)->child(0)->child(3)->index(); }, true, page},
-        {"no node", [] { return QModelIndex(); }, false, nothing},
+    const QList<Case> refused{
+        {"group moved", [&] { return top(0)->index(); }, [&] { return top(1)->index(); }},
+        {"page moved", [&] { return top(0)->child(0)->child(1)->index(); }, [&] { return top(1)->index(); }},
+        {"onto a device", [&] { return deviceA(); }, [&] { return top(1)->child(0)->index(); }},
+        {"onto a page", [&] { return deviceA(); }, [&] { return top(1)->child(0)->child(2)->index(); }},
+        {"onto nothing", [&] { return deviceA(); }, [] { return QModelIndex(); }},
+        {"nothing moved", [] { return QModelIndex(); }, [&] { return top(1)->index(); }},
+        {"onto another model's group", [&] { return deviceA(); }, [&] { return other.index(0, 0); }},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(GroupTreeModel::treeMenuFor(c.node(), c.monitoring, false, true), c.expected) << c.name;
-    const TreeMenu enabledDetails = GroupTreeModel::treeMenuFor(deviceA(), false, true, false);
-    EXPECT_TRUE(enabledDetails.detailsEnabled);
-    EXPECT_FALSE(enabledDetails.connectEnabled);
-    EXPECT_TRUE(enabledDetails.editingEnabled);
+    const QStringList before = treeLines(tree);
+    for (const Case &c : refused) {
+        EXPECT_FALSE(tree.moveDeviceToGroup(c.device(), c.group())) << c.name;
+        EXPECT_EQ(treeLines(tree), before) << c.name;
+    }
+    EXPECT_EQ(treeLines(other), (QStringList{G001, G000}));
 }
 
 } // namespace
