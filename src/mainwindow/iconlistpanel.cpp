@@ -1,9 +1,6 @@
 #include "mainwindow/iconlistpanel.h"
 
-#include "data/devicetables.h"
-#include "data/texthelpers.h"
 #include "evaluation/evaluator.h"
-#include "evaluation/systemlog.h"
 #include "mainwindow/delayedlistmirror.h"
 #include "mainwindow/iconitemdelegate.h"
 #include "mainwindow/listlinedelegate.h"
@@ -60,13 +57,14 @@ QListView *textList(const QString &name, QAbstractItemModel *model, QWidget *par
 
 } // namespace
 
-IconListPanel::IconListPanel(Station &station, QWidget *parent) : QWidget(parent), m_station(station) {
+IconListPanel::IconListPanel(Station &station, QWidget *parent)
+    : QWidget(parent), m_station(station), m_presenter(new IconListPresenter(station, this)) {
     setObjectName(QStringLiteral("Panel5"));
 
     m_pageControl2 = new QTabWidget(this);
     m_pageControl2->setObjectName(QStringLiteral("PageControl2"));
     m_pageControl2->addTab(buildIconPage(), QStringLiteral("アイコン表示"));
-    m_listBox2 = textList(QStringLiteral("ListBox2"), &m_station.systemLog().model(), m_pageControl2);
+    m_listBox2 = textList(QStringLiteral("ListBox2"), &m_presenter->systemLogModel(), m_pageControl2);
     m_listBox2->setFont(WindowFonts::proportional());
     m_listBox2->setAccessibleName(QStringLiteral("システムログ"));
     m_pageControl2->addTab(m_listBox2, QStringLiteral("システムログ"));
@@ -81,7 +79,7 @@ IconListPanel::IconListPanel(Station &station, QWidget *parent) : QWidget(parent
     buildPopupMenu();
     loadFilterStates();
 
-    connect(&m_station.reception(), &ReceptionHandler::tempLabelChanged, m_tempLabel, &QLabel::setText);
+    connect(m_presenter, &IconListPresenter::temperatureTextChanged, m_tempLabel, &QLabel::setText);
     connect(&m_station, &Station::tempPanelVisibleChanged, this, &IconListPanel::setTempPanelVisible);
 }
 
@@ -169,12 +167,10 @@ QWidget *IconListPanel::buildTempPanel() {
 }
 
 QWidget *IconListPanel::buildIconPage() {
-    IconListModel &icons = m_station.icons();
-
     m_listView1 = new QListView(this);
     m_listView1->setObjectName(QStringLiteral("ListView1"));
     m_listView1->setAccessibleName(QStringLiteral("アイコン表示"));
-    m_listView1->setModel(&icons);
+    m_listView1->setModel(&m_presenter->iconModel());
     m_listView1->setViewMode(QListView::IconMode);
     m_listView1->setUniformItemSizes(true);
     m_listView1->setIconSize(QSize(Pictures::IconPictureSize, Pictures::IconPictureSize));
@@ -196,7 +192,7 @@ QWidget *IconListPanel::buildIconPage() {
         m_popupMenu2->popup(m_listView1->viewport()->mapToGlobal(pos));
     });
 
-    m_receptionMirror = new DelayedListMirror(m_station.receptionList(), this);
+    m_receptionMirror = new DelayedListMirror(m_presenter->receptionListModel(), this);
     m_listBox1 = textList(QStringLiteral("ListBox1"), m_receptionMirror, this);
     connect(m_receptionMirror, &DelayedListMirror::stale, m_listBox1->viewport(), qOverload<>(&QWidget::update));
     m_listBox1->setAccessibleName(QStringLiteral("受信履歴"));
@@ -233,29 +229,20 @@ void IconListPanel::buildPopupMenu() {
 void IconListPanel::setTempPanelVisible(bool visible) { m_panel21->setVisible(visible); }
 
 void IconListPanel::loadFilterStates() {
-    const std::array<bool, 7> &mask = m_station.settings().iconMask;
+    const IconListPresenter::FilterMask mask = m_presenter->filterMask();
     for (int i = 0; i < FilterCount; ++i)
         m_filterButtons[i]->setChecked(mask[i]);
 }
 
 void IconListPanel::ToolButton3Click() {
-    for (int i = 0; i < FilterCount; ++i) {
-        m_filterButtons[i]->setChecked(true);
-        m_station.settings().iconMask[i] = true;
-    }
-    refilter();
+    m_presenter->showAllFilters();
+    loadFilterStates();
 }
 
 void IconListPanel::filterClicked(int index) {
     if (index < 0 || index >= FilterCount)
         return;
-    m_station.settings().iconMask[index] = m_filterButtons[index]->isChecked();
-    refilter();
-}
-
-void IconListPanel::refilter() {
-    m_station.evaluator().IconReStetingData();
-    m_station.evaluator().IconDataCheck();
+    m_presenter->setFilter(index, m_filterButtons[index]->isChecked());
 }
 
 QString IconListPanel::focusedKey() const {
@@ -271,7 +258,7 @@ QString IconListPanel::focusedLoadKey() const {
            QString::number(current.data(IconListModel::ImageRole).toInt());
 }
 
-void IconListPanel::LvIconClk() { emit statusTextsChanged(m_station.evaluator().LvIconClk(focusedKey())); }
+void IconListPanel::LvIconClk() { emit statusTextsChanged(m_presenter->statusTextsOf(focusedKey())); }
 
 void IconListPanel::ListView1DblClick() {
     m_station.ButtonPushMode();
@@ -291,7 +278,7 @@ void IconListPanel::PopupMenu2Popup() {
     }
     const OutletButtons buttons = m_outletButtons && m_outletRow > 0
                                       ? m_outletButtons(m_outletRow)
-                                      : OutletButtons::of(m_station.tables(), m_outletRow, m_monitoringStopped);
+                                      : m_presenter->outletButtons(m_outletRow, m_monitoringStopped);
     m_popupMenu2->findChild<QAction *>(QStringLiteral("SN1"))->setEnabled(buttons.details);
     m_popupMenu2->findChild<QAction *>(QStringLiteral("SN2"))->setEnabled(buttons.connect);
     m_popupMenu2->findChild<QAction *>(QStringLiteral("SN3"))->setEnabled(buttons.edit);
@@ -305,13 +292,7 @@ void IconListPanel::runOutletCommand(void (IconListPanel::*signal)(int)) {
     emit(this->*signal)(m_outletRow);
 }
 
-void IconListPanel::BitBtn1Click() {
-    const int row = m_station.settings().tempDevice;
-    QString name;
-    if (row >= 1 && row <= DeviceTables::MaxDevices)
-        name = m_station.tables().StringGrid1.cell(DeviceColumn::DeviceName, row);
-    emit temperatureChartRequested(QStringLiteral("ID") + ZeroPad(row, 3) + QLatin1Char(' ') + name);
-}
+void IconListPanel::BitBtn1Click() { emit temperatureChartRequested(m_presenter->temperatureChartTitle()); }
 
 bool IconListPanel::eventFilter(QObject *watched, QEvent *event) {
     // A double click anywhere in the icon list counts, not only on an icon.

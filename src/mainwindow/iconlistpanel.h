@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presenters/iconlistpresenter.h"
 #include "presenters/outletbuttons.h"
 
 #include <QWidget>
@@ -27,8 +28,9 @@ class IconListPanel final : public QWidget {
 public:
     static constexpr int FilterBarHeight = 36;
     static constexpr int ReceptionListHeight = 120;
-    static constexpr int FilterCount = 7;
+    static constexpr int FilterCount = IconListPresenter::FilterCount;
 
+    // The panel makes its own presenter over the station.
     explicit IconListPanel(Station &station, QWidget *parent = nullptr);
 
     QListView *iconView() const { return m_listView1; }
@@ -86,10 +88,10 @@ private:
     QWidget *buildTempPanel();
     QWidget *buildIconPage();
     void buildPopupMenu();
-    void refilter();
     void runOutletCommand(void (IconListPanel::*signal)(int));
 
     Station &m_station;
+    IconListPresenter *m_presenter;
     std::array<QToolButton *, FilterCount> m_filterButtons{};
     QWidget *m_panel21 = nullptr;
     QLabel *m_tempLabel = nullptr;

@@ -6,9 +6,6 @@
 #include "mainwindow/repaintthrottle.h"
 #include "mainwindow/topbar.h"
 #include "mainwindow/treepane.h"
-#include "models/grouptreemodel.h"
-#include "models/iconlistmodel.h"
-#include "reception/receptionhandler.h"
 #include "station/station.h"
 #include "station/stationnotices.h"
 #include "widgetkit/messagebox.h"
@@ -32,8 +29,7 @@ TForm2::TForm2(Station &station, QWidget *parent)
     setWindowIcon(Pictures::applicationIcon());
     setFont(WindowFonts::proportional());
 
-    m_station.tree().setPictures(Pictures::treeImages());
-    m_station.icons().setPictures(Pictures::iconPictures());
+    m_station.setPictures(Pictures::treeImages(), Pictures::iconPictures());
 
     auto *central = new QWidget(this);
     m_topBar = new TopBar(central);
@@ -108,8 +104,8 @@ void TForm2::connectStation() {
             [this](const QString &text) { m_topBar->setIndicator(text, m_station.monitoring()); });
     connect(&station, &Station::blinkVisibleChanged, m_topBar, &TopBar::setBlinkVisible);
     connect(&station, &Station::clockTextChanged, m_topBar, &TopBar::setClockText);
-    connect(&station.reception(), &ReceptionHandler::refTimeChanged, m_topBar, &TopBar::setRefTimeText);
-    connect(&station.evaluator(), &Evaluator::countsChanged, m_topBar, &TopBar::setCounts);
+    connect(&station, &Station::refTimeChanged, m_topBar, &TopBar::setRefTimeText);
+    connect(&station, &Station::countsChanged, m_topBar, &TopBar::setCounts);
     connect(&station, &Station::windowStateRequested, this, &TForm2::applyWindowState);
     connect(&station, &Station::errorRaised, this, [this](const QString &message) { MessageBox::error(this, message); });
     connect(&station, &Station::noticeRequested, this,
@@ -120,7 +116,7 @@ void TForm2::connectStation() {
     connect(&station.notices(), &StationNotices::noticeAdded, m_noticePanel, &NoticePanel::addNotice);
 
     m_topBar->setClockText(station.clockText());
-    m_topBar->setRefTimeText(station.reception().refTimeText());
+    m_topBar->setRefTimeText(station.refTimeText());
     m_topBar->setBlinkVisible(station.blinkVisible());
     m_iconListPanel->setTempPanelVisible(station.tempPanelVisible());
     showMonitoring(station.monitoring());

@@ -72,6 +72,8 @@ Station::Station(const BasePath &base, const Clock *clock, QObject *parent)
 
     connect(m_receiver.get(), &UdpReceiver::datagramReceived, m_reception.get(), &ReceptionHandler::NMUDP1DataReceived);
     connect(m_reception.get(), &ReceptionHandler::errorRaised, this, &Station::errorRaised);
+    connect(m_reception.get(), &ReceptionHandler::refTimeChanged, this, &Station::refTimeChanged);
+    connect(m_evaluator.get(), &Evaluator::countsChanged, this, &Station::countsChanged);
     // Once per outage of the log folder, not once per line. Queued: the report writes a line to
     // the system log itself, which must not re-enter the log files in the middle of a write.
     connect(
@@ -389,6 +391,19 @@ bool Station::rebuildAndSave() {
 quint16 Station::listeningPort() const {
     return m_receiver->localPort();
 }
+
+QString Station::refTimeText() const { return m_reception->refTimeText(); }
+
+void Station::setPictures(const QList<QIcon> &treePictures, const QList<QIcon> &iconPictures) {
+    m_tree->setPictures(treePictures);
+    m_icons->setPictures(iconPictures);
+}
+
+void Station::watchDatagrams(const QObject *context, std::function<void()> onDatagram) {
+    connect(m_receiver.get(), &UdpReceiver::datagramReceived, context, [onDatagram = std::move(onDatagram)] { onDatagram(); });
+}
+
+quint64 Station::datagramsOverrun() const { return m_receiver->droppedCount(); }
 
 void Station::setMonitoring(bool running) {
     if (running == m_monitoring)

@@ -4,14 +4,17 @@
 #include "data/mailcount.h"
 #include "data/settings.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class Clock;
+struct IconCounts;
 class CsvLog;
 class DeviceTables;
 class Evaluator;
@@ -20,6 +23,7 @@ class IconListModel;
 class LogFiles;
 class MailSend;
 class NotificationMail;
+class QIcon;
 class QStringListModel;
 class ReceptionHandler;
 class SmtpClient;
@@ -140,6 +144,17 @@ public:
     // The automatic start is waiting for its port.
     bool bindRetrying() const { return m_bindRetry.isActive(); }
     int sweepIntervalMs() const { return m_timer4.interval(); }
+    // RefTimePanel: date and time of the last reception.
+    QString refTimeText() const;
+    // The pictures the group tree's nodes and the icons are drawn with, by picture index.
+    void setPictures(const QList<QIcon> &treePictures, const QList<QIcon> &iconPictures);
+
+    // --- what the load figures count ---
+    // Calls onDatagram (in context's thread, while context lives) for every datagram the receiver
+    // hands on; nothing is added to a datagram's road unless asked for.
+    void watchDatagrams(const QObject *context, std::function<void()> onDatagram);
+    // Datagrams the receiver threw away for being too far behind.
+    quint64 datagramsOverrun() const;
 
 signals:
     void monitoringChanged(bool running);
@@ -147,6 +162,9 @@ signals:
     void blinkVisibleChanged(bool visible);
     void clockTextChanged(const QString &text);
     void tempPanelVisibleChanged(bool visible);
+    void refTimeChanged(const QString &text);
+    // The top bar's counters of the listed icons, recounted.
+    void countsChanged(const IconCounts &counts);
     // SYSTEM.DEBUG at monitoring start: show the data window.
     void debugWindowRequested();
     // START.WINDOW at the end of start-up: 1 minimised, 2 maximised.

@@ -1,0 +1,53 @@
+#include "presenters/iconlistpresenter.h"
+
+#include "data/devicetables.h"
+#include "data/texthelpers.h"
+#include "evaluation/evaluator.h"
+#include "evaluation/systemlog.h"
+#include "models/iconlistmodel.h"
+#include "reception/receptionhandler.h"
+#include "station/station.h"
+
+IconListPresenter::IconListPresenter(Station &station, QObject *parent) : QObject(parent), m_station(station) {
+    connect(&m_station.reception(), &ReceptionHandler::tempLabelChanged, this,
+            &IconListPresenter::temperatureTextChanged);
+}
+
+IconListModel &IconListPresenter::iconModel() { return m_station.icons(); }
+
+QStringListModel &IconListPresenter::receptionListModel() { return m_station.receptionList(); }
+
+QStringListModel &IconListPresenter::systemLogModel() { return m_station.systemLog().model(); }
+
+IconListPresenter::FilterMask IconListPresenter::filterMask() const { return m_station.settings().iconMask; }
+
+void IconListPresenter::showAllFilters() {
+    m_station.settings().iconMask.fill(true);
+    refilter();
+}
+
+void IconListPresenter::setFilter(int index, bool shown) {
+    if (index < 0 || index >= FilterCount)
+        return;
+    m_station.settings().iconMask[index] = shown;
+    refilter();
+}
+
+void IconListPresenter::refilter() {
+    m_station.evaluator().IconReStetingData();
+    m_station.evaluator().IconDataCheck();
+}
+
+StatusTexts IconListPresenter::statusTextsOf(const QString &key) const { return m_station.evaluator().LvIconClk(key); }
+
+OutletButtons IconListPresenter::outletButtons(int row, bool monitoringStopped) const {
+    return OutletButtons::of(m_station.tables(), row, monitoringStopped);
+}
+
+QString IconListPresenter::temperatureChartTitle() const {
+    const int row = m_station.settings().tempDevice;
+    QString name;
+    if (row >= 1 && row <= DeviceTables::MaxDevices)
+        name = m_station.tables().StringGrid1.cell(DeviceColumn::DeviceName, row);
+    return QStringLiteral("ID") + ZeroPad(row, 3) + QLatin1Char(' ') + name;
+}

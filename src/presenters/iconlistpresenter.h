@@ -1,0 +1,58 @@
+#pragma once
+
+#include "presenters/outletbuttons.h"
+
+#include <QObject>
+#include <QString>
+
+#include <array>
+
+class IconListModel;
+class QStringListModel;
+class Station;
+struct StatusTexts;
+
+// What the main window's icon list panel holds and does, without widgets: the seven filters of
+// the filter bar over the station's settings, the status-bar texts of a clicked icon, the
+// outlet menu's button states, the fixed temperature panel's text and the chart title, and the
+// models its lists show. The panel lays these out and forwards clicks here.
+class IconListPresenter final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(IconListPresenter)
+
+public:
+    static constexpr int FilterCount = 7;
+    using FilterMask = std::array<bool, FilterCount>;
+
+    explicit IconListPresenter(Station &station, QObject *parent = nullptr);
+
+    IconListModel &iconModel();
+    QStringListModel &receptionListModel();
+    QStringListModel &systemLogModel();
+
+    // Which kinds of icon are shown (outlet, PING, temperature, OK, !, NG, ?), as stored.
+    FilterMask filterMask() const;
+    // "ALL": every filter on. Either change rebuilds the shown icons and recounts the counters.
+    void showAllFilters();
+    // index 0..FilterCount-1; anything else changes nothing.
+    void setFilter(int index, bool shown);
+
+    // The five status-bar texts of the icon with this key; all empty for an unknown key.
+    StatusTexts statusTextsOf(const QString &key) const;
+
+    // The outlet menu's items for a device row (0: none loaded) as the outlet window would offer them.
+    OutletButtons outletButtons(int row, bool monitoringStopped) const;
+
+    // The chart's first title line: "ID" with the fixed temperature device's three-digit row and
+    // its name (no name when no device row is set).
+    QString temperatureChartTitle() const;
+
+signals:
+    // The fixed temperature panel's new text.
+    void temperatureTextChanged(const QString &text);
+
+private:
+    void refilter();
+
+    Station &m_station;
+};
