@@ -93,7 +93,7 @@ int runStation(int argc, char **argv) {
     shell = std::make_unique<StationShell>(base);
     std::unique_ptr<RunStats> stats;
     if (RunStats::enabled())
-        stats = std::make_unique<RunStats>(shell->station().receiver());
+        stats = std::make_unique<RunStats>(shell->station());
     QObject::connect(shell.get(), &StationShell::ended, &app, [] { QCoreApplication::exit(0); });
     shell->startStatusServer(commandLine.http);
     if (!terminationPending)

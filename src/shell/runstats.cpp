@@ -1,16 +1,16 @@
 #include "shell/runstats.h"
 
-#include "platform/udpreceiver.h"
+#include "station/station.h"
 
 #include <cstdio>
 
 bool RunStats::enabled() { return qEnvironmentVariableIsSet("ZOTOWL_STATS"); }
 
-RunStats::RunStats(UdpReceiver &receiver, QObject *parent) : QObject(parent), m_receiver(receiver) {
+RunStats::RunStats(Station &station, QObject *parent) : QObject(parent), m_station(station) {
     m_heartbeat.setTimerType(Qt::PreciseTimer);
     m_heartbeat.setInterval(HeartbeatMs);
     connect(&m_heartbeat, &QTimer::timeout, this, &RunStats::beat);
-    connect(&receiver, &UdpReceiver::datagramReceived, this, [this] {
+    m_station.watchDatagrams(this, [this] {
         ++m_datagrams;
         if (!m_heartbeat.isActive()) {
             m_sinceBeat.start();
@@ -39,6 +39,6 @@ void RunStats::beat() {
 QString RunStats::summary() const {
     return QStringLiteral("zotowl stats: datagrams=%1 dropped=%2 stall-ms=%3")
         .arg(m_datagrams)
-        .arg(m_receiver.droppedCount())
+        .arg(m_station.datagramsOverrun())
         .arg(m_longestStallMs);
 }

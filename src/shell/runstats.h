@@ -4,7 +4,7 @@
 #include <QObject>
 #include <QTimer>
 
-class UdpReceiver;
+class Station;
 
 // Figures for the load tool, kept only when the environment variable ZOTOWL_STATS is set: the
 // datagrams the station handled and the longest time the user-interface thread was busy without
@@ -20,7 +20,7 @@ public:
 
     static bool enabled();
 
-    explicit RunStats(UdpReceiver &receiver, QObject *parent = nullptr);
+    explicit RunStats(Station &station, QObject *parent = nullptr);
 
     static constexpr int ReportMs = 1000;
 
@@ -32,7 +32,7 @@ private:
     void beat();
     void report();
 
-    UdpReceiver &m_receiver;
+    Station &m_station;
     quint64 m_datagrams = 0;
     quint64 m_datagramsAtLastReport = 0;
     QTimer m_heartbeat;

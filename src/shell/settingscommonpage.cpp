@@ -1,9 +1,7 @@
 #include "shell/settingscommonpage.h"
 
-#include "data/devicetables.h"
 #include "data/settings.h"
 #include "data/texthelpers.h"
-#include "models/grouptreemodel.h"
 #include "shell/settingspagehelpers.h"
 
 #include <QCheckBox>
@@ -123,7 +121,7 @@ SettingsCommonPage::SettingsCommonPage(QWidget *parent) : QWidget(parent) {
     layout->addLayout(right, 1);
 }
 
-void SettingsCommonPage::fill(const Settings &settings, const GroupTreeModel &tree, const DeviceTables &tables) {
+void SettingsCommonPage::fill(const Settings &settings, const QStringList &temperatureDevices) {
     m_edit1->setText(settings.logDir);
     m_checkBox1->setChecked(settings.startAuto);
     if (settings.startWindow >= 0 && settings.startWindow < WindowStateItems.size()) {
@@ -140,27 +138,12 @@ void SettingsCommonPage::fill(const Settings &settings, const GroupTreeModel &tr
     m_checkBox2->setChecked(settings.saveTestData);
     CheckBox3Click();
 
-    fillTemperatureList(settings.tempDevice, tree, tables);
+    fillTemperatureList(settings.tempDevice, temperatureDevices);
 }
 
-void SettingsCommonPage::fillTemperatureList(int tempDevice, const GroupTreeModel &tree, const DeviceTables &tables) {
+void SettingsCommonPage::fillTemperatureList(int tempDevice, const QStringList &temperatureDevices) {
     m_comboBox1->clear();
-    const QModelIndex root;
-    for (int g = 0; g < tree.rowCount(root); ++g) {
-        const QModelIndex group = tree.index(g, 0, root);
-        for (int d = 0; d < tree.rowCount(group); ++d) {
-            const QString text = tree.index(d, 0, group).data().toString();
-            const int at = text.indexOf(QStringLiteral("ID"));
-            if (at < 0)
-                continue;
-            bool ok = false;
-            const int row = text.mid(at + 2, 3).toInt(&ok);
-            if (!ok || row < 1 || row > DeviceTables::MaxDevices)
-                continue;
-            if (!tables.StringGrid1.cell(DeviceColumn::TempActions, row).isEmpty())
-                m_comboBox1->addItem(text);
-        }
-    }
+    m_comboBox1->addItems(temperatureDevices);
     m_comboBox1->addItem(NoDeviceText);
     m_comboBox1->setCurrentIndex(m_comboBox1->count() - 1);
     for (int i = 0; i < m_comboBox1->count(); ++i) {

@@ -1,9 +1,8 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
-class DeviceTables;
-class GroupTreeModel;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -23,9 +22,9 @@ public:
 
     explicit SettingsCommonPage(QWidget *parent = nullptr);
 
-    // Fills the controls from the settings; the fixed temperature list offers the devices of the
-    // tree that have temperature actions.
-    void fill(const Settings &settings, const GroupTreeModel &tree, const DeviceTables &tables);
+    // Fills the controls from the settings; the fixed temperature list offers the device node
+    // texts temperatureDevices, then "なし".
+    void fill(const Settings &settings, const QStringList &temperatureDevices);
     // Takes the page's values over into the settings.
     void takeOver(Settings &settings) const;
 
@@ -43,7 +42,7 @@ signals:
 
 private:
     void CheckBox3Click();
-    void fillTemperatureList(int tempDevice, const GroupTreeModel &tree, const DeviceTables &tables);
+    void fillTemperatureList(int tempDevice, const QStringList &temperatureDevices);
 
     QCheckBox *m_checkBox1 = nullptr;
     QComboBox *m_comboBox2 = nullptr;

@@ -1,14 +1,13 @@
 #include "shell/settingsdialog.h"
 
-#include "data/settingsfile.h"
 #include "data/sjiscodec.h"
+#include "presenters/settingsdialogpresenter.h"
 #include "shell/folderdialog.h"
 #include "shell/settingscommonpage.h"
 #include "shell/settingsmailpage.h"
 #include "shell/settingspagehelpers.h"
 #include "shell/settingssoundpage.h"
 #include "shell/splashwindow.h"
-#include "station/station.h"
 #include "widgetkit/messagebox.h"
 #include "widgetkit/pictures.h"
 #include "widgetkit/registerbuttons.h"
@@ -26,13 +25,14 @@
 
 using SettingsPages::named;
 
-TForm8::TForm8(Station &station, TForm9 &folderChooser) : QDialog(nullptr), m_station(station), m_form9(folderChooser) {
+TForm8::TForm8(Station &station, TForm9 &folderChooser)
+    : QDialog(nullptr), m_presenter(new SettingsDialogPresenter(station, this)), m_form9(folderChooser) {
     setObjectName(QStringLiteral("Form8"));
     setWindowTitle(QStringLiteral("基本設定"));
     setFont(WindowFonts::proportional());
 
     m_commonPage = new SettingsCommonPage;
-    m_soundPage = new SettingsSoundPage(m_station.soundPlayer());
+    m_soundPage = new SettingsSoundPage(m_presenter->soundPlayer());
     m_mailPage = new SettingsMailPage;
     m_pageControl = named(new QTabWidget(this), "PageControl1", windowTitle());
     m_pageControl->addTab(m_commonPage, QStringLiteral("共通"));
@@ -58,10 +58,10 @@ TForm8::TForm8(Station &station, TForm9 &folderChooser) : QDialog(nullptr), m_st
     connect(m_commonPage, &SettingsCommonPage::BitBtn3Click, &m_form9, &TForm9::showChooser);
     connect(&m_form9, &TForm9::folderChosen, m_commonPage->logFolderEdit(), &QLineEdit::setText);
     connect(m_mailPage, &SettingsMailPage::BitBtn10Click, this, &TForm8::BitBtn10Click);
-    connect(&m_station, &Station::testMailReported, this, &TForm8::showTestMailResult);
+    connect(m_presenter, &SettingsDialogPresenter::testMailReported, this, &TForm8::showTestMailResult);
     // The station's reset closes both; the folder chooser does not outlive its dialog.
-    connect(&m_station, &Station::dialogsCloseRequested, this, &TForm8::reject);
-    connect(&m_station, &Station::dialogsCloseRequested, &m_form9, &TForm9::reject);
+    connect(m_presenter, &SettingsDialogPresenter::closeRequested, this, &TForm8::reject);
+    connect(m_presenter, &SettingsDialogPresenter::closeRequested, &m_form9, &TForm9::reject);
     connect(this, &QDialog::finished, &m_form9, &TForm9::reject);
 }
 
@@ -95,11 +95,11 @@ void TForm8::EditShow() {
     const QString version = QStringLiteral("Version ") + TForm1::versionText();
     m_label5->setText(version);
     m_label5->setAccessibleName(version);
-    const Settings &settings = m_station.settings();
-    m_commonPage->fill(settings, m_station.tree(), m_station.tables());
+    const Settings settings = m_presenter->values();
+    m_commonPage->fill(settings, m_presenter->temperatureDeviceItems());
     m_soundPage->fill(settings);
-    m_mailPage->fill(settings, m_station.mailCount());
-    m_label2->setText(m_station.localAddress());
+    m_mailPage->fill(settings, m_presenter->mailCount());
+    m_label2->setText(m_presenter->localAddress());
     show();
     raise();
     activateWindow();
@@ -127,29 +127,25 @@ void TForm8::BitBtn1Click() {
         return;
     }
 
-    Settings &settings = m_station.settings();
-    m_commonPage->takeOver(settings);
-
+    Settings withCommonPage = m_presenter->values();
+    m_commonPage->takeOver(withCommonPage);
     // The file gets the sound and mail values of this "登録" as well, so they are not lost when
     // the program later ends without writing the settings again.
-    Settings written = settings;
-    m_soundPage->takeOver(written);
-    m_mailPage->takeOver(written);
+    Settings withEveryPage = withCommonPage;
+    m_soundPage->takeOver(withEveryPage);
+    m_mailPage->takeOver(withEveryPage);
     QString error;
-    if (!IniSave(written, m_station.basePath().settingsFile(), &error)) {
+    if (!m_presenter->store(withCommonPage, withEveryPage, &error)) {
         MessageBox::error(this, error);
         return;
     }
-
-    m_soundPage->takeOver(settings);
-    m_mailPage->takeOver(settings);
     accept();
 }
 
 void TForm8::BitBtn10Click() {
     m_testMailPending = true;
     m_mailPage->setTestMailPending(true);
-    m_station.sendTestMail();
+    m_presenter->sendTestMail();
 }
 
 void TForm8::showTestMailResult(bool ok, const QString &text) {

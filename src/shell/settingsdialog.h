@@ -6,14 +6,15 @@ class QLabel;
 class QLineEdit;
 class QTabWidget;
 class SettingsCommonPage;
+class SettingsDialogPresenter;
 class SettingsMailPage;
 class SettingsSoundPage;
 class Station;
 class TForm9;
 
-// TForm8, the settings dialog `Form8` ("基本設定"): the pages "共通", "通知音", "E-MAIL通知" and "情報" over the
-// station's settings, "登録" and "キャンセル". Modeless, created once and refilled from memory at every
-// opening; the station's reset closes it. `finished` is its FormClose.
+// TForm8, the settings dialog `Form8` ("基本設定"): the pages "共通", "通知音", "E-MAIL通知" and "情報",
+// filled from its SettingsDialogPresenter, "登録" and "キャンセル". Modeless, created once and
+// refilled from memory at every opening; the station's reset closes it. `finished` is its FormClose.
 class TForm8 final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TForm8)
@@ -21,7 +22,8 @@ class TForm8 final : public QDialog {
 public:
     static constexpr QSize ClientSize{540, 385};
 
-    // folderChooser is Form9, shown by "参照" of "ログ記録"; both windows are the caller's.
+    // folderChooser is Form9, shown by "参照" of "ログ記録"; both windows are the caller's. The
+    // dialog makes its own presenter over the station.
     TForm8(Station &station, TForm9 &folderChooser);
 
     QTabWidget *pageControl() const { return m_pageControl; }
@@ -43,7 +45,7 @@ private:
     void BitBtn10Click();
     void showTestMailResult(bool ok, const QString &text);
 
-    Station &m_station;
+    SettingsDialogPresenter *m_presenter;
     TForm9 &m_form9;
     QTabWidget *m_pageControl = nullptr;
     SettingsCommonPage *m_commonPage = nullptr;
