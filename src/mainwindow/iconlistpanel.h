@@ -19,8 +19,8 @@ class Station;
 
 // The right pane `Panel5`: the filter bar `Panel6` with the filter tool bar `ToolBar2` and the
 // fixed temperature panel `Panel21`, and the page control `PageControl2` holding the icon list
-// `ListView1` over the reception list `ListBox1`, and the system log `ListBox2`. Commands of the
-// outlet window and the chart are handed on as signals.
+// `ListView1` over the reception list `ListBox1`, and the system log `ListBox2`, laid out from its
+// IconListPresenter. Commands of the outlet window and the chart are handed on as signals.
 class IconListPanel final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(IconListPanel)
