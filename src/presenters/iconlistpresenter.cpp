@@ -13,13 +13,21 @@ IconListPresenter::IconListPresenter(Station &station, QObject *parent) : QObjec
             &IconListPresenter::temperatureTextChanged);
 }
 
-IconListModel &IconListPresenter::iconModel() { return m_station.icons(); }
+IconListModel &IconListPresenter::iconModel() {
+    return m_station.icons();
+}
 
-QStringListModel &IconListPresenter::receptionListModel() { return m_station.receptionList(); }
+QStringListModel &IconListPresenter::receptionListModel() {
+    return m_station.receptionList();
+}
 
-QStringListModel &IconListPresenter::systemLogModel() { return m_station.systemLog().model(); }
+QStringListModel &IconListPresenter::systemLogModel() {
+    return m_station.systemLog().model();
+}
 
-IconListPresenter::FilterMask IconListPresenter::filterMask() const { return m_station.settings().iconMask; }
+IconListPresenter::FilterMask IconListPresenter::filterMask() const {
+    return m_station.settings().iconMask;
+}
 
 void IconListPresenter::showAllFilters() {
     m_station.settings().iconMask.fill(true);
@@ -38,7 +46,9 @@ void IconListPresenter::refilter() {
     m_station.evaluator().IconDataCheck();
 }
 
-StatusTexts IconListPresenter::statusTextsOf(const QString &key) const { return m_station.evaluator().LvIconClk(key); }
+StatusTexts IconListPresenter::statusTextsOf(const QString &key) const {
+    return m_station.evaluator().LvIconClk(key);
+}
 
 OutletButtons IconListPresenter::outletButtons(int row, bool monitoringStopped) const {
     return OutletButtons::of(m_station.tables(), row, monitoringStopped);

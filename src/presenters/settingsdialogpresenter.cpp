@@ -5,12 +5,15 @@
 #include "models/grouptreemodel.h"
 #include "station/station.h"
 
-SettingsDialogPresenter::SettingsDialogPresenter(Station &station, QObject *parent) : QObject(parent), m_station(station) {
+SettingsDialogPresenter::SettingsDialogPresenter(Station &station, QObject *parent)
+    : QObject(parent), m_station(station) {
     connect(&m_station, &Station::testMailReported, this, &SettingsDialogPresenter::testMailReported);
     connect(&m_station, &Station::dialogsCloseRequested, this, &SettingsDialogPresenter::closeRequested);
 }
 
-Settings SettingsDialogPresenter::values() const { return m_station.settings(); }
+Settings SettingsDialogPresenter::values() const {
+    return m_station.settings();
+}
 
 QStringList SettingsDialogPresenter::temperatureDeviceItems() const {
     const GroupTreeModel &tree = m_station.tree();
@@ -35,11 +38,17 @@ QStringList SettingsDialogPresenter::temperatureDeviceItems() const {
     return items;
 }
 
-MailCount SettingsDialogPresenter::mailCount() const { return m_station.mailCount(); }
+MailCount SettingsDialogPresenter::mailCount() const {
+    return m_station.mailCount();
+}
 
-QString SettingsDialogPresenter::localAddress() const { return m_station.localAddress(); }
+QString SettingsDialogPresenter::localAddress() const {
+    return m_station.localAddress();
+}
 
-SoundPlayer &SettingsDialogPresenter::soundPlayer() { return m_station.soundPlayer(); }
+SoundPlayer &SettingsDialogPresenter::soundPlayer() {
+    return m_station.soundPlayer();
+}
 
 bool SettingsDialogPresenter::store(const Settings &withCommonPage, const Settings &withEveryPage, QString *error) {
     m_station.settings() = withCommonPage;
@@ -49,4 +58,6 @@ bool SettingsDialogPresenter::store(const Settings &withCommonPage, const Settin
     return true;
 }
 
-void SettingsDialogPresenter::sendTestMail() { m_station.sendTestMail(); }
+void SettingsDialogPresenter::sendTestMail() {
+    m_station.sendTestMail();
+}

@@ -400,7 +400,8 @@ void Station::setPictures(const QList<QIcon> &treePictures, const QList<QIcon> &
 }
 
 void Station::watchDatagrams(const QObject *context, std::function<void()> onDatagram) {
-    connect(m_receiver.get(), &UdpReceiver::datagramReceived, context, [onDatagram = std::move(onDatagram)] { onDatagram(); });
+    connect(m_receiver.get(), &UdpReceiver::datagramReceived, context,
+            [onDatagram = std::move(onDatagram)] { onDatagram(); });
 }
 
 quint64 Station::datagramsOverrun() const { return m_receiver->droppedCount(); }

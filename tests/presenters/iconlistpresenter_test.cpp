@@ -67,7 +67,9 @@ TEST_F(IconListPresenterTest, FiltersChooseTheShownIconsAndTheCountersFollow) {
         IconCounts counts;
     };
     const QList<Case> cases{
-        {"every filter on", {}, {key(1, 1), key(1, 2), key(1, 3), key(2, 1), key(2, 2), key(2, 3)},
+        {"every filter on",
+         {},
+         {key(1, 1), key(1, 2), key(1, 3), key(2, 1), key(2, 2), key(2, 3)},
          {.ok = 2, .unknown = 3, .on = 1}},
         {"temperature off", {2}, {key(1, 1), key(1, 2), key(2, 1), key(2, 2)}, {.ok = 1, .unknown = 2, .on = 1}},
         {"OK and ? off: only the power outlet that is on", {3, 6}, {key(1, 1)}, {.on = 1}},
@@ -124,14 +126,17 @@ TEST_F(IconListPresenterTest, StatusTextsOfAClickedIcon) {
         std::array<QString, 5> panels;
     };
     const QList<Case> cases{
-        {"an outlet of the device that sent", key(HeardRow, 2),
+        {"an outlet of the device that sent",
+         key(HeardRow, 2),
          {QStringLiteral(" 127.0.0.1"), QStringLiteral(" ID001 機器1"), QStringLiteral(" G001 グループ1"),
           QStringLiteral(" PING 正常"), QStringLiteral("更新時間 2024/01/01 12:00:00")}},
-        {"the temperature outlet", key(HeardRow, 3),
+        {"the temperature outlet",
+         key(HeardRow, 3),
          {QStringLiteral(" 127.0.0.1"), QStringLiteral(" ID001 機器1"), QStringLiteral(" G001 グループ1"),
           QStringLiteral(" 温度 正常 (24.5℃)"), QStringLiteral("更新時間 2024/01/01 12:00:00")}},
         {"no icon", QString(), {}},
-        {"a row nobody uses: its ID alone", key(9, 1),
+        {"a row nobody uses: its ID alone",
+         key(9, 1),
          {QStringLiteral(" "), QStringLiteral(" ID009 "), QStringLiteral(" "), QString(), QString()}},
     };
     for (const Case &c : cases) {
