@@ -9,7 +9,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-TreePane::TreePane(Station &station, QWidget *parent) : QTabWidget(parent), m_station(station), m_presenter(station) {
+TreePane::TreePane(Station &station, QWidget *parent) : QTabWidget(parent), m_presenter(station) {
     setObjectName(QStringLiteral("PageControl1"));
     addTab(buildDeviceListTab(), QStringLiteral("機器一覧"));
     buildPopupMenu();

@@ -82,7 +82,6 @@ private:
     void PopBtn5Click();
     void showContextMenu(const QPoint &globalPos);
 
-    Station &m_station;
     TreePanePresenter m_presenter;
     GroupTreeView *m_treeView = nullptr;
     QComboBox *m_comboBoxEx1 = nullptr;
