@@ -29,9 +29,7 @@ protected:
             device.name = nameOf(row);
             rows.append({row, device});
         }
-        rig.writeRegistry(rows);
-        rig.writeSettings({}, {QStringLiteral("[START]"), QStringLiteral("AUTO=1")});
-        rig.boot();
+        rig.bootMonitoring(rows);
         ASSERT_TRUE(rig.station->monitoring());
         ASSERT_TRUE(hear(RowA));
         ASSERT_TRUE(hear(RowB));

@@ -29,9 +29,7 @@ constexpr int SilentRow = 2; // registered, never sends: its three icons stay un
 class IconListPresenterTest : public ::testing::Test {
 protected:
     void boot(const QStringList &extraSystemLines = {}) {
-        rig.writeRegistry({{HeardRow, device(HeardRow)}, {SilentRow, device(SilentRow)}});
-        rig.writeSettings(extraSystemLines, {QStringLiteral("[START]"), QStringLiteral("AUTO=1")});
-        rig.boot();
+        rig.bootMonitoring({{HeardRow, device(HeardRow)}, {SilentRow, device(SilentRow)}}, extraSystemLines);
         ASSERT_TRUE(rig.station->monitoring());
         presenter = std::make_unique<IconListPresenter>(*rig.station);
         QObject::connect(rig.station.get(), &Station::countsChanged, presenter.get(),

@@ -34,9 +34,7 @@ protected:
         heard.mac = DatagramBuilder::macText(DatagramBuilder::simulatedMac(DeviceNumber));
         heard.name = QStringLiteral("電源B");
         heard.connect = connectSetting;
-        rig.writeRegistry({{1, silent}, {DeviceRow, heard}});
-        rig.writeSettings({}, {QStringLiteral("[START]"), QStringLiteral("AUTO=1")});
-        rig.boot();
+        rig.bootMonitoring({{1, silent}, {DeviceRow, heard}});
         ASSERT_TRUE(rig.station->monitoring());
         presenter = std::make_unique<OutletPresenter>(*rig.station);
     }

@@ -36,9 +36,7 @@ protected:
         edited.connect = QStringLiteral("telnet,10.0.0.5,2323,") + PassEncode(QStringLiteral("secret")) +
                          QStringLiteral(",2300,0,1");
         edited.notifyFlags = QStringLiteral("10000000 01000000");
-        rig.writeRegistry({{1, first}, {EditedRow, edited}});
-        rig.writeSettings({}, {QStringLiteral("[START]"), QStringLiteral("AUTO=1")});
-        rig.boot();
+        rig.bootMonitoring({{1, first}, {EditedRow, edited}});
         ASSERT_TRUE(rig.station->monitoring());
         presenter = std::make_unique<RegistrationDialogPresenter>(*rig.station);
     }

@@ -28,10 +28,7 @@ protected:
         DeviceConfigLines silent;
         silent.mac = DatagramBuilder::macText(DatagramBuilder::simulatedMac(SilentRow));
         silent.name = QStringLiteral("無音機");
-        rig.writeRegistry({{HeardRow, heard}, {SilentRow, silent}});
-        rig.writeSettings({QStringLiteral("TEMP=") + tempDevice},
-                          {QStringLiteral("[START]"), QStringLiteral("AUTO=1")});
-        rig.boot();
+        rig.bootMonitoring({{HeardRow, heard}, {SilentRow, silent}}, {QStringLiteral("TEMP=") + tempDevice});
         ASSERT_TRUE(rig.station->monitoring());
         presenter = std::make_unique<TemperatureChartPresenter>(*rig.station);
     }

@@ -42,9 +42,7 @@ protected:
         heard.mac = macOf(HeardRow);
         heard.name = QStringLiteral("電源B");
         heard.connect = QStringLiteral("なし,127.0.0.1,80,,23,0,0");
-        rig.writeRegistry({{SilentRow, silent}, {HeardRow, heard}});
-        rig.writeSettings({}, {QStringLiteral("[START]"), QStringLiteral("AUTO=1")});
-        rig.boot();
+        rig.bootMonitoring({{SilentRow, silent}, {HeardRow, heard}});
         ASSERT_TRUE(rig.station->monitoring());
         presenter = std::make_unique<TreePanePresenter>(*rig.station);
         QString error;

@@ -147,6 +147,14 @@ public:
                                    {QStringLiteral("G001 グループ1"), QStringLiteral("G000 未登録グループ")});
     }
 
+    // A station over these registered devices that starts monitoring by itself (START.AUTO=1).
+    Station &bootMonitoring(const QList<std::pair<int, DeviceConfigLines>> &rows,
+                            const QStringList &extraSystemLines = {}) {
+        writeRegistry(rows);
+        writeSettings(extraSystemLines, {QStringLiteral("[START]"), QStringLiteral("AUTO=1")});
+        return boot();
+    }
+
     // Constructs the station, runs the main window's creation and the start-up continuation.
     Station &boot() {
         if (port == 0)
