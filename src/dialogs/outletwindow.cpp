@@ -110,8 +110,8 @@ TForm7::TForm7(Station &station, QWidget *parent)
     m_bitBtn4->setEnabled(false);
 }
 
-void TForm7::listicondata(const QString &key, int mode) {
-    m_presenter->showRequest(key);
+void TForm7::listicondata(const OutletRequest &request, int mode) {
+    m_presenter->showRequest(request);
     showView(m_presenter->view());
     if (mode == 0) {
         show();

@@ -35,10 +35,10 @@ public:
     OutletButtons buttons() const;
     bool PowerBtnEnabled() const { return m_presenter->view().powerControl; }
 
-    // key: row as four digits, a blank, outlet as four digits, a blank and the image index; or
-    // the four row digits alone (device part only). mode 0 shows the window, 1 only fills it.
-    // Power commands go out as the presenter's powerCommandRequested.
-    void listicondata(const QString &key, int mode);
+    // Fills the window with the requested outlet, or the device part alone (the name is the
+    // historical one: the main window's icon list asks first). mode 0 shows the window, 1 only
+    // fills it. Power commands go out as the presenter's powerCommandRequested.
+    void listicondata(const OutletRequest &request, int mode);
     // 0 disables the three power buttons, 1 enables them, 2 gives them PowerBtnEnabled.
     void btnmask(int type);
 

@@ -250,12 +250,12 @@ QString IconListPanel::focusedKey() const {
     return current.isValid() ? current.data(IconListModel::KeyRole).toString() : QString();
 }
 
-QString IconListPanel::focusedLoadKey() const {
+std::optional<OutletRequest> IconListPanel::focusedOutletRequest() const {
     const QModelIndex current = m_listView1->currentIndex();
     if (!current.isValid())
-        return {};
-    return current.data(IconListModel::KeyRole).toString() + QLatin1Char(' ') +
-           QString::number(current.data(IconListModel::ImageRole).toInt());
+        return std::nullopt;
+    return OutletRequest::ofIcon(current.data(IconListModel::KeyRole).toString(),
+                                 current.data(IconListModel::ImageRole).toInt());
 }
 
 void IconListPanel::LvIconClk() { emit statusTextsChanged(m_presenter->statusTextsOf(focusedKey())); }
@@ -263,18 +263,17 @@ void IconListPanel::LvIconClk() { emit statusTextsChanged(m_presenter->statusTex
 void IconListPanel::ListView1DblClick() {
     m_station.ButtonPushMode();
     emit startButtonSyncRequested();
-    const QString key = focusedLoadKey();
-    if (key.isEmpty())
+    const std::optional<OutletRequest> request = focusedOutletRequest();
+    if (!request)
         return;
-    m_outletRow = IconKey::parse(key).row;
-    emit outletWindowRequested(key, 0);
+    m_outletRow = request->row;
+    emit outletWindowRequested(*request, 0);
 }
 
 void IconListPanel::PopupMenu2Popup() {
-    const QString key = focusedLoadKey();
-    if (!key.isEmpty()) {
-        m_outletRow = IconKey::parse(key).row;
-        emit outletWindowRequested(key, 1);
+    if (const std::optional<OutletRequest> request = focusedOutletRequest()) {
+        m_outletRow = request->row;
+        emit outletWindowRequested(*request, 1);
     }
     const OutletButtons buttons = m_outletButtons && m_outletRow > 0
                                       ? m_outletButtons(m_outletRow)

@@ -2,11 +2,13 @@
 
 #include "presenters/iconlistpresenter.h"
 #include "presenters/outletbuttons.h"
+#include "presenters/outletrequest.h"
 
 #include <QWidget>
 
 #include <array>
 #include <functional>
+#include <optional>
 
 struct StatusTexts;
 class DelayedListMirror;
@@ -59,8 +61,8 @@ public:
     void PopupMenu2Popup();
     void BitBtn1Click();
 
-    // The outlet window's load key of the focused icon: key + " " + image index.
-    QString focusedLoadKey() const;
+    // What the outlet window is asked to show for the focused icon; nothing without one.
+    std::optional<OutletRequest> focusedOutletRequest() const;
 
     // Brings the reception list's view up to the core's list; the window calls it just before
     // it paints.
@@ -68,8 +70,8 @@ public:
 
 signals:
     void statusTextsChanged(const StatusTexts &texts);
-    // The outlet window is to be loaded with key (mode 0: and shown; mode 1: load only).
-    void outletWindowRequested(const QString &key, int mode);
+    // The outlet window is to be loaded with request (mode 0: and shown; mode 1: load only).
+    void outletWindowRequested(const OutletRequest &request, int mode);
     void deviceDetailsRequested(int row);
     void deviceConnectRequested(int row);
     void registrationEditRequested(int row);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "presenters/outletbuttons.h"
+#include "presenters/outletrequest.h"
 
 #include <QMainWindow>
 #include <QModelIndex>
@@ -82,7 +83,7 @@ signals:
     void deviceConnectRequested(int row);
     // A menu's "詳細", "接続" or "編集" chose the device row the detail dialog follows.
     void detailRowChosen(int row);
-    void outletWindowRequested(const QString &key, int mode);
+    void outletWindowRequested(const OutletRequest &request, int mode);
     void temperatureChartRequested(const QString &titleLine);
     // A click on a tree node, for the detail grid.
     void treeNodeClicked(const QModelIndex &index);

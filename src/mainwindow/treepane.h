@@ -66,8 +66,8 @@ signals:
     void deviceConnectRequested(int row);
     // "詳細(&S)" or "接続(&C)" chose the device row the detail dialog follows.
     void detailRowChosen(int row);
-    // The outlet window is to be loaded with the device's row (mode 1: load only).
-    void outletWindowRequested(const QString &key, int mode);
+    // The outlet window is to be loaded with the device part of a row (mode 1: load only).
+    void outletWindowRequested(const OutletRequest &request, int mode);
     // A click on a tree node, for the detail grid.
     void nodeClicked(const QModelIndex &index);
 

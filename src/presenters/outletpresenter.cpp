@@ -3,15 +3,9 @@
 #include "data/devicetables.h"
 #include "data/texthelpers.h"
 #include "evaluation/statecode.h"
-#include "models/iconlistmodel.h"
 #include "station/station.h"
 
 namespace {
-
-// A request key is the icon key followed by the picture's number in characters 11-12.
-int imageOfRequestKey(const QString &requestKey) {
-    return decimalOr(requestKey.mid(10, 2), 0);
-}
 
 // ON picture for 0001, OFF for 0000; none for an empty or other entry and for the device part.
 PowerPicture powerPicture(const QString &entry, int outlet) {
@@ -34,14 +28,10 @@ OutletPresenter::OutletPresenter(Station &station, QObject *parent)
     connect(&m_station, &Station::dialogsCloseRequested, this, &OutletPresenter::closeRequested);
 }
 
-void OutletPresenter::showRequest(const QString &requestKey) {
-    showIcon(requestKey, imageOfRequestKey(requestKey));
-}
-
-void OutletPresenter::showIcon(const QString &key, int image) {
-    const IconKey shown = IconKey::parse(key);
-    const int row = shown.row;
-    const int outlet = shown.outlet;
+void OutletPresenter::showRequest(const OutletRequest &request) {
+    const int row = request.row;
+    const int outlet = request.outlet;
+    const int image = request.image;
     m_row = row;
     m_outlet = outlet;
 

@@ -3,6 +3,7 @@
 #include "control/telnetconversation.h"
 #include "presenters/connecttarget.h"
 #include "presenters/outletbuttons.h"
+#include "presenters/outletrequest.h"
 
 #include <QObject>
 #include <QString>
@@ -41,10 +42,8 @@ class OutletPresenter final : public QObject {
 public:
     explicit OutletPresenter(Station &station, QObject *parent = nullptr);
 
-    // key: IconListModel::keyOf(row, outlet), or the four row digits alone (device part only).
-    void showIcon(const QString &key, int image);
-    // The main window's request key: the icon key, a blank and the image index.
-    void showRequest(const QString &requestKey);
+    // Reads the view of the requested outlet (or of the device part alone) from the tables.
+    void showRequest(const OutletRequest &request);
 
     int row() const { return m_row; }
     int outlet() const { return m_outlet; }

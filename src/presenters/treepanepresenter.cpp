@@ -1,7 +1,6 @@
 #include "presenters/treepanepresenter.h"
 
 #include "data/devicetables.h"
-#include "data/texthelpers.h"
 #include "station/station.h"
 
 #include <QStandardItem>
@@ -39,7 +38,7 @@ TreeMenu TreePanePresenter::openMenu(const QModelIndex &selected) {
     if (deviceText.startsWith(QLatin1String("ID"))) {
         m_menuRow = GroupTreeModel::deviceRowOf(deviceText);
         // Loaded first: the button source reads the outlet window as this leaves it.
-        emit outletWindowRequested(ZeroPad(m_menuRow, 4), 1);
+        emit outletWindowRequested(OutletRequest::devicePart(m_menuRow), 1);
         outlet = m_outletButtons ? m_outletButtons(m_menuRow)
                                  : OutletButtons::of(m_station.tables(), m_menuRow, m_monitoringStopped);
     }

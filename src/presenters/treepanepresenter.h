@@ -2,6 +2,7 @@
 
 #include "models/grouptreemodel.h"
 #include "presenters/outletbuttons.h"
+#include "presenters/outletrequest.h"
 #include "presenters/treerules.h"
 
 #include <QObject>
@@ -91,8 +92,8 @@ signals:
     void groupListChanged();
     // The node the tree should select (a new group, the first group after a rebuild).
     void selectionRequested(const QModelIndex &index);
-    // The outlet window is to be loaded with the device's row (mode 1: load only).
-    void outletWindowRequested(const QString &key, int mode);
+    // The outlet window is to be loaded with the device part of a row (mode 1: load only).
+    void outletWindowRequested(const OutletRequest &request, int mode);
 
 private:
     Station &m_station;

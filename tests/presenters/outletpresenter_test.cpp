@@ -18,6 +18,10 @@ static void PrintTo(PowerPicture picture, std::ostream *out) {
     *out << (picture == PowerPicture::On ? "On" : picture == PowerPicture::Off ? "Off" : "None");
 }
 
+static void PrintTo(const OutletRequest &request, std::ostream *out) {
+    *out << "row " << request.row << " outlet " << request.outlet << " image " << request.image;
+}
+
 namespace {
 
 constexpr int DeviceRow = 3;
@@ -51,7 +55,7 @@ protected:
         const QString key = IconListModel::keyOf(row, outlet);
         const int index = rig.station->icons().indexOfKey(key);
         ASSERT_GE(index, 0) << key.toStdString();
-        presenter->showIcon(key, rig.station->icons().at(index).image);
+        presenter->showRequest(OutletRequest::ofIcon(key, rig.station->icons().at(index).image));
     }
 
     Rig rig;
@@ -119,7 +123,7 @@ TEST_F(OutletPresenterTest, DevicePartAloneAndKeysThatNameNoDevice) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        presenter->showIcon(c.key, 7);
+        presenter->showRequest(OutletRequest::ofIcon(c.key, 7));
         const OutletView &view = presenter->view();
         EXPECT_EQ(view.id, c.id);
         EXPECT_EQ(view.deviceName, c.deviceName);
@@ -135,6 +139,33 @@ TEST_F(OutletPresenterTest, DevicePartAloneAndKeysThatNameNoDevice) {
             EXPECT_FALSE(view.powerControl);
         }
     }
+}
+
+// The tree asks for a device by its row alone; the icon list by the icon's key and picture. A
+// device-part request reads like the four row digits of a key without an outlet or a picture.
+TEST_F(OutletPresenterTest, TheTreesDevicePartRequestShowsTheDeviceWithoutAnOutlet) {
+    boot();
+    ASSERT_TRUE(hear(true));
+    const OutletRequest request = OutletRequest::devicePart(DeviceRow);
+    EXPECT_EQ(request, OutletRequest::ofIcon(QStringLiteral("0003"), 0));
+    EXPECT_EQ(request, (OutletRequest{DeviceRow, 0, 0}));
+
+    showOutlet(DeviceRow, 2);
+    ASSERT_FALSE(presenter->view().stateText.isEmpty());
+    presenter->showRequest(request);
+    EXPECT_EQ(presenter->row(), DeviceRow);
+    EXPECT_EQ(presenter->outlet(), 0);
+    const OutletView &view = presenter->view();
+    EXPECT_EQ(view.id, QStringLiteral("ID0003"));
+    EXPECT_EQ(view.deviceName, QStringLiteral("電源B"));
+    EXPECT_EQ(view.ipAddress, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(view.updated, QStringLiteral("2024/01/01 12:00:00"));
+    EXPECT_EQ(view.outletName, QString());
+    EXPECT_EQ(view.outletNumber, QString());
+    EXPECT_EQ(view.stateText, QString());
+    EXPECT_EQ(view.picture, PowerPicture::None);
+    EXPECT_TRUE(view.buttons.details); // the device has sent
+    EXPECT_TRUE(view.buttons.connect);
 }
 
 TEST_F(OutletPresenterTest, ButtonStatesFollowTheConnectSettingAndMonitoring) {
@@ -204,7 +235,7 @@ TEST_F(OutletPresenterTest, DetailsEditAndConnectSelectTheDetailRow) {
     DetailDialogPresenter detail(*rig.station);
     QObject::connect(presenter.get(), &OutletPresenter::detailRowChosen, &detail, &DetailDialogPresenter::chooseRow);
     detail.chooseRow(1);
-    presenter->showIcon(QStringLiteral("0003"), 0);
+    presenter->showRequest(OutletRequest::devicePart(DeviceRow));
     EXPECT_EQ(presenter->selectShownRow(), DeviceRow);
     EXPECT_EQ(detail.row(), DeviceRow);
 

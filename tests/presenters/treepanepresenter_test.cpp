@@ -143,7 +143,10 @@ TEST_F(TreePanePresenterTest, MenuForEachKindOfNodeLoadsTheOutletWindowForDevice
             EXPECT_EQ(loads.count(), 0);
         } else {
             ASSERT_EQ(loads.count(), 1);
-            EXPECT_EQ(loads[0][0].toString(), ZeroPad(c.row, 4));
+            const auto request = loads[0][0].value<OutletRequest>();
+            EXPECT_EQ(request.row, c.row);
+            EXPECT_EQ(request.outlet, 0) << "the device part alone";
+            EXPECT_EQ(request.image, 0);
             EXPECT_EQ(loads[0][1].toInt(), 1);
         }
     }
@@ -152,7 +155,9 @@ TEST_F(TreePanePresenterTest, MenuForEachKindOfNodeLoadsTheOutletWindowForDevice
 TEST_F(TreePanePresenterTest, MenuTakesDetailsAndConnectFromTheLoadedOutletWindow) {
     QStringList events;
     QObject::connect(presenter.get(), &TreePanePresenter::outletWindowRequested, presenter.get(),
-                     [&](const QString &key) { events << QStringLiteral("load ") + key; });
+                     [&](const OutletRequest &request) {
+                         events << QStringLiteral("load %1 %2").arg(request.row).arg(request.outlet);
+                     });
     presenter->setOutletButtonsSource([&](int row) {
         events << QStringLiteral("ask %1").arg(row);
         OutletButtons buttons;
@@ -165,7 +170,7 @@ TEST_F(TreePanePresenterTest, MenuTakesDetailsAndConnectFromTheLoadedOutletWindo
 
     EXPECT_FALSE(menu.detailsEnabled);
     EXPECT_TRUE(menu.connectEnabled);
-    EXPECT_EQ(events, (QStringList{QStringLiteral("load 0003"), QStringLiteral("ask 3")}))
+    EXPECT_EQ(events, (QStringList{QStringLiteral("load 3 0"), QStringLiteral("ask 3")}))
         << "the window is loaded before its buttons are read";
 }
 

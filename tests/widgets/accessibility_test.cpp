@@ -116,7 +116,7 @@ protected:
         form->setDetailGrid(new DetailGrid(station()));
         form->show();
         form5->editRegistration(1);
-        form7->listicondata(QStringLiteral("0001 0001 07"), 0);
+        form7->listicondata(OutletRequest{1, 1, 7}, 0);
         form8->show();
     }
     void TearDown() override {
@@ -172,7 +172,7 @@ TEST_F(AccessibilityTest, NoWindowShowsAValueTheBusDoesNotGive) {
 TEST_F(AccessibilityTest, ValuePanelsGiveTheirValueUnderTheirCaption) {
     receiveOneDatagram();
     form6->showDevice(1);
-    form7->listicondata(QStringLiteral("0001 0001 07"), 0);
+    form7->listicondata(OutletRequest{1, 1, 7}, 0);
     form11->showChart(QStringLiteral("ID001 テスト電源"));
     iconView()->setCurrentIndex(station().icons().index(0));
     struct Case {

@@ -1,7 +1,6 @@
 #include "mainwindowfixture.h"
 
 #include "data/devicetables.h"
-#include "data/texthelpers.h"
 #include "station/station.h"
 
 #include <QLabel>
@@ -152,7 +151,10 @@ TEST_F(IconList, DoubleClickOnAnIconResetsAndAsksForTheOutletWindow) {
 
     EXPECT_GE(reset.count(), 1);
     ASSERT_EQ(outlet.count(), 1);
-    EXPECT_EQ(outlet[0][0].toString(), QStringLiteral("0001 0002 0"));
+    const auto request = outlet[0][0].value<OutletRequest>();
+    EXPECT_EQ(request.row, 1);
+    EXPECT_EQ(request.outlet, 2);
+    EXPECT_EQ(request.image, 0);
     EXPECT_EQ(outlet[0][1].toInt(), 0);
     // The start button follows the stop button again: monitoring runs.
     EXPECT_FALSE(child<QToolButton>(QStringLiteral("ToolButton1"))->isEnabled());
@@ -191,7 +193,9 @@ TEST_F(IconList, ContextMenuCopiesTheOutletWindowsButtons) {
         EXPECT_EQ(enabled, c.enabled);
         ASSERT_FALSE(outlet.isEmpty());
         EXPECT_EQ(outlet.last()[1].toInt(), 1);
-        EXPECT_TRUE(outlet.last()[0].toString().startsWith(ZeroPad(c.row, 4) + QStringLiteral(" 0001 ")));
+        const auto request = outlet.last()[0].value<OutletRequest>();
+        EXPECT_EQ(request.row, c.row);
+        EXPECT_EQ(request.outlet, 1);
     }
 
     QSignalSpy details(form.get(), &TForm2::deviceDetailsRequested);

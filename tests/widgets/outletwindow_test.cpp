@@ -75,7 +75,7 @@ TEST_F(Form7Test, ButtonStatesFollowTheDeviceRowAndMonitoring) {
         setRecord(12, RecordField::RxDate, c.received ? QStringLiteral("2024/01/01") : QString());
         setRecord(12, RecordField::RxTime, c.received ? QStringLiteral("12:00:00") : QString());
         running = c.running;
-        form7->listicondata(QStringLiteral("0012 0003 07"), 1);
+        form7->listicondata(OutletRequest{12, 3, 7}, 1);
         EXPECT_FALSE(form7->isVisible());
         EXPECT_EQ(powerButtonsEnabled(), c.power);
         EXPECT_EQ(form7->PowerBtnEnabled(), c.power);
@@ -89,10 +89,10 @@ TEST_F(Form7Test, ButtonStatesFollowTheDeviceRowAndMonitoring) {
 TEST_F(Form7Test, DetailsAreOfferedOnceADetailWindowListensAndTheDeviceHasSent) {
     int asked = 0;
     QObject::connect(form7.get(), &TForm7::detailRequested, form7.get(), [&asked](int row) { asked = row; });
-    form7->listicondata(QStringLiteral("0012 0001 07"), 1);
+    form7->listicondata(OutletRequest{12, 1, 7}, 1);
     EXPECT_FALSE(button("BitBtn1")->isEnabled());
     setRecord(12, RecordField::RxDate, QStringLiteral("2024/01/01"));
-    form7->listicondata(QStringLiteral("0012 0001 07"), 0);
+    form7->listicondata(OutletRequest{12, 1, 7}, 0);
     ASSERT_TRUE(button("BitBtn1")->isEnabled());
     button("BitBtn1")->click();
     EXPECT_EQ(asked, 12);
@@ -104,7 +104,7 @@ TEST_F(Form7Test, FillShowsTheOutletAndItsState) {
     setRecord(12, RecordField::RxTime, QStringLiteral("08:09:10"));
     setRecord(12, RecordField::Temperature, QStringLiteral("24.5"));
     station().tables().StringGrid1.setCell(DeviceColumn::IpAddress, 12, QStringLiteral("192.168.0.12"));
-    form7->listicondata(QStringLiteral("0012 0003 04"), 0);
+    form7->listicondata(OutletRequest{12, 3, 4}, 0);
     EXPECT_TRUE(form7->isVisible());
     EXPECT_EQ(form7->IconRow(), 12);
     EXPECT_EQ(panel("Panel1"), QStringLiteral("Outlet3"));
@@ -116,7 +116,7 @@ TEST_F(Form7Test, FillShowsTheOutletAndItsState) {
     EXPECT_EQ(panel("Panel3"), QStringLiteral("温度 注意 (24.5℃)"));
 
     // The row digits alone fill the device part only.
-    form7->listicondata(QStringLiteral("0012"), 1);
+    form7->listicondata(OutletRequest::devicePart(12), 1);
     EXPECT_EQ(panel("Panel6"), QString());
     EXPECT_EQ(panel("Panel3"), QString());
     EXPECT_EQ(panel("Panel2"), QStringLiteral("機器12"));
@@ -136,7 +136,7 @@ TEST_F(Form7Test, PictureShowsTheOutletPowerEntry) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.entries.toStdString());
         setRecord(12, RecordField::OutletPower, c.entries);
-        form7->listicondata(QStringLiteral("0012 0002 07"), 1);
+        form7->listicondata(OutletRequest{12, 2, 7}, 1);
         EXPECT_EQ(!picture->isHidden(), c.shown);
         if (c.shown) {
             EXPECT_EQ(picture->pixmap().toImage(), Pictures::onOffPicture(c.on).toImage());
@@ -167,7 +167,7 @@ TEST_F(Form7Test, ConnectOpensTheWebPageOrATerminal) {
         opened.clear();
         setConnect(12, c.setting);
         station().tables().StringGrid1.setCell(DeviceColumn::IpAddress, 12, c.received);
-        form7->listicondata(QStringLiteral("0012 0001 07"), 0);
+        form7->listicondata(OutletRequest{12, 1, 7}, 0);
         button("BitBtn4")->click();
         EXPECT_FALSE(form7->isVisible());
         EXPECT_EQ(opened, c.expected.isEmpty() ? QStringList() : QStringList{c.expected});
@@ -191,7 +191,7 @@ TEST_F(Form7Test, UnsafeHostOrPortIsNeverHandedOn) {
         SCOPED_TRACE(setting.toStdString());
         MessageBox::clearShown();
         setConnect(12, setting);
-        form7->listicondata(QStringLiteral("0012 0001 07"), 0);
+        form7->listicondata(OutletRequest{12, 1, 7}, 0);
         button("BitBtn4")->click();
         EXPECT_TRUE(opened.isEmpty());
         ASSERT_EQ(boxes.shown().size(), 1);
@@ -203,11 +203,11 @@ TEST_F(Form7Test, UnsafeHostOrPortIsNeverHandedOn) {
 TEST_F(Form7Test, EditAndResetCommands) {
     int edited = 0;
     QObject::connect(form7.get(), &TForm7::editRequested, form7.get(), [&edited](int row) { edited = row; });
-    form7->listicondata(QStringLiteral("0012 0001 07"), 0);
+    form7->listicondata(OutletRequest{12, 1, 7}, 0);
     button("BitBtn2")->click();
     EXPECT_EQ(edited, 12);
     EXPECT_FALSE(form7->isVisible());
-    form7->listicondata(QStringLiteral("0012 0001 07"), 0);
+    form7->listicondata(OutletRequest{12, 1, 7}, 0);
     station().ButtonPushMode();
     EXPECT_FALSE(form7->isVisible());
 }
@@ -245,7 +245,7 @@ protected:
 };
 
 TEST_F(DeviceTelnetTest, OffSwitchesTheOutletAndGivesTheButtonsBack) {
-    form7->listicondata(QStringLiteral("0012 0002 07"), 0);
+    form7->listicondata(OutletRequest{12, 2, 7}, 0);
     ASSERT_TRUE(powerButtonsEnabled());
     button("BitBtn8")->click();
     EXPECT_FALSE(form7->isVisible());

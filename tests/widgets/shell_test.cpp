@@ -357,7 +357,7 @@ TEST_F(Shell, DeviceCommandsOfTheMainWindowOpenTheRegistrationDialogAndTheOutlet
     shell->form5().reject();
     EXPECT_TRUE(form2.isEnabled());
 
-    emit form2.outletWindowRequested(QStringLiteral("0001 0002 07"), 0);
+    emit form2.outletWindowRequested(OutletRequest{1, 2, 7}, 0);
     ASSERT_TRUE(shell->form7().isVisible());
     EXPECT_EQ(shell->form7().IconRow(), 1);
     // "編集(&E)" of the outlet window opens the edit, the main window staying enabled.
@@ -380,7 +380,7 @@ TEST_F(Shell, DeviceCommandsOfTheMainWindowOpenTheRegistrationDialogAndTheOutlet
     EXPECT_TRUE(tree->popupMenu()->findChild<QAction *>(QStringLiteral("PopBtn9"))->isEnabled());
     EXPECT_EQ(shell->form7().IconRow(), 1);
     shell->form5().reject();
-    emit form2.outletWindowRequested(QStringLiteral("0001 0002 07"), 0);
+    emit form2.outletWindowRequested(OutletRequest{1, 2, 7}, 0);
     shell->form7().BitBtn1Click();
     EXPECT_TRUE(shell->form6().isVisible());
     EXPECT_EQ(shell->form6().presenter().row(), 1);
@@ -439,7 +439,7 @@ TEST_F(Shell, DeviceCommandsChooseTheDeviceTheDetailDialogFollows) {
     EXPECT_EQ(opened, QStringList{QStringLiteral("http://127.0.0.1")});
     EXPECT_EQ(detail.row(), 1) << "the tree's 接続";
 
-    emit form2.outletWindowRequested(QStringLiteral("0002 0001 07"), 0);
+    emit form2.outletWindowRequested(OutletRequest{2, 1, 7}, 0);
     shell->form7().BitBtn2Click();
     EXPECT_EQ(shell->form5().EditRow(), 2);
     EXPECT_EQ(detail.row(), 2) << "the outlet window's 編集";
