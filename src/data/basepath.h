@@ -3,7 +3,7 @@
 #include <QString>
 
 // Where the station keeps its files. Every file is named after the base path with its
-// extension replaced (".dat", ".lst", ".Ini"); the default log folder is the base's folder.
+// extension replaced (".dat", ".lst", ".Ini", ".inc"); the default log folder is the base's folder.
 class BasePath final {
 public:
     explicit BasePath(const QString &base);
@@ -18,6 +18,8 @@ public:
     QString deviceFile() const { return withExtension(QStringLiteral(".dat")); }
     QString groupFile() const { return withExtension(QStringLiteral(".lst")); }
     QString settingsFile() const { return withExtension(QStringLiteral(".Ini")); }
+    // The acknowledgements operators gave abnormal outlets.
+    QString acknowledgementFile() const { return withExtension(QStringLiteral(".inc")); }
     // The base's folder, ending in a path separator.
     QString folder() const;
 

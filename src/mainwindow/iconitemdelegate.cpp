@@ -1,7 +1,33 @@
 #include "mainwindow/iconitemdelegate.h"
 
+#include "models/iconlistmodel.h"
+
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmapCache>
+
+namespace {
+
+// A small green badge with a tick in the cell's top right corner: the operator has seen the trouble.
+void paintAcknowledgedMark(QPainter &painter, const QRect &cell) {
+    constexpr int Size = 14;
+    const QRectF badge(cell.right() - Size - 2, cell.top() + 2, Size, Size);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::white, 1));
+    painter.setBrush(QColor(0, 128, 0));
+    painter.drawEllipse(badge);
+    QPainterPath tick;
+    tick.moveTo(badge.left() + 3.5, badge.center().y());
+    tick.lineTo(badge.left() + 6, badge.bottom() - 4);
+    tick.lineTo(badge.right() - 3, badge.top() + 4);
+    painter.setPen(QPen(Qt::white, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(tick);
+    painter.restore();
+}
+
+} // namespace
 
 QSize IconItemDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const { return CellSize; }
 
@@ -9,13 +35,15 @@ void IconItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     QStyleOptionViewItem look = option;
     initStyleOption(&look, index);
     const qreal ratio = painter->device()->devicePixelRatioF();
-    const QString key = QStringLiteral("zotowl-icon:%1:%2:%3:%4x%5:%6:%7")
+    const bool acknowledged = index.data(IconListModel::AcknowledgedRole).toBool();
+    const QString key = QStringLiteral("zotowl-icon:%1:%2:%3:%4x%5:%6:%7:%8")
                             .arg(look.icon.cacheKey())
                             .arg(uint(look.state))
                             .arg(look.palette.cacheKey())
                             .arg(option.rect.width())
                             .arg(option.rect.height())
                             .arg(ratio)
+                            .arg(int(acknowledged))
                             .arg(look.text);
     QPixmap cell;
     if (!QPixmapCache::find(key, &cell)) {
@@ -26,6 +54,8 @@ void IconItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         QStyleOptionViewItem atOrigin = option;
         atOrigin.rect = QRect(QPoint(0, 0), option.rect.size());
         QStyledItemDelegate::paint(&cellPainter, atOrigin, index);
+        if (acknowledged)
+            paintAcknowledgedMark(cellPainter, atOrigin.rect);
         cellPainter.end();
         QPixmapCache::insert(key, cell);
     }

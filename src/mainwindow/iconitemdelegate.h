@@ -6,7 +6,8 @@
 // lines: with uniform item sizes the view would otherwise size every cell after the first
 // caption and cut longer ones, such as a temperature outlet's name with its reading.
 // A drawn cell is kept as a picture per caption, icon and look, so a repaint of unchanged icons
-// copies pixels instead of laying the caption out again.
+// copies pixels instead of laying the caption out again. An acknowledged outlet's icon carries a
+// small tick mark.
 class IconItemDelegate final : public QStyledItemDelegate {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(IconItemDelegate)

@@ -17,6 +17,8 @@ IconItem IconItem::fromKey(const QString &key, const QString &caption, int image
     return item;
 }
 
+const QString IconListModel::AcknowledgedText = QStringLiteral("確認済");
+
 IconListModel::IconListModel(QObject *parent) : QAbstractListModel(parent) {}
 
 QString IconListModel::keyOf(int row, int outlet) { return ZeroPad(row, 4) + QLatin1Char(' ') + ZeroPad(outlet, 4); }
@@ -36,8 +38,13 @@ QVariant IconListModel::data(const QModelIndex &index, int role) const {
         return {};
     case Qt::AccessibleTextRole: {
         const QString state = item.image >= 0 && item.image < m_stateTexts.size() ? m_stateTexts.at(item.image) : QString();
-        return state.isEmpty() ? item.caption : item.caption + QLatin1Char(' ') + state;
+        QString text = state.isEmpty() ? item.caption : item.caption + QLatin1Char(' ') + state;
+        if (m_acknowledged.contains(item.key))
+            text += QLatin1Char(' ') + AcknowledgedText;
+        return text;
     }
+    case AcknowledgedRole:
+        return m_acknowledged.contains(item.key);
     case KeyRole:
         return item.key;
     case ImageRole:
@@ -57,6 +64,7 @@ QHash<int, QByteArray> IconListModel::roleNames() const {
     names.insert(ImageRole, "image");
     names.insert(RowRole, "row");
     names.insert(OutletRole, "outlet");
+    names.insert(AcknowledgedRole, "acknowledged");
     return names;
 }
 
@@ -224,4 +232,19 @@ void IconListModel::setStateTexts(const QStringList &texts) {
     m_stateTexts = texts;
     if (!m_items.isEmpty())
         emit dataChanged(index(0), index(count() - 1), {Qt::AccessibleTextRole});
+}
+
+void IconListModel::setAcknowledged(const QString &key, bool acknowledged) {
+    if (acknowledged == m_acknowledged.contains(key))
+        return;
+    if (acknowledged)
+        m_acknowledged.insert(key);
+    else
+        m_acknowledged.remove(key);
+    const int index = indexOfKey(key);
+    if (index < 0)
+        return;
+    // Not a change of the list itself: the revision stays, so whoever mirrors the list has nothing to redo.
+    const QModelIndex changed = this->index(index);
+    emit dataChanged(changed, changed, {AcknowledgedRole, Qt::AccessibleTextRole});
 }

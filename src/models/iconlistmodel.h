@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -41,7 +42,9 @@ class IconListModel final : public QAbstractListModel {
     Q_DISABLE_COPY_MOVE(IconListModel)
 
 public:
-    enum Role { KeyRole = Qt::UserRole + 1, ImageRole, RowRole, OutletRole };
+    enum Role { KeyRole = Qt::UserRole + 1, ImageRole, RowRole, OutletRole, AcknowledgedRole };
+    // Added to an acknowledged icon's accessible text.
+    static const QString AcknowledgedText;
     static constexpr int PictureCount = 10;
 
     explicit IconListModel(QObject *parent = nullptr);
@@ -87,6 +90,11 @@ public:
     // state is not only in the picture.
     void setStateTexts(const QStringList &texts);
 
+    // Marks the outlet with that key as acknowledged or not; the mark stays with the key while
+    // its icon is removed and listed again.
+    void setAcknowledged(const QString &key, bool acknowledged);
+    bool isAcknowledged(const QString &key) const { return m_acknowledged.contains(key); }
+
 private:
     void countImage(int image, int delta);
     void rebuildIndex() const;
@@ -95,6 +103,7 @@ private:
     QList<IconItem> m_items;
     QList<QIcon> m_pictures;
     QStringList m_stateTexts;
+    QSet<QString> m_acknowledged;
     std::array<int, PictureCount> m_imageCounts{};
     quint64 m_revision = 0;
     // Key -> first index; rebuilt lazily after an insertion or removal in the middle.

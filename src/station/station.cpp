@@ -3,6 +3,7 @@
 #include "data/atomicfile.h"
 #include "data/devicetables.h"
 #include "data/registryfiles.h"
+#include "data/sjiscodec.h"
 #include "data/settingsfile.h"
 #include "data/texthelpers.h"
 #include "evaluation/csvlog.h"
@@ -18,11 +19,13 @@
 #include "platform/soundplayer.h"
 #include "platform/udpreceiver.h"
 #include "reception/receptionhandler.h"
+#include "station/acknowledgements.h"
 #include "station/fullrebuild.h"
 #include "station/stationnotices.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QHostInfo>
@@ -66,7 +69,8 @@ Station::Station(const BasePath &base, const Clock *clock, QObject *parent)
                                                      *m_receptionList)),
       m_smtpClient(std::make_unique<SmtpClient>()), m_mailSend(std::make_unique<MailSend>(*m_smtpClient, *m_clock)),
       m_notificationMail(
-          std::make_unique<NotificationMail>(*m_tables, m_settings, m_mailCount, *m_mailSend, *m_clock)) {
+          std::make_unique<NotificationMail>(*m_tables, m_settings, m_mailCount, *m_mailSend, *m_clock)),
+      m_acknowledgements(std::make_unique<Acknowledgements>(*m_clock, *m_systemLog)) {
     m_settings.logDir = m_base.folder();
     m_noticeText = NoticeStart.join(QLatin1Char('\n'));
 
@@ -96,6 +100,13 @@ Station::Station(const BasePath &base, const Clock *clock, QObject *parent)
     connect(m_notificationMail.get(), &NotificationMail::testMailFinished, this, &Station::testMailReported);
     connect(m_notificationMail.get(), &NotificationMail::failureForLog, this,
             [this](const QString &line) { m_systemLog->SysLoging(NotificationMail::FailedMailLogCode, line); });
+
+    m_evaluator->announcements().subscribe(
+        [this](const Announcement &announcement) { m_acknowledgements->announced(announcement); });
+    connect(m_acknowledgements.get(), &Acknowledgements::changed, this, [this](int row, int outlet) {
+        showAcknowledgement(row, outlet);
+        saveAcknowledgements();
+    });
 
     m_timer3.setSingleShot(true);
     m_timer3.setInterval(1);
@@ -144,6 +155,7 @@ void Station::Timer3Timer() {
     if (!registry.groupFileFound)
         m_tree->TreeNodeRef();
     m_tree->setGroupListEnabled(true);
+    loadAcknowledgements();
     ReStetingData(*m_tree, *m_tables, *m_evaluator, *m_icons);
     m_startupProblems << devicesWithoutGroup();
     if (!m_startupProblems.isEmpty()) {
@@ -190,6 +202,49 @@ QStringList Station::devicesWithoutGroup() const {
                             .arg(ZeroPad(row, 3), group);
     }
     return problems;
+}
+
+void Station::loadAcknowledgements() {
+    const QString path = m_base.acknowledgementFile();
+    atomicfile::removeLeftover(path);
+    QFile file(path);
+    if (!file.exists())
+        return;
+    QString problem;
+    if (!file.open(QIODevice::ReadOnly)) {
+        problem = QStringLiteral("%1 を読み込めません (%2)。").arg(QDir::toNativeSeparators(path), file.errorString());
+    } else {
+        bool decoded = true;
+        const QStringList lines = sjis::splitLines(sjis::decode(file.readAll(), &decoded));
+        const QStringList unreadable = m_acknowledgements->readFileLines(lines);
+        if (!decoded)
+            problem = QStringLiteral("%1 に Shift-JIS として読めない文字があります。").arg(QDir::toNativeSeparators(path));
+        else if (!unreadable.isEmpty())
+            problem = QStringLiteral("%1 の確認 %2 行を読み込めません (最初の行: %3)。")
+                          .arg(QDir::toNativeSeparators(path))
+                          .arg(unreadable.size())
+                          .arg(unreadable.first());
+    }
+    if (!problem.isEmpty()) {
+        m_startupProblems << problem;
+        m_unreadableFiles << path;
+    }
+    for (const Acknowledgement &acknowledgement : m_acknowledgements->all())
+        showAcknowledgement(acknowledgement.row, acknowledgement.outlet);
+}
+
+void Station::showAcknowledgement(int row, int outlet) {
+    m_icons->setAcknowledged(IconListModel::keyOf(row, outlet), m_acknowledgements->isAcknowledged(row, outlet));
+}
+
+bool Station::saveAcknowledgements() {
+    const QString path = m_base.acknowledgementFile();
+    if (!keepUnreadableOriginal(path))
+        return false;
+    if (sjis::writeLinesAtomically(path, m_acknowledgements->fileLines()))
+        return true;
+    m_notices->tell(QStringLiteral("%1 に確認を保存できません。").arg(QDir::toNativeSeparators(path)));
+    return false;
 }
 
 bool Station::keepUnreadableOriginal(const QString &path) {
@@ -328,6 +383,7 @@ void Station::Timer5Timer() {
     }
     if (m_receiver->isBound())
         setBlinkVisible(!m_blinkVisible);
+    m_acknowledgements->sweepExpired();
     const QString today = now.toString(DateFormat);
     if (today != m_mailCount.MailCountDate) {
         m_mailCount.MailSentToday = 0;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class Acknowledgements;
 class Clock;
 struct IconCounts;
 class CsvLog;
@@ -108,6 +109,9 @@ public:
     // (".unreadable-yyyyMMdd-hhmmss") before its first rewrite, and a save that cannot make
     // the copy is refused.
     QStringList unreadableFiles() const { return m_unreadableFiles; }
+    // Writes the acknowledgement file; a failure is told as a notice. Every change of an
+    // acknowledgement writes it.
+    bool saveAcknowledgements();
 
     // --- owned parts ---
     const BasePath &basePath() const { return m_base; }
@@ -129,6 +133,7 @@ public:
     NotificationMail &notificationMail() { return *m_notificationMail; }
     SmtpClient &smtpClient() { return *m_smtpClient; }
     MailSend &mailSend() { return *m_mailSend; }
+    Acknowledgements &acknowledgements() { return *m_acknowledgements; }
 
     // --- what the main window shows ---
     bool monitoring() const { return m_monitoring; }
@@ -193,6 +198,10 @@ private:
     // Keeps the copy of an unreadable original before path is rewritten; false (with
     // errorRaised) when the copy could not be made.
     bool keepUnreadableOriginal(const QString &path);
+    // Reads the acknowledgement file at start-up; what it could not read is a start-up problem.
+    void loadAcknowledgements();
+    // The icon's mark follows the outlet's acknowledgement.
+    void showAcknowledgement(int row, int outlet);
     // Devices whose group is missing from the group list get no node; says which.
     QStringList devicesWithoutGroup() const;
 
@@ -217,6 +226,8 @@ private:
     std::unique_ptr<SmtpClient> m_smtpClient;
     std::unique_ptr<MailSend> m_mailSend;
     std::unique_ptr<NotificationMail> m_notificationMail;
+    // Subscribed to the announcements after the evaluator's own subscribers.
+    std::unique_ptr<Acknowledgements> m_acknowledgements;
     std::chrono::milliseconds m_mailDrainWait{std::chrono::seconds(5)};
 
     QTimer m_timer3;

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class Clock;
+class SystemLog;
+struct Announcement;
+
+// An operator's "I have seen it, I am on it" on an abnormal outlet.
+struct Acknowledgement {
+    int row = 0;
+    int outlet = 0;
+    QString user;
+    QDateTime when;
+    QDateTime expires; // invalid: until cleared otherwise
+    bool keep = false; // kept through changes between abnormal states
+    QString comment;
+
+    bool operator==(const Acknowledgement &other) const = default;
+};
+
+// The acknowledged outlets. An acknowledgement never changes what an outlet shows or announces;
+// it clears itself when the outlet leaves the abnormal states (a recovery, or any change to a state
+// that is not caution, alarm or time-out), at its expiry, and, unless kept, when the outlet changes
+// to another abnormal state. Every acknowledgement, clear and expiry is a system-log line.
+//
+// The file: one line per acknowledgement,
+//   ACK,<row>,<outlet>,<user>,<yyyy/MM/dd hh:mm:ss>,<expiry or empty>,<keep 0/1>,<comment>
+// the comment last, so it may hold commas. Lines of any other kind are kept as they were and
+// written back unchanged.
+class Acknowledgements final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Acknowledgements)
+
+public:
+    static constexpr int AcknowledgedCode = 300;
+    static constexpr int ClearedCode = 301;
+    static constexpr int ExpiredCode = 302;
+    static constexpr int MaxCommentLength = 60;
+    static constexpr int MaxOutlet = 8;
+    // Who acknowledged when no login name can be found.
+    static const QString UnknownUser;
+
+    Acknowledgements(const Clock &clock, SystemLog &systemLog, QObject *parent = nullptr);
+
+    // Caution, alarm and time-out pictures (1, 2, 4, 5, 8).
+    static bool isAbnormal(int picture);
+    // Why the comment cannot be taken, or an empty text when it can.
+    static QString commentProblem(const QString &comment);
+    // The login name of whoever runs the station: USER, LOGNAME, the password entry, else UnknownUser.
+    static QString loginName();
+    // "ID001 Outlet2", as the state-change lines name an outlet.
+    static QString outletText(int row, int outlet);
+
+    // Acknowledges (or acknowledges again, replacing the earlier one). expiryHours 0: no expiry.
+    // False, with the reason in *problem, when the comment is refused.
+    bool acknowledge(int row, int outlet, const QString &user, const QString &comment, int expiryHours, bool keep,
+                     QString *problem = nullptr);
+    // Removes an acknowledgement by hand; false when there was none.
+    bool withdraw(int row, int outlet, const QString &user);
+    bool isAcknowledged(int row, int outlet) const;
+    std::optional<Acknowledgement> find(int row, int outlet) const;
+    bool isEmpty() const { return m_items.isEmpty(); }
+    // Every acknowledgement, in row and outlet order.
+    QList<Acknowledgement> all() const;
+
+    // What a published change of an outlet's announced state does to its acknowledgement.
+    void announced(const Announcement &announcement);
+    // Clears every acknowledgement whose expiry has come.
+    void sweepExpired();
+
+    // The file's lines: the acknowledgements in row and outlet order, then the lines kept unread.
+    QStringList fileLines() const;
+    // Takes the file's lines in place of what is held (without log lines or change signals for
+    // the windows beyond `reloaded`). Returns the ACK lines that could not be read; those are left out.
+    QStringList readFileLines(const QStringList &lines);
+
+signals:
+    // The outlet's acknowledgement came, went or was replaced.
+    void changed(int row, int outlet);
+    // readFileLines replaced everything.
+    void reloaded();
+
+private:
+    static quint32 keyOf(int row, int outlet) { return quint32(row) << 8 | quint32(outlet); }
+    void clear(quint32 key, int code, const QString &reason);
+    static QString describe(const Acknowledgement &acknowledgement);
+
+    const Clock &m_clock;
+    SystemLog &m_systemLog;
+    QHash<quint32, Acknowledgement> m_items;
+    QStringList m_unknownLines;
+};
