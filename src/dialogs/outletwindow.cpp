@@ -1,5 +1,6 @@
 #include "dialogs/outletwindow.h"
 
+#include "dialogs/acknowledgedialog.h"
 #include "widgetkit/messagebox.h"
 #include "widgetkit/pictures.h"
 #include "widgetkit/valuepanel.h"
@@ -80,6 +81,8 @@ TForm7::TForm7(Station &station, QWidget *parent)
     addRow(3, QStringLiteral("更新日時"), m_panel0, "Panel0");
     addRow(4, QStringLiteral("IPアドレス"), m_panel7, "Panel7");
     addRow(5, QStringLiteral("状態"), m_panel3, "Panel3");
+    addRow(6, QStringLiteral("確認"), m_acknowledgementPanel, "AcknowledgementPanel");
+    m_acknowledgementPanel->setWordWrap(true);
     grid->setColumnMinimumWidth(1, 120);
     grid->setColumnMinimumWidth(2, 60);
 
@@ -87,10 +90,18 @@ TForm7::TForm7(Station &station, QWidget *parent)
     m_bitBtn1 = button(QStringLiteral("BitBtn1"), QStringLiteral("詳細(&S)"), this);
     m_bitBtn2 = button(QStringLiteral("BitBtn2"), QStringLiteral("編集(&E)"), this);
     auto *bitBtn3 = button(QStringLiteral("BitBtn3"), QStringLiteral("閉じる(&X)"), this);
+    m_acknowledgeButton = button(QStringLiteral("AcknowledgeButton"), QStringLiteral("確認..."), this);
+    m_withdrawButton = button(QStringLiteral("WithdrawButton"), QStringLiteral("確認取消"), this);
+    connect(m_acknowledgeButton, &QPushButton::clicked, this, &TForm7::acknowledgeClick);
+    connect(m_withdrawButton, &QPushButton::clicked, this, [this] { m_presenter->withdrawAcknowledgement(); });
     connect(m_bitBtn4, &QPushButton::clicked, this, &TForm7::BitBtn4Click);
     connect(m_bitBtn1, &QPushButton::clicked, this, &TForm7::BitBtn1Click);
     connect(m_bitBtn2, &QPushButton::clicked, this, &TForm7::BitBtn2Click);
     connect(bitBtn3, &QPushButton::clicked, this, &TForm7::close);
+    auto *acknowledgementButtons = new QHBoxLayout;
+    acknowledgementButtons->addStretch(1);
+    acknowledgementButtons->addWidget(m_acknowledgeButton);
+    acknowledgementButtons->addWidget(m_withdrawButton);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_bitBtn4);
     buttons->addWidget(m_bitBtn1);
@@ -100,10 +111,12 @@ TForm7::TForm7(Station &station, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(strip);
     layout->addLayout(grid);
+    layout->addLayout(acknowledgementButtons);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(m_presenter, &OutletPresenter::closeRequested, this, &TForm7::close);
+    connect(m_presenter, &OutletPresenter::viewChanged, this, [this] { showView(m_presenter->view()); });
     btnmask(0);
     m_bitBtn1->setEnabled(false);
     m_bitBtn2->setEnabled(false);
@@ -136,12 +149,20 @@ void TForm7::showView(const OutletView &view) {
     m_panel6->setText(view.outletNumber);
     m_panel3->setText(view.stateText);
     m_panel4->setText(view.id);
+    m_acknowledgementPanel->setText(view.acknowledgement);
+    m_acknowledgeButton->setEnabled(view.canAcknowledge);
+    m_withdrawButton->setEnabled(view.canWithdraw);
     if (view.picture == PowerPicture::None) {
         m_olImage1->hide();
     } else {
         m_olImage1->setPixmap(Pictures::onOffPicture(view.picture == PowerPicture::On));
         m_olImage1->show();
     }
+}
+
+void TForm7::acknowledgeClick() {
+    AcknowledgeDialog::openOver(this, m_presenter->acknowledgementTarget(),
+                                [this](const AcknowledgementRequest &request) { return m_presenter->acknowledge(request); });
 }
 
 OutletButtons TForm7::buttons() const {

@@ -14,7 +14,7 @@ class Station;
 
 // TForm7, the outlet window `Form7` "個別情報": one outlet of one registered device, its power buttons
 // (ON/OFF/REBOOT through the device's telnet service), "接続(&C)" (web page or telnet terminal),
-// "詳細(&S)", "編集(&E)" and "閉じる(&X)". Lays out what its OutletPresenter shows and forwards
+// "詳細(&S)", "編集(&E)" and "閉じる(&X)", and the outlet's acknowledgement with "確認..." and "確認取消". Lays out what its OutletPresenter shows and forwards
 // the clicks to it.
 class TForm7 final : public QDialog {
     Q_OBJECT
@@ -48,6 +48,8 @@ public:
     void BitBtn4Click(); // "接続(&C)"
     void BitBtn1Click(); // "詳細(&S)"
     void BitBtn2Click(); // "編集(&E)"
+    // "確認...": the acknowledgement dialog for the shown outlet.
+    void acknowledgeClick();
     // "接続(&C)" of the main window's menus for a device row.
     void connectTo(int row);
 
@@ -85,4 +87,7 @@ private:
     QPushButton *m_bitBtn4 = nullptr;
     QPushButton *m_bitBtn1 = nullptr;
     QPushButton *m_bitBtn2 = nullptr;
+    QLabel *m_acknowledgementPanel = nullptr;
+    QPushButton *m_acknowledgeButton = nullptr;
+    QPushButton *m_withdrawButton = nullptr;
 };

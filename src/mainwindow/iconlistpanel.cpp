@@ -1,5 +1,6 @@
 #include "mainwindow/iconlistpanel.h"
 
+#include "dialogs/acknowledgedialog.h"
 #include "evaluation/evaluator.h"
 #include "mainwindow/delayedlistmirror.h"
 #include "mainwindow/iconitemdelegate.h"
@@ -222,6 +223,10 @@ void IconListPanel::buildPopupMenu() {
             [this] { runOutletCommand(&IconListPanel::deviceConnectRequested); });
     connect(add(QStringLiteral("SN3"), QStringLiteral("編集(&E)")), &QAction::triggered, this,
             [this] { runOutletCommand(&IconListPanel::registrationEditRequested); });
+    connect(add(QStringLiteral("SN5"), QStringLiteral("確認...")), &QAction::triggered, this,
+            &IconListPanel::acknowledgeFocused);
+    connect(add(QStringLiteral("SN6"), QStringLiteral("確認取消")), &QAction::triggered, this,
+            [this] { m_presenter->withdraw(focusedKey()); });
     m_popupMenu2->addSeparator()->setObjectName(QStringLiteral("N3"));
     add(QStringLiteral("SN4"), QStringLiteral("閉じる(&X)"));
 }
@@ -282,6 +287,19 @@ void IconListPanel::PopupMenu2Popup() {
     m_popupMenu2->findChild<QAction *>(QStringLiteral("SN2"))->setEnabled(buttons.connect);
     m_popupMenu2->findChild<QAction *>(QStringLiteral("SN3"))->setEnabled(buttons.edit);
     m_popupMenu2->findChild<QAction *>(QStringLiteral("SN4"))->setEnabled(buttons.close);
+    const QString focused = focusedKey();
+    m_popupMenu2->findChild<QAction *>(QStringLiteral("SN5"))->setEnabled(m_presenter->canAcknowledge(focused));
+    m_popupMenu2->findChild<QAction *>(QStringLiteral("SN6"))->setEnabled(m_presenter->canWithdraw(focused));
+}
+
+void IconListPanel::acknowledgeFocused() {
+    const QString key = focusedKey();
+    if (key.isEmpty())
+        return;
+    AcknowledgeDialog::openOver(this, m_presenter->acknowledgementTarget(key),
+                                [this, key](const AcknowledgementRequest &request) {
+                                    return m_presenter->acknowledge(key, request);
+                                });
 }
 
 void IconListPanel::runOutletCommand(void (IconListPanel::*signal)(int)) {

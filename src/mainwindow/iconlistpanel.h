@@ -59,6 +59,8 @@ public:
     void ListView1DblClick();
     // Enables SN1..SN4 as the outlet window's buttons for the focused icon.
     void PopupMenu2Popup();
+    // "確認..." of the icon menu: the acknowledgement dialog for the focused icon's outlet.
+    void acknowledgeFocused();
     void BitBtn1Click();
 
     // What the outlet window is asked to show for the focused icon; nothing without one.

@@ -1,5 +1,6 @@
 #include "mainwindow/treepane.h"
 
+#include "dialogs/acknowledgedialog.h"
 #include "mainwindow/grouptreeview.h"
 #include "station/station.h"
 #include "widgetkit/messagebox.h"
@@ -104,6 +105,11 @@ void TreePane::buildPopupMenu() {
         emit detailRowChosen(m_menuRow);
         emit deviceConnectRequested(m_menuRow);
     });
+    // Every abnormal outlet of the device or of the group's devices at once.
+    connect(addMenuItem(QStringLiteral("PopBtnAck"), QStringLiteral("一括確認...")), &QAction::triggered, this,
+            &TreePane::acknowledgeAllBelow);
+    connect(addMenuItem(QStringLiteral("PopBtnAckClear"), QStringLiteral("一括確認取消")), &QAction::triggered, this,
+            [this] { m_presenter.withdrawAllBelow(m_treeView->currentIndex()); });
     addSeparator(QStringLiteral("N2"));
     addMenuItem(QStringLiteral("PopBtn7"), QStringLiteral("閉じる(&X)"));
 }
@@ -126,8 +132,22 @@ void TreePane::PopupMenu1Popup() {
     set("N1", true, true);
     set("PopBtn8", menu.detailsVisible, menu.detailsEnabled);
     set("PopBtn9", menu.connectVisible, menu.connectEnabled);
+    const QModelIndex selected = m_treeView->currentIndex();
+    const GroupTreeModel::NodeKind kind = GroupTreeModel::kindOf(selected);
+    const bool groupOrDevice = kind == GroupTreeModel::NodeKind::Group || kind == GroupTreeModel::NodeKind::Device;
+    set("PopBtnAck", groupOrDevice, !m_presenter.abnormalOutletsBelow(selected).isEmpty());
+    set("PopBtnAckClear", groupOrDevice, !m_presenter.acknowledgedOutletsBelow(selected).isEmpty());
     set("N2", menu.separator2Visible, true);
     set("PopBtn7", true, true);
+}
+
+void TreePane::acknowledgeAllBelow() {
+    const QPersistentModelIndex selected(m_treeView->currentIndex());
+    const QString target = GroupTreeModel::withoutCount(selected.data(Qt::DisplayRole).toString()) +
+                           QStringLiteral(" (異常 %1 件)").arg(m_presenter.abnormalOutletsBelow(selected).size());
+    AcknowledgeDialog::openOver(this, target, [this, selected](const AcknowledgementRequest &request) {
+        return m_presenter.acknowledgeAllBelow(selected, request);
+    });
 }
 
 void TreePane::showContextMenu(const QPoint &globalPos) {

@@ -48,6 +48,8 @@ public:
 
     // Shows and enables the menu items for the selected node (PopupButttnCk and the outlet
     // window's buttons for a device or page).
+    // "一括確認...": the acknowledgement dialog for every abnormal outlet below the selected node.
+    void acknowledgeAllBelow();
     void PopupMenu1Popup();
     // Double click on the tree, also "新規登録(&N)": opens the registration of a candidate.
     void TreeView1DblClick();

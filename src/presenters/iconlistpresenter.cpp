@@ -61,3 +61,26 @@ QString IconListPresenter::temperatureChartTitle() const {
         name = m_station.tables().StringGrid1.cell(DeviceColumn::DeviceName, row);
     return QStringLiteral("ID") + ZeroPad(row, 3) + QLatin1Char(' ') + name;
 }
+
+bool IconListPresenter::canAcknowledge(const QString &key) const {
+    const IconKey outlet = IconKey::parse(key);
+    return acknowledging::canAcknowledge(m_station, outlet.row, outlet.outlet);
+}
+
+bool IconListPresenter::canWithdraw(const QString &key) const {
+    const IconKey outlet = IconKey::parse(key);
+    return acknowledging::canWithdraw(m_station, outlet.row, outlet.outlet);
+}
+
+QString IconListPresenter::acknowledgementTarget(const QString &key) const {
+    const IconKey outlet = IconKey::parse(key);
+    return acknowledging::outletText(outlet.row, outlet.outlet);
+}
+
+QString IconListPresenter::acknowledge(const QString &key, const AcknowledgementRequest &request) {
+    if (!canAcknowledge(key))
+        return acknowledging::acknowledge(m_station, {}, request);
+    return acknowledging::acknowledge(m_station, {IconKey::parse(key)}, request);
+}
+
+void IconListPresenter::withdraw(const QString &key) { acknowledging::withdraw(m_station, {IconKey::parse(key)}); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presenters/acknowledgementrequest.h"
 #include "presenters/outletbuttons.h"
 
 #include <QObject>
@@ -42,6 +43,15 @@ public:
 
     // The outlet menu's items for a device row (0: none loaded) as the outlet window would offer them.
     OutletButtons outletButtons(int row, bool monitoringStopped) const;
+
+    // "確認..." and "確認取消" for the icon with this key (see acknowledging::canAcknowledge).
+    bool canAcknowledge(const QString &key) const;
+    bool canWithdraw(const QString &key) const;
+    // What the dialog names: "ID001 Outlet2".
+    QString acknowledgementTarget(const QString &key) const;
+    // The dialog's request for that icon's outlet: the refusal to show, or empty when taken.
+    QString acknowledge(const QString &key, const AcknowledgementRequest &request);
+    void withdraw(const QString &key);
 
     // The chart's first title line: "ID" with the fixed temperature device's three-digit row and
     // its name (no name when no device row is set).

@@ -3,6 +3,7 @@
 #include "data/devicetables.h"
 #include "data/texthelpers.h"
 #include "evaluation/statecode.h"
+#include "station/acknowledgements.h"
 #include "station/station.h"
 
 namespace {
@@ -26,6 +27,12 @@ PowerPicture powerPicture(const QString &entry, int outlet) {
 OutletPresenter::OutletPresenter(Station &station, QObject *parent)
     : QObject(parent), m_station(station), m_monitoringStopped([&station] { return !station.monitoring(); }) {
     connect(&m_station, &Station::dialogsCloseRequested, this, &OutletPresenter::closeRequested);
+    connect(&m_station.acknowledgements(), &Acknowledgements::changed, this, [this](int row, int outlet) {
+        if (row != m_row || outlet != m_outlet || outlet == 0)
+            return;
+        showRequest(OutletRequest{m_row, m_outlet, m_image});
+        emit viewChanged();
+    });
 }
 
 void OutletPresenter::showRequest(const OutletRequest &request) {
@@ -34,6 +41,7 @@ void OutletPresenter::showRequest(const OutletRequest &request) {
     const int image = request.image;
     m_row = row;
     m_outlet = outlet;
+    m_image = image;
 
     const DeviceTables &tables = m_station.tables();
     const bool rowValid = row >= 1 && row <= DeviceTables::MaxDevices;
@@ -58,6 +66,11 @@ void OutletPresenter::showRequest(const OutletRequest &request) {
     view.picture =
         powerPicture(wordListEntry(cell(DeviceTables::StatusBase + RecordField::OutletPower), outlet), outlet);
     view.id = QStringLiteral("ID") + ZeroPad(row, 4);
+    if (rowValid && outlet > 0) {
+        view.acknowledgement = acknowledging::describe(m_station, row, outlet);
+        view.canAcknowledge = acknowledging::canAcknowledge(m_station, row, outlet);
+        view.canWithdraw = acknowledging::canWithdraw(m_station, row, outlet);
+    }
     m_view = view;
 }
 
@@ -73,4 +86,16 @@ int OutletPresenter::selectShownRow() {
 ConnectTarget OutletPresenter::connectTarget(int row) {
     emit detailRowChosen(row);
     return ConnectTarget::of(m_station.tables(), row);
+}
+
+QString OutletPresenter::acknowledge(const AcknowledgementRequest &request) {
+    QList<IconKey> outlets;
+    if (m_outlet > 0 && acknowledging::canAcknowledge(m_station, m_row, m_outlet))
+        outlets.append(IconKey{m_row, m_outlet});
+    return acknowledging::acknowledge(m_station, outlets, request);
+}
+
+void OutletPresenter::withdrawAcknowledgement() {
+    if (m_outlet > 0)
+        acknowledging::withdraw(m_station, {IconKey{m_row, m_outlet}});
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "control/telnetconversation.h"
+#include "presenters/acknowledgementrequest.h"
 #include "presenters/connecttarget.h"
 #include "presenters/outletbuttons.h"
 #include "presenters/outletrequest.h"
@@ -30,6 +31,9 @@ struct OutletView {
     OutletButtons buttons;
     bool powerControl = false;     // the device row allows ON/OFF/REBOOT from here
     bool connectsByTelnet = false; // "接続(&C)" opens a terminal, else a web page
+    QString acknowledgement;       // "確認": who, when and why, empty when not acknowledged
+    bool canAcknowledge = false;   // "確認..." is offered: the outlet is abnormal
+    bool canWithdraw = false;      // "確認取消" is offered: the outlet is acknowledged
 };
 
 // What the outlet window "個別情報" holds and does, without widgets: the device row and outlet
@@ -55,6 +59,12 @@ public:
 
     // ON, OFF or REBOOT for the shown outlet.
     void power(PowerAction action);
+    // The acknowledgement dialog's request for the shown outlet: the refusal to show, or empty.
+    QString acknowledge(const AcknowledgementRequest &request);
+    void withdrawAcknowledgement();
+    // What the acknowledgement dialog names: "ID001 Outlet2".
+    QString acknowledgementTarget() const { return acknowledging::outletText(m_row, m_outlet); }
+
     // Chooses the shown row for the detail dialog to follow, and returns it.
     int selectShownRow();
     // Chooses `row` for the detail dialog to follow and gives where "接続(&C)" goes for it.
@@ -64,6 +74,8 @@ signals:
     void powerCommandRequested(int row, PowerAction action, int outlet);
     // "詳細", "接続" or "編集" chose the device row the detail dialog follows.
     void detailRowChosen(int row);
+    // The view was read again (the shown outlet's acknowledgement came or went).
+    void viewChanged();
     // The station's reset command closes the open dialogs.
     void closeRequested();
 
@@ -72,5 +84,6 @@ private:
     std::function<bool()> m_monitoringStopped;
     int m_row = 0;
     int m_outlet = 0;
+    int m_image = 0;
     OutletView m_view;
 };

@@ -1,6 +1,7 @@
 #include "presenters/treepanepresenter.h"
 
 #include "data/devicetables.h"
+#include "station/acknowledgements.h"
 #include "station/station.h"
 
 #include <QStandardItem>
@@ -105,4 +106,51 @@ bool TreePanePresenter::drop(const QModelIndex &dragged, const QModelIndex &targ
 void TreePanePresenter::endDrag() {
     m_station.tree().GrupRef();
     m_station.SettingDataSave();
+}
+
+QList<int> TreePanePresenter::deviceRowsBelow(const QModelIndex &selected) {
+    QList<int> rows;
+    switch (GroupTreeModel::kindOf(selected)) {
+    case GroupTreeModel::NodeKind::Device:
+        rows << editRowFor(selected);
+        break;
+    case GroupTreeModel::NodeKind::Group:
+        for (int child = 0; child < selected.model()->rowCount(selected); ++child) {
+            const QModelIndex device = selected.model()->index(child, 0, selected);
+            if (GroupTreeModel::kindOf(device) == GroupTreeModel::NodeKind::Device)
+                rows << editRowFor(device);
+        }
+        break;
+    default:
+        break;
+    }
+    rows.removeAll(0);
+    return rows;
+}
+
+QList<IconKey> TreePanePresenter::outletsBelow(const QModelIndex &selected, bool (*wanted)(Station &, int, int)) const {
+    QList<IconKey> outlets;
+    for (const int row : deviceRowsBelow(selected)) {
+        for (int outlet = 1; outlet <= Acknowledgements::MaxOutlet; ++outlet) {
+            if (wanted(m_station, row, outlet))
+                outlets.append(IconKey{row, outlet});
+        }
+    }
+    return outlets;
+}
+
+QList<IconKey> TreePanePresenter::abnormalOutletsBelow(const QModelIndex &selected) const {
+    return outletsBelow(selected, &acknowledging::canAcknowledge);
+}
+
+QList<IconKey> TreePanePresenter::acknowledgedOutletsBelow(const QModelIndex &selected) const {
+    return outletsBelow(selected, &acknowledging::canWithdraw);
+}
+
+QString TreePanePresenter::acknowledgeAllBelow(const QModelIndex &selected, const AcknowledgementRequest &request) {
+    return acknowledging::acknowledge(m_station, abnormalOutletsBelow(selected), request);
+}
+
+void TreePanePresenter::withdrawAllBelow(const QModelIndex &selected) {
+    acknowledging::withdraw(m_station, acknowledgedOutletsBelow(selected));
 }

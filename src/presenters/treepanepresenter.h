@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/grouptreemodel.h"
+#include "presenters/acknowledgementrequest.h"
 #include "presenters/outletbuttons.h"
 #include "presenters/outletrequest.h"
 #include "presenters/treerules.h"
@@ -80,6 +81,14 @@ public:
     // station rebuilds and saves; either way the registered devices are counted again.
     void answerDeviceDeletion(const QModelIndex &selected, bool yes);
 
+    // "一括確認..." and "一括確認取消" on a group or device node: the outlets below it that are abnormal,
+    // and those that are acknowledged (none for any other node).
+    QList<IconKey> abnormalOutletsBelow(const QModelIndex &selected) const;
+    QList<IconKey> acknowledgedOutletsBelow(const QModelIndex &selected) const;
+    // The dialog's request for every abnormal outlet below the node: the refusal, or empty.
+    QString acknowledgeAllBelow(const QModelIndex &selected, const AcknowledgementRequest &request);
+    void withdrawAllBelow(const QModelIndex &selected);
+
     // While dragging over target: whether the drop is offered there.
     static bool dropOffered(const QModelIndex &dragged, const QModelIndex &target);
     // A drop on target: moves a registered device to another ordinary group; true when it moved.
@@ -96,6 +105,10 @@ signals:
     void outletWindowRequested(const OutletRequest &request, int mode);
 
 private:
+    // The registered device rows of a device node (or one of its pages) or of a group's devices.
+    static QList<int> deviceRowsBelow(const QModelIndex &selected);
+    QList<IconKey> outletsBelow(const QModelIndex &selected, bool (*wanted)(Station &, int, int)) const;
+
     Station &m_station;
     bool m_monitoringStopped = true;
     std::function<OutletButtons(int row)> m_outletButtons;
