@@ -31,7 +31,13 @@ QString fieldSafe(const QString &text) {
 } // namespace
 
 Acknowledgements::Acknowledgements(const Clock &clock, SystemLog &systemLog, QObject *parent)
-    : QObject(parent), m_clock(clock), m_systemLog(systemLog) {}
+    : QObject(parent), m_clock(clock), m_systemLog(systemLog), m_rowRevisions(size_t(DeviceTables::MaxDevices + 1)) {
+    connect(this, &Acknowledgements::changed, this, [this](int row, int) { ++m_rowRevisions[size_t(row)]; });
+    connect(this, &Acknowledgements::reloaded, this, [this] {
+        for (quint64 &revision : m_rowRevisions)
+            ++revision;
+    });
+}
 
 bool Acknowledgements::isAbnormal(int picture) {
     switch (picture) {

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 class Clock;
 class SystemLog;
@@ -67,6 +68,9 @@ public:
     bool isAcknowledged(int row, int outlet) const;
     std::optional<Acknowledgement> find(int row, int outlet) const;
     bool isEmpty() const { return m_items.isEmpty(); }
+    // Moves with every change of an acknowledgement of that device row, so a cache of the row's
+    // view can tell it is stale.
+    quint64 rowRevision(int row) const { return row >= 0 && row < int(m_rowRevisions.size()) ? m_rowRevisions[size_t(row)] : 0; }
     // Every acknowledgement, in row and outlet order.
     QList<Acknowledgement> all() const;
 
@@ -96,4 +100,5 @@ private:
     SystemLog &m_systemLog;
     QHash<quint32, Acknowledgement> m_items;
     QStringList m_unknownLines;
+    std::vector<quint64> m_rowRevisions;
 };

@@ -50,7 +50,8 @@ QString deviceTable(const WebDevice &device) {
     out += QStringLiteral("</span></caption>\n<tr><th>No.</th><th>アウトレット名</th><th>状態</th></tr>\n");
     for (const WebOutlet &outlet : device.outlets) {
         out += QStringLiteral("<tr>") + cell(QString::number(outlet.number)) + cell(outlet.name) +
-               cell(outlet.stateText.isEmpty() ? QStringLiteral("--") : outlet.stateText,
+               cell((outlet.stateText.isEmpty() ? QStringLiteral("--") : outlet.stateText) +
+                        (outlet.acknowledged ? QStringLiteral(" ✓確認済") : QString()),
                     QStringLiteral("state s%1").arg(outlet.image)) +
                QStringLiteral("</tr>\n");
     }
@@ -189,7 +190,8 @@ QByteArray json(const StatusSnapshot &snapshot) {
                               {QStringLiteral("stateCode"), outlet.code},
                               {QStringLiteral("iconState"), outlet.image},
                               {QStringLiteral("stateText"), outlet.stateText},
-                              {QStringLiteral("timeout"), outlet.timedOut()}};
+                              {QStringLiteral("timeout"), outlet.timedOut()},
+                              {QStringLiteral("acknowledged"), outlet.acknowledged}};
                 if (const auto t = temperatureValue(outlet.temperature))
                     o.insert(QStringLiteral("temperature"), *t);
                 outlets.append(o);
@@ -246,6 +248,8 @@ DeviceMetricLines deviceMetricLines(const WebDevice &device) {
         lines.state += '\n';
         outletLine(lines.timeout, "zotowl_outlet_timeout", outlet);
         lines.timeout += outlet.timedOut() ? "1\n" : "0\n";
+        outletLine(lines.acknowledged, "zotowl_outlet_acknowledged", outlet);
+        lines.acknowledged += outlet.acknowledged ? "1\n" : "0\n";
     }
     for (const WebOutlet &outlet : device.outlets) {
         if (const auto t = temperatureValue(outlet.temperature)) {
@@ -279,7 +283,7 @@ QByteArray metrics(const StatusSnapshot &snapshot) {
 void writeOutletFamilies(const std::vector<const DeviceMetricLines *> &lines, QByteArray &out) {
     qsizetype size = 1024;
     for (const DeviceMetricLines *device : lines)
-        size += device->state.size() + device->timeout.size();
+        size += device->state.size() + device->timeout.size() + device->acknowledged.size();
     out.truncate(0);
     out.reserve(size);
     writeFamily(out, "zotowl_outlet_state", "gauge",
@@ -289,6 +293,10 @@ void writeOutletFamilies(const std::vector<const DeviceMetricLines *> &lines, QB
     writeFamily(out, "zotowl_outlet_timeout", "gauge", "1 when the outlet's device fell silent (time-out).");
     for (const DeviceMetricLines *device : lines)
         out += device->timeout;
+    writeFamily(out, "zotowl_outlet_acknowledged", "gauge",
+                "1 when an operator acknowledged the outlet's caution, alarm or time-out.");
+    for (const DeviceMetricLines *device : lines)
+        out += device->acknowledged;
 }
 
 void writeLiveFamilies(const StatusSnapshot &totals, const std::vector<LiveDevice> &devices, QByteArray &out) {

@@ -10,6 +10,7 @@
 #include "models/iconlistmodel.h"
 #include "platform/clock.h"
 #include "reception/receptionhandler.h"
+#include "station/acknowledgements.h"
 #include "station/station.h"
 
 #include <QHash>
@@ -72,6 +73,7 @@ WebDevice deviceStatus(Station &station, int row, const std::array<int, 8> &show
         outlet.stateText = evaluator.IconStateText(outlet.image, row);
         if (outlet.kind == 2)
             outlet.temperature = temperature;
+        outlet.acknowledged = station.acknowledgements().isAcknowledged(row, o);
         device.outlets << outlet;
     }
     return device;
@@ -113,6 +115,7 @@ void StatusCache::refresh() {
     }
     const CellTable &grid = m_station.tables().StringGrid1;
     const Evaluator &evaluator = m_station.evaluator();
+    const Acknowledgements &acknowledgements = m_station.acknowledgements();
     for (int row = 1; row <= DeviceTables::MaxDevices; ++row) {
         Entry &entry = m_entries[size_t(row)];
         const quint64 revision = grid.rowRevision(row);
@@ -120,7 +123,9 @@ void StatusCache::refresh() {
             continue;
         const std::array<int, 8> &shown = m_shown[size_t(row)];
         const bool silent = evaluator.deviceSilent(row);
-        if (entry.valid && entry.rowRevision == revision && entry.shown == shown && entry.silent == silent)
+        const quint64 acknowledgementRevision = acknowledgements.rowRevision(row);
+        if (entry.valid && entry.rowRevision == revision && entry.shown == shown && entry.silent == silent &&
+            entry.acknowledgementRevision == acknowledgementRevision)
             continue;
         entry.valid = true;
         entry.rowRevision = revision;
@@ -137,6 +142,7 @@ void StatusCache::refresh() {
         }
         entry.shown = shown;
         entry.silent = silent;
+        entry.acknowledgementRevision = acknowledgementRevision;
         entry.lastTick = lastTickOf(grid, row);
         entry.device = deviceStatus(m_station, row, shown);
         entry.lines = statuspages::deviceMetricLines(entry.device);

@@ -21,6 +21,7 @@ struct WebOutlet {
     int image = 9;         // icon state 0..9 (99 no picture)
     QString stateText;     // IconStateText of the image
     QString temperature;   // the row's temperature text for temperature outlets, else empty
+    bool acknowledged = false; // an operator acknowledged the outlet's trouble
     bool timedOut() const { return image == 8; }
 };
 
@@ -91,6 +92,7 @@ private:
         bool registered = false;
         quint64 rowRevision = 0;
         std::array<int, 8> shown{};
+        quint64 acknowledgementRevision = 0;
         bool silent = false;
         qint64 lastTick = 0; // 0 before the first notification
         WebDevice device;

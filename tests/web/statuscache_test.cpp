@@ -3,11 +3,16 @@
 #include "data/devicetables.h"
 #include "evaluation/evaluator.h"
 #include "models/grouptreemodel.h"
+#include "station/acknowledgements.h"
 #include "web/metricswriter.h"
 #include "web/statuspages.h"
 #include "web/statussnapshot.h"
 
 #include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <functional>
 
@@ -63,6 +68,13 @@ TEST(StatusCache, KeptPartsFollowEveryChangeOfTheStation) {
         {"silent before the sweep", [&] { rig.clock.advanceSeconds(10 * 60 + 1); }},
         {"the sweep shows the time-out", [&] { rig.station->Timer4Timer(); }},
         {"device 1 speaks again", [&] { ASSERT_TRUE(rig.send(DatagramBuilder::notification(fourOutletStatus(1)))); }},
+        {"outlet 2 of device 1 acknowledged",
+         [&] {
+             ASSERT_TRUE(rig.station->acknowledgements().acknowledge(1, 2, QStringLiteral("taro"),
+                                                                     QStringLiteral("見ています"), 0, true));
+         }},
+        {"the acknowledgement withdrawn",
+         [&] { ASSERT_TRUE(rig.station->acknowledgements().withdraw(1, 2, QStringLiteral("taro"))); }},
         {"device 3 renamed",
          [&] { grid.setCell(DeviceColumn::DeviceName, 3, QStringLiteral("新しい名前 \"3\"")); }},
         {"the group list names the branch first",
@@ -89,4 +101,38 @@ TEST(StatusCache, KeptPartsFollowEveryChangeOfTheStation) {
         EXPECT_EQ(json, statuspages::json(fresh.snapshot())) << step.step;
         before = text + json;
     }
+}
+
+// Each displayed outlet carries its acknowledged flag in the JSON and in the metrics, with the
+// labels of the other outlet families.
+TEST(StatusCache, AcknowledgedOutletsAreFlaggedInJsonAndMetrics) {
+    Rig rig;
+    DeviceConfigLines device;
+    device.mac = DatagramBuilder::macText(DatagramBuilder::simulatedMac(1));
+    rig.writeRegistry({{1, device}});
+    rig.writeSettings();
+    rig.boot();
+    ASSERT_TRUE(rig.station->OwlStart());
+    DeviceStatus alarm = fourOutletStatus(1);
+    alarm.ping.outlets[1].words[PingRecord::Verdict] = VerdictAbnormal;
+    ASSERT_TRUE(rig.send(DatagramBuilder::notification(alarm)));
+    ASSERT_TRUE(rig.station->acknowledgements().acknowledge(1, 2, QStringLiteral("taro"), QStringLiteral("対応中"), 0,
+                                                            false));
+
+    StatusCache cache(*rig.station);
+    const QJsonArray outlets =
+        QJsonDocument::fromJson(statuspages::json(cache.snapshot())).object()[QStringLiteral("devices")][0]
+            [QStringLiteral("outlets")]
+                .toArray();
+    ASSERT_EQ(outlets.size(), 3);
+    for (const QJsonValue &outlet : outlets)
+        EXPECT_EQ(outlet[QStringLiteral("acknowledged")].toBool(), outlet[QStringLiteral("number")].toInt() == 2)
+            << outlet[QStringLiteral("number")].toInt();
+
+    const QByteArray metrics = whole(MetricsWriter().write(cache.metricsInput()));
+    const QByteArray labels = "{id=\"ID001\",device=\"テスト機\",group=\"G001 グループ1\",outlet=";
+    EXPECT_TRUE(metrics.contains("# TYPE zotowl_outlet_acknowledged gauge\n"));
+    EXPECT_TRUE(metrics.contains("zotowl_outlet_acknowledged" + labels + "\"2\",kind=\"ping\"} 1\n")) << metrics.constData();
+    EXPECT_TRUE(metrics.contains("zotowl_outlet_acknowledged" + labels + "\"1\",kind=\"power\"} 0\n")) << metrics.constData();
+    EXPECT_EQ(metrics, statuspages::metrics(cache.snapshot()));
 }
