@@ -6,6 +6,7 @@
 #include "mainwindow/iconitemdelegate.h"
 #include "mainwindow/listlinedelegate.h"
 #include "mainwindow/repaintthrottle.h"
+#include "models/iconlistmodel.h"
 #include "widgetkit/windowfonts.h"
 
 #include <QApplication>
@@ -199,6 +200,36 @@ TEST(IconItemDelegate, DrawsWhatTheStyleDrawsAndNeverAStaleCaption) {
     const QImage changedPicture = render(cached, view, index);
     EXPECT_NE(changedPicture, changedCaption);
     EXPECT_EQ(changedPicture, render(plain, view, index));
+}
+
+TEST(IconItemDelegate, AnAcknowledgedIconCarriesTheTickAndLosesItAgain) {
+    QStandardItemModel model;
+    QPixmap picture(32, 32);
+    picture.fill(Qt::red);
+    auto *item = new QStandardItem(QIcon(picture), QStringLiteral("ID001 Outlet2"));
+    model.appendRow(item);
+    QListView view;
+    view.setModel(&model);
+    IconItemDelegate cached;
+    QStyledItemDelegate plain;
+    const QModelIndex index = model.index(0, 0);
+    const QImage unmarked = render(plain, view, index);
+    ASSERT_EQ(render(cached, view, index), unmarked);
+
+    item->setData(true, IconListModel::AcknowledgedRole);
+    const QImage marked = render(cached, view, index);
+    // The badge sits in the top right corner, where the plain cell is background.
+    const QPoint badgeCentre(IconItemDelegate::CellSize.width() - 9, 9);
+    EXPECT_EQ(unmarked.pixel(badgeCentre), qRgb(255, 255, 255));
+    bool green = false;
+    for (int y = 2; y < 17 && !green; ++y) {
+        for (int x = IconItemDelegate::CellSize.width() - 17; x < IconItemDelegate::CellSize.width() - 2 && !green; ++x)
+            green = marked.pixel(x, y) == qRgb(0, 128, 0);
+    }
+    EXPECT_TRUE(green);
+
+    item->setData(false, IconListModel::AcknowledgedRole);
+    EXPECT_EQ(render(cached, view, index), unmarked) << "the kept marked picture is not reused";
 }
 
 QImage renderLine(const QStyledItemDelegate &delegate, const QListView &view, const QModelIndex &index,
