@@ -123,6 +123,18 @@ bool Acknowledgements::withdraw(int row, int outlet, const QString &user) {
     return true;
 }
 
+bool Acknowledgements::clearDeletedDevice(int row) {
+    bool cleared = false;
+    for (int outlet = 1; outlet <= MaxOutlet; ++outlet) {
+        const quint32 key = keyOf(row, outlet);
+        if (m_items.contains(key)) {
+            clear(key, ClearedCode, QStringLiteral("確認解除 登録削除"));
+            cleared = true;
+        }
+    }
+    return cleared;
+}
+
 bool Acknowledgements::isAcknowledged(int row, int outlet) const { return m_items.contains(keyOf(row, outlet)); }
 
 std::optional<Acknowledgement> Acknowledgements::find(int row, int outlet) const {

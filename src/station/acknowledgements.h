@@ -65,6 +65,8 @@ public:
                      QString *problem = nullptr);
     // Removes an acknowledgement by hand; false when there was none.
     bool withdraw(int row, int outlet, const QString &user);
+    // Clears every acknowledgement of a device row whose registration is gone; false when there was none.
+    bool clearDeletedDevice(int row);
     bool isAcknowledged(int row, int outlet) const;
     std::optional<Acknowledgement> find(int row, int outlet) const;
     bool isEmpty() const { return m_items.isEmpty(); }

@@ -441,6 +441,11 @@ bool Station::rebuildAndSave() {
     // configuration columns derived again), so the files then hold the rows as the station keeps
     // them, and a failed save is told over the rebuilt tree.
     ReStetingData(*m_tree, *m_tables, *m_evaluator, *m_icons);
+    // A deleted device's acknowledgements must not pass to the next device registered in its row.
+    for (const Acknowledgement &acknowledgement : m_acknowledgements->all()) {
+        if (!m_tables->rowInUse(acknowledgement.row))
+            m_acknowledgements->clearDeletedDevice(acknowledgement.row);
+    }
     return SettingDataSave();
 }
 

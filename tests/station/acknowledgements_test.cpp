@@ -5,6 +5,7 @@
 #include "evaluation/announcement.h"
 #include "evaluation/logfiles.h"
 #include "evaluation/systemlog.h"
+#include "models/grouptreemodel.h"
 #include "models/iconlistmodel.h"
 #include "station/acknowledgements.h"
 #include "support/stationrig.h"
@@ -249,6 +250,24 @@ TEST_F(AcknowledgedStation, ExpiresOnTheClockTimer) {
     rig.station->Timer5Timer();
     EXPECT_FALSE(iconMarked(1, 2));
     EXPECT_EQ(syslogWith(QStringLiteral("(0302)")).size(), 1);
+    EXPECT_TRUE(rig.fileLines(QStringLiteral("zotowl.inc")).isEmpty());
+}
+
+TEST_F(AcknowledgedStation, ADeletedDeviceTakesItsAcknowledgementsAlong) {
+    bootWith();
+    ASSERT_TRUE(sendPing(VerdictAbnormal));
+    ASSERT_TRUE(rig.station->acknowledgements().acknowledge(1, 2, QStringLiteral("taro"), QStringLiteral("撤去予定"), 0, true));
+    rig.station->stopMonitoring();
+
+    QStandardItem *group = rig.station->tree().groupNode(QStringLiteral("G001"));
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->rowCount(), 1);
+    ASSERT_TRUE(rig.station->tree().deleteDevice(group->child(0)->index()));
+    ASSERT_TRUE(rig.station->rebuildAndSave());
+
+    EXPECT_TRUE(rig.station->acknowledgements().isEmpty());
+    EXPECT_EQ(syslogWith(QStringLiteral("(0301)")),
+              QStringList{QStringLiteral("(0301) 2024/01/01 12:00:00 ID001 Outlet2 確認解除 登録削除 [taro] 撤去予定")});
     EXPECT_TRUE(rig.fileLines(QStringLiteral("zotowl.inc")).isEmpty());
 }
 
