@@ -174,16 +174,26 @@ QImage render(const QStyledItemDelegate &delegate, const QListView &view, const 
     return image;
 }
 
-TEST(IconItemDelegate, DrawsWhatTheStyleDrawsAndNeverAStaleCaption) {
+// One icon with a red picture in a list view, and the two delegates that draw it.
+struct OneIconList {
+    explicit OneIconList(const QString &caption) {
+        picture.fill(Qt::red);
+        item = new QStandardItem(QIcon(picture), caption);
+        model.appendRow(item);
+        view.setModel(&model);
+    }
+
     QStandardItemModel model;
-    QPixmap picture(32, 32);
-    picture.fill(Qt::red);
-    auto *item = new QStandardItem(QIcon(picture), QStringLiteral("ID001 Outlet1"));
-    model.appendRow(item);
+    QPixmap picture{32, 32};
+    QStandardItem *item = nullptr;
     QListView view;
-    view.setModel(&model);
     IconItemDelegate cached;
     QStyledItemDelegate plain;
+};
+
+TEST(IconItemDelegate, DrawsWhatTheStyleDrawsAndNeverAStaleCaption) {
+    OneIconList icons(QStringLiteral("ID001 Outlet1"));
+    auto &[model, picture, item, view, cached, plain] = icons;
     const QModelIndex index = model.index(0, 0);
 
     const QImage first = render(cached, view, index);
@@ -203,15 +213,8 @@ TEST(IconItemDelegate, DrawsWhatTheStyleDrawsAndNeverAStaleCaption) {
 }
 
 TEST(IconItemDelegate, AnAcknowledgedIconCarriesTheTickAndLosesItAgain) {
-    QStandardItemModel model;
-    QPixmap picture(32, 32);
-    picture.fill(Qt::red);
-    auto *item = new QStandardItem(QIcon(picture), QStringLiteral("ID001 Outlet2"));
-    model.appendRow(item);
-    QListView view;
-    view.setModel(&model);
-    IconItemDelegate cached;
-    QStyledItemDelegate plain;
+    OneIconList icons(QStringLiteral("ID001 Outlet2"));
+    auto &[model, picture, item, view, cached, plain] = icons;
     const QModelIndex index = model.index(0, 0);
     const QImage unmarked = render(plain, view, index);
     ASSERT_EQ(render(cached, view, index), unmarked);
