@@ -107,4 +107,7 @@ signals:
     void windowEnded(const MaintenanceWindow &window);
     // The list changed (added, edited, removed, reloaded) or a window opened or closed.
     void changed();
+
+private:
+    quint64 m_revision = 0;
 };
