@@ -47,6 +47,13 @@ struct Settings {
     QString httpEnable;      // HTTP.ENABLE
     QString httpAddress;     // HTTP.ADDRESS
     QString httpPort;        // HTTP.PORT
+    // NOTIFY: reminders and the hold time. All 0 (off) unless set; written only once set, so a
+    // file without the section stays as it was.
+    int reminderSoundMinutes = 0; // NOTIFY.REMIND_SOUND: repeat an unacknowledged alarm's sound
+    int reminderMailMinutes = 0;  // NOTIFY.REMIND_MAIL: mail the list of unacknowledged alarms
+    int holdSeconds = 0;          // NOTIFY.HOLD: how long trouble must last before it sounds and mails
+    static constexpr int MaxReminderMinutes = 1440;
+    static constexpr int MaxHoldSeconds = 3600;
 };
 
 // Sound kinds, as indices into Settings::soundMode / soundFile.

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 const QString Start = QStringLiteral("START");
@@ -17,6 +19,10 @@ const QString Sound = QStringLiteral("SOUND");
 const QString Email = QStringLiteral("EMAIL");
 const QString Icon = QStringLiteral("ICON");
 const QString Http = QStringLiteral("HTTP");
+const QString Notify = QStringLiteral("NOTIFY");
+const QString RemindSoundKey = QStringLiteral("REMIND_SOUND");
+const QString RemindMailKey = QStringLiteral("REMIND_MAIL");
+const QString HoldKey = QStringLiteral("HOLD");
 
 // Key suffixes of the four sounds, in SoundKind order.
 constexpr const char *SoundSuffix[] = {"W", "A", "R", "T"};
@@ -108,6 +114,13 @@ Settings loadSettings(const QString &path, const QString &defaultLogDir, QString
     s.httpEnable = read.string(Http, QStringLiteral("ENABLE"), QString()).trimmed();
     s.httpAddress = read.string(Http, QStringLiteral("ADDRESS"), QString()).trimmed();
     s.httpPort = read.string(Http, QStringLiteral("PORT"), QString()).trimmed();
+    // A negative or unreadable value is off; a larger one than the dialog offers is its maximum.
+    const auto bounded = [&](const QString &key, int maximum) {
+        return std::clamp(read.integer(Notify, key, 0), 0, maximum);
+    };
+    s.reminderSoundMinutes = bounded(RemindSoundKey, Settings::MaxReminderMinutes);
+    s.reminderMailMinutes = bounded(RemindMailKey, Settings::MaxReminderMinutes);
+    s.holdSeconds = bounded(HoldKey, Settings::MaxHoldSeconds);
     return s;
 }
 
@@ -159,6 +172,16 @@ bool IniSave(const Settings &s, const QString &path, QString *error) {
 
     for (size_t i = 0; i < s.iconMask.size(); ++i)
         ini.setValue(Icon, numberedKey("MASK", int(i) + 1), flag(s.iconMask[i]));
+
+    const auto notifyValue = [&](const QString &key, int value) {
+        bool present = false;
+        ini.value(Notify, key, &present);
+        if (value != 0 || present)
+            ini.setValue(Notify, key, number(value));
+    };
+    notifyValue(RemindSoundKey, s.reminderSoundMinutes);
+    notifyValue(RemindMailKey, s.reminderMailMinutes);
+    notifyValue(HoldKey, s.holdSeconds);
 
     if (!ini.save(path))
         return fail();

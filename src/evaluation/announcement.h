@@ -27,9 +27,20 @@ struct Announcement {
     QDateTime when;
 };
 
+// What of an announcement is sent: its sound, its mail line.
+struct NotificationChannels {
+    bool sound = true;
+    bool mail = true;
+
+    static NotificationChannels none() { return {false, false}; }
+    bool any() const { return sound || mail; }
+    bool operator==(const NotificationChannels &other) const = default;
+};
+
 // The one place state changes are published. Subscribers are called one after another, in the
-// order they subscribed, each seeing what the earlier ones did. The evaluator subscribes first,
-// in this order: the system-log line, the sound, the mail line into the device's body.
+// order they subscribed, each seeing what the earlier ones did. The evaluator subscribes first:
+// the system-log line, then the sound and the mail line into the device's body as far as its
+// notification gate lets them through.
 // A subscriber must not subscribe others while a publication runs.
 class AnnouncementPoint {
 public:

@@ -102,8 +102,7 @@ Evaluator::Evaluator(DeviceTables &tables, const Settings &settings, const Clock
         stateTexts << statecode::iconStateText(image, QString());
     m_icons.setStateTexts(stateTexts);
     m_announcements.subscribe([this](const Announcement &a) { logAnnouncement(a); });
-    m_announcements.subscribe([this](const Announcement &a) { soundAnnouncement(a); });
-    m_announcements.subscribe([this](const Announcement &a) { collectMailLine(a); });
+    m_announcements.subscribe([this](const Announcement &a) { notify(a, m_gate ? m_gate(a) : NotificationChannels{}); });
 }
 
 Evaluator::~Evaluator() = default;
@@ -244,10 +243,22 @@ bool Evaluator::notifyFlag(int row, int position) const {
     return flagAt(m_tables.StringGrid1.cell(DeviceColumn::NotifyFlags, row), position);
 }
 
-void Evaluator::soundAnnouncement(const Announcement &announcement) {
-    const std::optional<NotifySwitches> switches = notifySwitches(announcement.kind);
-    if (switches && notifyFlag(announcement.row, switches->soundFlag))
+void Evaluator::notify(const Announcement &announcement, NotificationChannels channels) {
+    if (channels.sound)
+        playSoundFor(announcement.row, announcement.kind);
+    if (channels.mail)
+        collectMailLine(announcement);
+}
+
+void Evaluator::playSoundFor(int row, AnnouncementKind kind) {
+    const std::optional<NotifySwitches> switches = notifySwitches(kind);
+    if (switches && notifyFlag(row, switches->soundFlag))
         playSound(switches->sound);
+}
+
+bool Evaluator::mailsKind(int row, AnnouncementKind kind) const {
+    const std::optional<NotifySwitches> switches = notifySwitches(kind);
+    return switches && notifyFlag(row, switches->mailFlag);
 }
 
 void Evaluator::collectMailLine(const Announcement &announcement) {

@@ -44,7 +44,8 @@ struct StatusTexts {
 // Every change of an outlet's announced state is published at `announcements()`. The evaluator
 // subscribes first, in this order: the system-log line (code 200), the sound its kind calls for
 // when the device's notify flags ask for it, the mail line into the device's body when they ask
-// for a mail. Whoever subscribes later hears each change after those three ran.
+// for a mail; the notification gate, when set, decides which of sound and mail go out now.
+// Whoever subscribes later hears each change after those ran.
 //
 // The filtered rebuild behaves as if every icon were removed and added again with picture 9 and
 // refreshed, but it only re-evaluates device rows whose cells changed, whose time-out started,
@@ -66,6 +67,18 @@ public:
     void setMonitoring(bool running);
     bool monitoring() const { return m_monitoring; }
     AnnouncementPoint &announcements() { return m_announcements; }
+    // Which of an announcement's sound and mail line go out as it is published (both, unless a
+    // gate says otherwise). The gate may send the held ones later through `notify`.
+    using NotificationGate = std::function<NotificationChannels(const Announcement &)>;
+    void setNotificationGate(NotificationGate gate) { m_gate = std::move(gate); }
+    // The sound and/or mail line of an announcement the gate held back (or its reminder), as the
+    // device's notify flags allow. The mail line waits in the device's body for sendPendingMails.
+    void notify(const Announcement &announcement, NotificationChannels channels);
+    // Plays the sound of that kind as the settings set it, when the device row's flag for it is set
+    // (an announcement's sound, or a reminder's).
+    void playSoundFor(int row, AnnouncementKind kind);
+    // Whether the device row's notify flag for mailing that kind is set.
+    bool mailsKind(int row, AnnouncementKind kind) const;
 
     QString OutletStateCode(int row, int o) const;
     // Whether device row `row` is silent now: every code OutletStateCode gives it is a time-out code.
@@ -142,9 +155,9 @@ private:
     // its announcements and the write-back of column 18.
     void checkIcon(int row, int o, const QString &code, IconItem &icon);
     void announce(int row, int o, int prev, int next);
-    // The three subscribers of the announcement point, in the order they subscribe.
+    // The subscribers of the announcement point, in the order they subscribe: the log line, then
+    // what the gate lets through of the sound and the mail line.
     void logAnnouncement(const Announcement &announcement);
-    void soundAnnouncement(const Announcement &announcement);
     void collectMailLine(const Announcement &announcement);
     bool notifyFlag(int row, int position) const;
     void playSound(SoundKind kind);
@@ -171,6 +184,7 @@ private:
     SoundPlayer &m_sound;
     bool m_monitoring = false;
     AnnouncementPoint m_announcements;
+    NotificationGate m_gate;
 
     mutable std::vector<RowKey> m_keys;
     mutable std::vector<RowCodes> m_codes;

@@ -11,6 +11,7 @@
 #include <QMetaObject>
 
 const QString NotificationMail::TestMailSentText = QStringLiteral("送信しました。");
+const QString NotificationMail::ReminderHeading = QStringLiteral("確認されていない警報・タイムアウトが続いています");
 
 namespace {
 
@@ -30,17 +31,34 @@ int NotificationMail::dailyLimit(const Settings &settings) {
     return decimalOr(settings.mailLimit, DefaultDailyLimit);
 }
 
-quint64 NotificationMail::eMailSend1(int row, const QStringList &lines) {
-    if (lines.isEmpty() || !m_settings.mailOn)
-        return 0;
+bool NotificationMail::takeFromDailyLimit() {
+    if (!m_settings.mailOn)
+        return false;
     if (m_settings.mailLimitOn && m_count.MailSentToday + 1 > dailyLimit(m_settings))
-        return 0;
+        return false;
     // Counted before the address test, so a mail stopped by incomplete addresses counts too.
     ++m_count.MailSentToday;
+    return true;
+}
 
+quint64 NotificationMail::eMailSend1(int row, const QStringList &lines) {
+    if (lines.isEmpty() || !takeFromDailyLimit())
+        return 0;
     m_mail.Memo1() = composeBody(m_tables, row, lines);
     const quint64 id = m_mail.send(m_settings);
     remember(id, QStringLiteral("ID") + ZeroPad(row, 3));
+    return id;
+}
+
+quint64 NotificationMail::sendReminder(const QStringList &outletLines) {
+    if (outletLines.isEmpty() || !takeFromDailyLimit())
+        return 0;
+    m_mail.Memo1() = QStringList{m_clock.now().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")) + QLatin1Char(' ') +
+                                     ReminderHeading,
+                                 QString()} +
+                     outletLines;
+    const quint64 id = m_mail.send(m_settings);
+    remember(id, QStringLiteral("リマインダー"));
     return id;
 }
 

@@ -34,6 +34,10 @@ public:
     // is off (EMAIL.FLAG00) or, with the limit switch EMAIL.DATA07 on, today's count has reached
     // EMAIL.DATA08. Returns the mail's id, 0 when nothing was queued.
     quint64 eMailSend1(int row, const QStringList &lines);
+    // A reminder: one mail listing the outlets still in trouble, under the same switch and daily
+    // limit. Returns the mail's id, 0 when nothing was queued.
+    quint64 sendReminder(const QStringList &outletLines);
+    static const QString ReminderHeading;
 
     // The whole text of the mail: reception line, device line, memo, an empty line, the change
     // lines and, when character 5 of the device's NotifyFlags is "1", the address lines.
@@ -61,6 +65,8 @@ signals:
     void failureForLog(const QString &line);
 
 private:
+    // Counts one notification mail against today's limit; false when mail is off or the limit is reached.
+    bool takeFromDailyLimit();
     void finished(quint64 id, bool ok, const QString &reason);
     void remember(quint64 id, const QString &source);
 

@@ -5,6 +5,7 @@
 #include "shell/folderdialog.h"
 #include "shell/settingscommonpage.h"
 #include "shell/settingsmailpage.h"
+#include "shell/settingsnotifypage.h"
 #include "shell/settingspagehelpers.h"
 #include "shell/settingssoundpage.h"
 #include "shell/splashwindow.h"
@@ -34,10 +35,12 @@ TForm8::TForm8(Station &station, TForm9 &folderChooser)
     m_commonPage = new SettingsCommonPage;
     m_soundPage = new SettingsSoundPage(m_presenter->soundPlayer());
     m_mailPage = new SettingsMailPage;
+    m_notifyPage = new SettingsNotifyPage;
     m_pageControl = named(new QTabWidget(this), "PageControl1", windowTitle());
     m_pageControl->addTab(m_commonPage, QStringLiteral("共通"));
     m_pageControl->addTab(m_soundPage, QStringLiteral("通知音"));
     m_pageControl->addTab(m_mailPage, QStringLiteral("E-MAIL通知"));
+    m_pageControl->addTab(m_notifyPage, QStringLiteral("通知"));
     m_pageControl->addTab(buildInfoPage(), QStringLiteral("情報"));
     for (int i = 0; i < m_pageControl->count(); ++i)
         m_pageControl->widget(i)->setAccessibleName(m_pageControl->tabText(i));
@@ -99,6 +102,7 @@ void TForm8::EditShow() {
     m_commonPage->fill(settings, m_presenter->temperatureDeviceItems());
     m_soundPage->fill(settings);
     m_mailPage->fill(settings, m_presenter->mailCount());
+    m_notifyPage->fill(settings);
     m_label2->setText(m_presenter->localAddress());
     show();
     raise();
@@ -134,6 +138,7 @@ void TForm8::BitBtn1Click() {
     Settings withEveryPage = withCommonPage;
     m_soundPage->takeOver(withEveryPage);
     m_mailPage->takeOver(withEveryPage);
+    m_notifyPage->takeOver(withEveryPage);
     QString error;
     if (!m_presenter->store(withCommonPage, withEveryPage, &error)) {
         MessageBox::error(this, error);

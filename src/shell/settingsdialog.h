@@ -8,11 +8,12 @@ class QTabWidget;
 class SettingsCommonPage;
 class SettingsDialogPresenter;
 class SettingsMailPage;
+class SettingsNotifyPage;
 class SettingsSoundPage;
 class Station;
 class TForm9;
 
-// TForm8, the settings dialog `Form8` ("基本設定"): the pages "共通", "通知音", "E-MAIL通知" and "情報",
+// TForm8, the settings dialog `Form8` ("基本設定"): the pages "共通", "通知音", "E-MAIL通知", "通知" and "情報",
 // filled from its SettingsDialogPresenter, "登録" and "キャンセル". Modeless, created once and
 // refilled from memory at every opening; the station's reset closes it. `finished` is its FormClose.
 class TForm8 final : public QDialog {
@@ -30,6 +31,7 @@ public:
     SettingsCommonPage *commonPage() const { return m_commonPage; }
     SettingsSoundPage *soundPage() const { return m_soundPage; }
     SettingsMailPage *mailPage() const { return m_mailPage; }
+    SettingsNotifyPage *notifyPage() const { return m_notifyPage; }
 
     // Fills every control from the settings in memory and shows the dialog.
     void EditShow();
@@ -51,6 +53,7 @@ private:
     SettingsCommonPage *m_commonPage = nullptr;
     SettingsSoundPage *m_soundPage = nullptr;
     SettingsMailPage *m_mailPage = nullptr;
+    SettingsNotifyPage *m_notifyPage = nullptr;
     QLabel *m_label5 = nullptr;
     QLabel *m_label2 = nullptr;
     bool m_testMailPending = false;

@@ -305,6 +305,49 @@ TEST_F(SettingsFileTest, HttpSectionIsReadAsWrittenByHandAndNeverRewritten) {
     EXPECT_EQ(load().httpEnable, QString());
 }
 
+TEST_F(SettingsFileTest, NotifySectionIsAddedOnlyOnceSetAndReadWithinItsBounds) {
+    // Without the section: all off, and a save of the defaults does not add it.
+    write("[SYSTEM]\r\nPORT=6000\r\n");
+    Settings s = load();
+    EXPECT_EQ(s.reminderSoundMinutes, 0);
+    EXPECT_EQ(s.reminderMailMinutes, 0);
+    EXPECT_EQ(s.holdSeconds, 0);
+    QString error;
+    ASSERT_TRUE(IniSave(s, path(), &error)) << error.toStdString();
+    EXPECT_FALSE(lines().join(QLatin1Char('\n')).contains(QStringLiteral("NOTIFY")));
+
+    s.reminderSoundMinutes = 5;
+    s.holdSeconds = 30;
+    ASSERT_TRUE(IniSave(s, path(), &error));
+    EXPECT_TRUE(lines().contains(QStringLiteral("[NOTIFY]")));
+    EXPECT_TRUE(lines().contains(QStringLiteral("REMIND_SOUND=5")));
+    EXPECT_TRUE(lines().contains(QStringLiteral("HOLD=30")));
+    EXPECT_FALSE(lines().join(QLatin1Char('\n')).contains(QStringLiteral("REMIND_MAIL")));
+    Settings back = load();
+    EXPECT_EQ(back.reminderSoundMinutes, 5);
+    EXPECT_EQ(back.reminderMailMinutes, 0);
+    EXPECT_EQ(back.holdSeconds, 30);
+
+    // Turned off again, a key once written is written as 0 rather than left at its old value.
+    back.reminderSoundMinutes = 0;
+    ASSERT_TRUE(IniSave(back, path(), &error));
+    EXPECT_TRUE(lines().contains(QStringLiteral("REMIND_SOUND=0")));
+    EXPECT_EQ(load().reminderSoundMinutes, 0);
+
+    struct Case {
+        const char *text;
+        int sound, mail, hold;
+    };
+    for (const Case &c : {Case{"REMIND_SOUND=-5\r\nREMIND_MAIL=x\r\nHOLD=", 0, 0, 0},
+                          Case{"REMIND_SOUND=99999\r\nREMIND_MAIL=15\r\nHOLD=7200", 1440, 15, 3600}}) {
+        write((std::string("[NOTIFY]\r\n") + c.text + "\r\n").c_str());
+        const Settings read = load();
+        EXPECT_EQ(read.reminderSoundMinutes, c.sound) << c.text;
+        EXPECT_EQ(read.reminderMailMinutes, c.mail) << c.text;
+        EXPECT_EQ(read.holdSeconds, c.hold) << c.text;
+    }
+}
+
 TEST_F(SettingsFileTest, FailedWriteNamesThePathAndKeepsTheOldFile) {
     write("[SYSTEM]\r\nPORT=6000\r\n");
     const QByteArray before = fileBytes(path());

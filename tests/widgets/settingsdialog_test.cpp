@@ -125,11 +125,12 @@ TEST_F(Form8Test, IsBuiltHiddenOnTheFirstPageWithItsCaptions) {
     EXPECT_EQ(form9().windowTitle(), QStringLiteral("フォルダの参照"));
     EXPECT_EQ(form9().size(), TForm9::ClientSize);
     QTabWidget *pages = form8().pageControl();
-    ASSERT_EQ(pages->count(), 4);
+    ASSERT_EQ(pages->count(), 5);
     EXPECT_EQ(pages->tabText(0), QStringLiteral("共通"));
     EXPECT_EQ(pages->tabText(1), QStringLiteral("通知音"));
     EXPECT_EQ(pages->tabText(2), QStringLiteral("E-MAIL通知"));
-    EXPECT_EQ(pages->tabText(3), QStringLiteral("情報"));
+    EXPECT_EQ(pages->tabText(3), QStringLiteral("通知"));
+    EXPECT_EQ(pages->tabText(4), QStringLiteral("情報"));
     EXPECT_EQ(pages->currentIndex(), 0);
 }
 
@@ -188,6 +189,9 @@ TEST_F(Form8Test, SettingsMadeInTheDialogReachTheFileAndComeBackAfterARestart) {
     f8<QComboBox>("cboSecurity")->setCurrentIndex(2); // suggests 465 over the usual 25
     f8<QCheckBox>("CheckBox5")->setChecked(true);
     f8<QLineEdit>("Edit9")->setText(QStringLiteral("7"));
+    f8<QSpinBox>("ReminderSound")->setValue(5);
+    f8<QSpinBox>("ReminderMail")->setValue(30);
+    f8<QSpinBox>("HoldTime")->setValue(20);
     registerDialog();
     EXPECT_FALSE(form8().isVisible());
     EXPECT_TRUE(boxes.shown().isEmpty());
@@ -217,6 +221,9 @@ TEST_F(Form8Test, SettingsMadeInTheDialogReachTheFileAndComeBackAfterARestart) {
         EXPECT_EQ(s->mailSubject, QStringLiteral("監視 Report"));
         EXPECT_TRUE(s->mailLimitOn);
         EXPECT_EQ(s->mailLimit, QStringLiteral("7"));
+        EXPECT_EQ(s->reminderSoundMinutes, 5);
+        EXPECT_EQ(s->reminderMailMinutes, 30);
+        EXPECT_EQ(s->holdSeconds, 20);
     }
 
     // A restart through the tray's exit (which writes nothing) still finds every value.
@@ -250,6 +257,9 @@ TEST_F(Form8Test, SettingsMadeInTheDialogReachTheFileAndComeBackAfterARestart) {
     EXPECT_EQ(f8<QLineEdit>("Edit10")->text(), QStringLiteral("監視 Report"));
     EXPECT_TRUE(f8<QLineEdit>("Edit9")->isEnabled());
     EXPECT_EQ(f8<QLineEdit>("Edit9")->text(), QStringLiteral("7"));
+    EXPECT_EQ(f8<QSpinBox>("ReminderSound")->value(), 5);
+    EXPECT_EQ(f8<QSpinBox>("ReminderMail")->value(), 30);
+    EXPECT_EQ(f8<QSpinBox>("HoldTime")->value(), 20);
 }
 
 TEST_F(Form8Test, CancelTakesNothingOverAndTheNextOpeningRefillsFromMemory) {

@@ -1,0 +1,72 @@
+#include "shell/settingsnotifypage.h"
+
+#include "data/settings.h"
+#include "shell/settingspagehelpers.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+using SettingsPages::named;
+
+namespace {
+
+const QString Off = QStringLiteral("しない");
+
+// A spin box of whole units where 0 reads "しない", named after its label.
+QSpinBox *offOrCount(QWidget *parent, const char *objectName, const QString &caption, int maximum, const QString &unit) {
+    auto *box = named(new QSpinBox(parent), objectName, caption);
+    box->setRange(0, maximum);
+    box->setSpecialValueText(Off);
+    box->setSuffix(QLatin1Char(' ') + unit);
+    return box;
+}
+
+} // namespace
+
+SettingsNotifyPage::SettingsNotifyPage(QWidget *parent) : QWidget(parent) {
+    auto *reminders = new QGroupBox(QStringLiteral("リマインダー"), this);
+    reminders->setAccessibleName(reminders->title());
+    m_reminderSound = offOrCount(reminders, "ReminderSound", QStringLiteral("通知音を繰り返す間隔"),
+                                 Settings::MaxReminderMinutes, QStringLiteral("分"));
+    m_reminderMail = offOrCount(reminders, "ReminderMail", QStringLiteral("リマインダーメールの間隔"),
+                                Settings::MaxReminderMinutes, QStringLiteral("分"));
+    auto *reminderForm = new QFormLayout(reminders);
+    reminderForm->addRow(m_reminderSound->accessibleName(), m_reminderSound);
+    reminderForm->addRow(m_reminderMail->accessibleName(), m_reminderMail);
+    auto *reminderNote = new QLabel(
+        QStringLiteral("警報・タイムアウトが確認されず、メンテナンス中でもない間、繰り返して知らせます。"), reminders);
+    reminderNote->setWordWrap(true);
+    reminderForm->addRow(reminderNote);
+
+    auto *holding = new QGroupBox(QStringLiteral("保留時間"), this);
+    holding->setAccessibleName(holding->title());
+    m_hold = offOrCount(holding, "HoldTime", QStringLiteral("通知までの保留時間"), Settings::MaxHoldSeconds,
+                        QStringLiteral("秒"));
+    auto *holdForm = new QFormLayout(holding);
+    holdForm->addRow(m_hold->accessibleName(), m_hold);
+    auto *holdNote = new QLabel(QStringLiteral("注意・警報・タイムアウトがこの時間続いてから通知音とメールを送ります。"
+                                               "それより早く回復したときはどちらも送りません。ログにはすぐ記録します。"),
+                                holding);
+    holdNote->setWordWrap(true);
+    holdForm->addRow(holdNote);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(reminders);
+    layout->addWidget(holding);
+    layout->addStretch(1);
+}
+
+void SettingsNotifyPage::fill(const Settings &settings) {
+    m_reminderSound->setValue(settings.reminderSoundMinutes);
+    m_reminderMail->setValue(settings.reminderMailMinutes);
+    m_hold->setValue(settings.holdSeconds);
+}
+
+void SettingsNotifyPage::takeOver(Settings &settings) const {
+    settings.reminderSoundMinutes = m_reminderSound->value();
+    settings.reminderMailMinutes = m_reminderMail->value();
+    settings.holdSeconds = m_hold->value();
+}
