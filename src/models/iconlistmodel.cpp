@@ -18,6 +18,7 @@ IconItem IconItem::fromKey(const QString &key, const QString &caption, int image
 }
 
 const QString IconListModel::AcknowledgedText = QStringLiteral("確認済");
+const QString IconListModel::InMaintenanceText = QStringLiteral("メンテナンス中");
 
 IconListModel::IconListModel(QObject *parent) : QAbstractListModel(parent) {}
 
@@ -41,10 +42,14 @@ QVariant IconListModel::data(const QModelIndex &index, int role) const {
         QString text = state.isEmpty() ? item.caption : item.caption + QLatin1Char(' ') + state;
         if (m_acknowledged.contains(item.key))
             text += QLatin1Char(' ') + AcknowledgedText;
+        if (m_inMaintenance.contains(item.key))
+            text += QLatin1Char(' ') + InMaintenanceText;
         return text;
     }
     case AcknowledgedRole:
         return m_acknowledged.contains(item.key);
+    case InMaintenanceRole:
+        return m_inMaintenance.contains(item.key);
     case KeyRole:
         return item.key;
     case ImageRole:
@@ -65,6 +70,7 @@ QHash<int, QByteArray> IconListModel::roleNames() const {
     names.insert(RowRole, "row");
     names.insert(OutletRole, "outlet");
     names.insert(AcknowledgedRole, "acknowledged");
+    names.insert(InMaintenanceRole, "inMaintenance");
     return names;
 }
 
@@ -235,16 +241,24 @@ void IconListModel::setStateTexts(const QStringList &texts) {
 }
 
 void IconListModel::setAcknowledged(const QString &key, bool acknowledged) {
-    if (acknowledged == m_acknowledged.contains(key))
+    setMark(m_acknowledged, AcknowledgedRole, key, acknowledged);
+}
+
+void IconListModel::setInMaintenance(const QString &key, bool inMaintenance) {
+    setMark(m_inMaintenance, InMaintenanceRole, key, inMaintenance);
+}
+
+void IconListModel::setMark(QSet<QString> &marked, int role, const QString &key, bool on) {
+    if (on == marked.contains(key))
         return;
-    if (acknowledged)
-        m_acknowledged.insert(key);
+    if (on)
+        marked.insert(key);
     else
-        m_acknowledged.remove(key);
+        marked.remove(key);
     const int index = indexOfKey(key);
     if (index < 0)
         return;
     // Not a change of the list itself: the revision stays, so whoever mirrors the list has nothing to redo.
     const QModelIndex changed = this->index(index);
-    emit dataChanged(changed, changed, {AcknowledgedRole, Qt::AccessibleTextRole});
+    emit dataChanged(changed, changed, {role, Qt::AccessibleTextRole});
 }

@@ -42,9 +42,11 @@ class IconListModel final : public QAbstractListModel {
     Q_DISABLE_COPY_MOVE(IconListModel)
 
 public:
-    enum Role { KeyRole = Qt::UserRole + 1, ImageRole, RowRole, OutletRole, AcknowledgedRole };
+    enum Role { KeyRole = Qt::UserRole + 1, ImageRole, RowRole, OutletRole, AcknowledgedRole, InMaintenanceRole };
     // Added to an acknowledged icon's accessible text.
     static const QString AcknowledgedText;
+    // Added to the accessible text of an icon whose outlet is in a maintenance window.
+    static const QString InMaintenanceText;
     static constexpr int PictureCount = 10;
 
     explicit IconListModel(QObject *parent = nullptr);
@@ -94,9 +96,13 @@ public:
     // its icon is removed and listed again.
     void setAcknowledged(const QString &key, bool acknowledged);
     bool isAcknowledged(const QString &key) const { return m_acknowledged.contains(key); }
+    // Marks the outlet with that key as in maintenance or not, kept with the key like the acknowledgement.
+    void setInMaintenance(const QString &key, bool inMaintenance);
+    bool isInMaintenance(const QString &key) const { return m_inMaintenance.contains(key); }
 
 private:
     void countImage(int image, int delta);
+    void setMark(QSet<QString> &marked, int role, const QString &key, bool on);
     void rebuildIndex() const;
     void touchStructure();
 
@@ -104,6 +110,7 @@ private:
     QList<QIcon> m_pictures;
     QStringList m_stateTexts;
     QSet<QString> m_acknowledged;
+    QSet<QString> m_inMaintenance;
     std::array<int, PictureCount> m_imageCounts{};
     quint64 m_revision = 0;
     // Key -> first index; rebuilt lazily after an insertion or removal in the middle.

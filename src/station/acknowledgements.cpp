@@ -13,11 +13,11 @@
 #include <algorithm>
 
 const QString Acknowledgements::UnknownUser = QStringLiteral("unknown");
+const QString Acknowledgements::LineTag = QStringLiteral("ACK");
 
 namespace {
 
 const QString TimeFormat = QStringLiteral("yyyy/MM/dd hh:mm:ss");
-const QString LineTag = QStringLiteral("ACK");
 constexpr int FieldsBeforeComment = 7;
 
 // A name that fits in a comma-separated field on one line.
@@ -78,6 +78,11 @@ QString Acknowledgements::loginName() {
     return UnknownUser;
 }
 
+QString Acknowledgements::userField(const QString &user) {
+    const QString trimmed = user.trimmed();
+    return trimmed.isEmpty() ? UnknownUser : fieldSafe(trimmed);
+}
+
 QString Acknowledgements::outletText(int row, int outlet) {
     return QStringLiteral("ID") + ZeroPad(row, 3) + QStringLiteral(" Outlet") + QString::number(outlet);
 }
@@ -99,7 +104,7 @@ bool Acknowledgements::acknowledge(int row, int outlet, const QString &user, con
     Acknowledgement acknowledgement;
     acknowledgement.row = row;
     acknowledgement.outlet = outlet;
-    acknowledgement.user = user.trimmed().isEmpty() ? UnknownUser : fieldSafe(user.trimmed());
+    acknowledgement.user = userField(user);
     acknowledgement.when = m_clock.now();
     if (expiryHours > 0)
         acknowledgement.expires = acknowledgement.when.addSecs(qint64(expiryHours) * 3600);
@@ -205,23 +210,18 @@ QStringList Acknowledgements::fileLines() const {
                              a.comment}
                      .join(QLatin1Char(','));
     }
-    return lines + m_unknownLines;
+    return lines;
 }
 
 QStringList Acknowledgements::readFileLines(const QStringList &lines) {
     m_items.clear();
-    m_unknownLines.clear();
     QStringList unreadable;
     for (const QString &line : lines) {
         if (line.isEmpty())
             continue;
-        if (line.section(QLatin1Char(','), 0, 0) != LineTag) {
-            m_unknownLines << line;
-            continue;
-        }
         const QStringList fields = line.split(QLatin1Char(','));
         Acknowledgement a;
-        bool valid = fields.size() > FieldsBeforeComment;
+        bool valid = fields.size() > FieldsBeforeComment && fields[0] == LineTag;
         if (valid) {
             bool rowOk = false;
             bool outletOk = false;

@@ -33,8 +33,8 @@ struct Acknowledgement {
 //
 // The file: one line per acknowledgement,
 //   ACK,<row>,<outlet>,<user>,<yyyy/MM/dd hh:mm:ss>,<expiry or empty>,<keep 0/1>,<comment>
-// the comment last, so it may hold commas. Lines of any other kind are kept as they were and
-// written back unchanged.
+// the comment last, so it may hold commas. The file holds other kinds of lines too; the station
+// sorts them out (IncidentFileLines) and gives this class only the ACK lines.
 class Acknowledgements final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(Acknowledgements)
@@ -47,6 +47,8 @@ public:
     static constexpr int MaxOutlet = 8;
     // Who acknowledged when no login name can be found.
     static const QString UnknownUser;
+    // The first field of the file's acknowledgement lines.
+    static const QString LineTag;
 
     Acknowledgements(const Clock &clock, SystemLog &systemLog, QObject *parent = nullptr);
 
@@ -56,6 +58,8 @@ public:
     static QString commentProblem(const QString &comment);
     // The login name of whoever runs the station: USER, LOGNAME, the password entry, else UnknownUser.
     static QString loginName();
+    // The user as a file field keeps it: trimmed, commas and control characters replaced, UnknownUser when empty.
+    static QString userField(const QString &user);
     // "ID001 Outlet2", as the state-change lines name an outlet.
     static QString outletText(int row, int outlet);
 
@@ -81,10 +85,10 @@ public:
     // Clears every acknowledgement whose expiry has come.
     void sweepExpired();
 
-    // The file's lines: the acknowledgements in row and outlet order, then the lines kept unread.
+    // The file's ACK lines: the acknowledgements in row and outlet order.
     QStringList fileLines() const;
-    // Takes the file's lines in place of what is held (without log lines or change signals for
-    // the windows beyond `reloaded`). Returns the ACK lines that could not be read; those are left out.
+    // Takes the file's ACK lines in place of what is held (without log lines or change signals for
+    // the windows beyond `reloaded`). Returns the lines that could not be read; those are left out.
     QStringList readFileLines(const QStringList &lines);
 
 signals:
@@ -101,6 +105,5 @@ private:
     const Clock &m_clock;
     SystemLog &m_systemLog;
     QHash<quint32, Acknowledgement> m_items;
-    QStringList m_unknownLines;
     std::vector<quint64> m_rowRevisions;
 };

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -92,6 +93,14 @@ public:
     void sweep();
     // Is the outlet in scope of a window that the last sweep found open?
     bool isInMaintenance(int row, int outlet) const;
+    // Did the last sweep find the window open?
+    bool isActive(int id) const { return m_open.contains(id); }
+    // Every outlet (row, outlet) in scope of an open window, in row and outlet order.
+    QList<std::pair<int, int>> outletsInMaintenance() const;
+    // "ID001 Outlet2", "ID001" or "グループ G001": what the window covers, as its log lines name it.
+    static QString scopeText(const MaintenanceWindow &window);
+    // "2024/01/01 12:00 - 2024/01/01 14:00" or "毎週 月水 22:00 - 02:00".
+    QString timingText(const MaintenanceWindow &window) const;
     // Moves whenever the set of open windows or the list changes.
     quint64 revision() const { return m_revision; }
 
@@ -109,5 +118,22 @@ signals:
     void changed();
 
 private:
+    static quint32 keyOf(int row, int outlet) { return quint32(row) << 8 | quint32(outlet); }
+    // The covered outlets of the open windows, with the groups as groupOfRow has them now.
+    QSet<quint32> coveredKeys() const;
+    QString describe(const MaintenanceWindow &window) const;
+    // The sweep, after an edit of the list (listEdited) or on its own; `changed` when anything moved.
+    void update(bool listEdited);
+    std::optional<MaintenanceWindow> readLine(const QString &line) const;
+
+    const Clock &m_clock;
+    SystemLog &m_systemLog;
+    std::function<QString(int row)> m_groupOfRow;
+    QTimeZone m_zone;
+    QMap<int, MaintenanceWindow> m_windows;
+    // The open windows as they were when last swept, so an edited or deleted one still ends as it ran.
+    QMap<int, MaintenanceWindow> m_open;
+    QSet<quint32> m_covered;
+    int m_nextId = 1;
     quint64 m_revision = 0;
 };

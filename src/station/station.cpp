@@ -21,6 +21,8 @@
 #include "reception/receptionhandler.h"
 #include "station/acknowledgements.h"
 #include "station/fullrebuild.h"
+#include "station/incidentfilelines.h"
+#include "station/maintenanceschedule.h"
 #include "station/stationnotices.h"
 
 #include <QCoreApplication>
@@ -29,6 +31,7 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QHostInfo>
+#include <QSignalBlocker>
 #include <QStandardPaths>
 #include <QStringListModel>
 
@@ -70,7 +73,9 @@ Station::Station(const BasePath &base, const Clock *clock, QObject *parent)
       m_smtpClient(std::make_unique<SmtpClient>()), m_mailSend(std::make_unique<MailSend>(*m_smtpClient, *m_clock)),
       m_notificationMail(
           std::make_unique<NotificationMail>(*m_tables, m_settings, m_mailCount, *m_mailSend, *m_clock)),
-      m_acknowledgements(std::make_unique<Acknowledgements>(*m_clock, *m_systemLog)) {
+      m_acknowledgements(std::make_unique<Acknowledgements>(*m_clock, *m_systemLog)),
+      m_maintenance(std::make_unique<MaintenanceSchedule>(*m_clock, *m_systemLog,
+                                                          [this](int row) { return groupOfRow(row); })) {
     m_settings.logDir = m_base.folder();
     m_noticeText = NoticeStart.join(QLatin1Char('\n'));
 
@@ -105,7 +110,11 @@ Station::Station(const BasePath &base, const Clock *clock, QObject *parent)
         [this](const Announcement &announcement) { m_acknowledgements->announced(announcement); });
     connect(m_acknowledgements.get(), &Acknowledgements::changed, this, [this](int row, int outlet) {
         showAcknowledgement(row, outlet);
-        saveAcknowledgements();
+        saveIncidentFile();
+    });
+    connect(m_maintenance.get(), &MaintenanceSchedule::changed, this, [this] {
+        showMaintenance();
+        saveIncidentFile();
     });
 
     m_timer3.setSingleShot(true);
@@ -155,7 +164,7 @@ void Station::Timer3Timer() {
     if (!registry.groupFileFound)
         m_tree->TreeNodeRef();
     m_tree->setGroupListEnabled(true);
-    loadAcknowledgements();
+    loadIncidentFile();
     ReStetingData(*m_tree, *m_tables, *m_evaluator, *m_icons);
     m_startupProblems << devicesWithoutGroup();
     if (!m_startupProblems.isEmpty()) {
@@ -204,7 +213,7 @@ QStringList Station::devicesWithoutGroup() const {
     return problems;
 }
 
-void Station::loadAcknowledgements() {
+void Station::loadIncidentFile() {
     const QString path = m_base.acknowledgementFile();
     atomicfile::removeLeftover(path);
     QFile file(path);
@@ -215,8 +224,15 @@ void Station::loadAcknowledgements() {
         problem = QStringLiteral("%1 を読み込めません (%2)。").arg(QDir::toNativeSeparators(path), file.errorString());
     } else {
         bool decoded = true;
-        const QStringList lines = sjis::splitLines(sjis::decode(file.readAll(), &decoded));
-        const QStringList unreadable = m_acknowledgements->readFileLines(lines);
+        const IncidentFileLines lines = IncidentFileLines::split(sjis::splitLines(sjis::decode(file.readAll(), &decoded)));
+        m_unknownIncidentLines = lines.unknown;
+        const QStringList unreadable = m_acknowledgements->readFileLines(lines.acknowledgements);
+        QStringList unreadableWindows;
+        {
+            // Nothing is written back before an unreadable original is known to need keeping.
+            const QSignalBlocker quiet(m_maintenance.get());
+            unreadableWindows = m_maintenance->readFileLines(lines.maintenance);
+        }
         if (!decoded)
             problem = QStringLiteral("%1 に Shift-JIS として読めない文字があります。").arg(QDir::toNativeSeparators(path));
         else if (!unreadable.isEmpty())
@@ -224,24 +240,53 @@ void Station::loadAcknowledgements() {
                           .arg(QDir::toNativeSeparators(path))
                           .arg(unreadable.size())
                           .arg(unreadable.first());
+        if (decoded && !unreadableWindows.isEmpty()) {
+            m_startupProblems << QStringLiteral("%1 のメンテナンス予定 %2 行を読み込めません (最初の行: %3)。")
+                                     .arg(QDir::toNativeSeparators(path))
+                                     .arg(unreadableWindows.size())
+                                     .arg(unreadableWindows.first());
+            m_unreadableFiles << path;
+        }
     }
     if (!problem.isEmpty()) {
         m_startupProblems << problem;
-        m_unreadableFiles << path;
+        if (!m_unreadableFiles.contains(path))
+            m_unreadableFiles << path;
     }
     for (const Acknowledgement &acknowledgement : m_acknowledgements->all())
         showAcknowledgement(acknowledgement.row, acknowledgement.outlet);
+    m_maintenance->sweep();
 }
 
 void Station::showAcknowledgement(int row, int outlet) {
     m_icons->setAcknowledged(IconListModel::keyOf(row, outlet), m_acknowledgements->isAcknowledged(row, outlet));
 }
 
-bool Station::saveAcknowledgements() {
+void Station::showMaintenance() {
+    QSet<QString> marks;
+    for (const auto &[row, outlet] : m_maintenance->outletsInMaintenance())
+        marks.insert(IconListModel::keyOf(row, outlet));
+    for (const QString &key : std::as_const(m_maintenanceMarks)) {
+        if (!marks.contains(key))
+            m_icons->setInMaintenance(key, false);
+    }
+    for (const QString &key : std::as_const(marks))
+        m_icons->setInMaintenance(key, true);
+    m_maintenanceMarks = std::move(marks);
+}
+
+QString Station::groupOfRow(int row) const {
+    if (row < 1 || row > DeviceTables::MaxDevices || !m_tables->rowInUse(row))
+        return {};
+    return m_tables->StringGrid1.cell(DeviceColumn::GroupText, row).left(4);
+}
+
+bool Station::saveIncidentFile() {
     const QString path = m_base.acknowledgementFile();
     if (!keepUnreadableOriginal(path))
         return false;
-    if (sjis::writeLinesAtomically(path, m_acknowledgements->fileLines()))
+    const IncidentFileLines lines{m_acknowledgements->fileLines(), m_maintenance->fileLines(), m_unknownIncidentLines};
+    if (sjis::writeLinesAtomically(path, lines.joined()))
         return true;
     m_notices->tell(QStringLiteral("%1 に確認を保存できません。").arg(QDir::toNativeSeparators(path)));
     return false;
@@ -384,6 +429,7 @@ void Station::Timer5Timer() {
     if (m_receiver->isBound())
         setBlinkVisible(!m_blinkVisible);
     m_acknowledgements->sweepExpired();
+    m_maintenance->sweep();
     const QString today = now.toString(DateFormat);
     if (today != m_mailCount.MailCountDate) {
         m_mailCount.MailSentToday = 0;
@@ -446,6 +492,8 @@ bool Station::rebuildAndSave() {
         if (!m_tables->rowInUse(acknowledgement.row))
             m_acknowledgements->clearDeletedDevice(acknowledgement.row);
     }
+    // A device that moved to another group leaves or joins that group's windows now.
+    m_maintenance->sweep();
     return SettingDataSave();
 }
 

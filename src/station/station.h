@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 
@@ -14,6 +15,7 @@
 #include <memory>
 
 class Acknowledgements;
+class MaintenanceSchedule;
 class Clock;
 struct IconCounts;
 class CsvLog;
@@ -109,9 +111,10 @@ public:
     // (".unreadable-yyyyMMdd-hhmmss") before its first rewrite, and a save that cannot make
     // the copy is refused.
     QStringList unreadableFiles() const { return m_unreadableFiles; }
-    // Writes the acknowledgement file; a failure is told as a notice. Every change of an
-    // acknowledgement writes it.
-    bool saveAcknowledgements();
+    // Writes the acknowledgement file (acknowledgements, maintenance windows, lines of kinds
+    // this version does not know); a failure is told as a notice. Every change of an
+    // acknowledgement or of the maintenance schedule writes it.
+    bool saveIncidentFile();
 
     // --- owned parts ---
     const BasePath &basePath() const { return m_base; }
@@ -134,6 +137,7 @@ public:
     SmtpClient &smtpClient() { return *m_smtpClient; }
     MailSend &mailSend() { return *m_mailSend; }
     Acknowledgements &acknowledgements() { return *m_acknowledgements; }
+    MaintenanceSchedule &maintenance() { return *m_maintenance; }
 
     // --- what the main window shows ---
     bool monitoring() const { return m_monitoring; }
@@ -199,9 +203,13 @@ private:
     // errorRaised) when the copy could not be made.
     bool keepUnreadableOriginal(const QString &path);
     // Reads the acknowledgement file at start-up; what it could not read is a start-up problem.
-    void loadAcknowledgements();
+    void loadIncidentFile();
     // The icon's mark follows the outlet's acknowledgement.
     void showAcknowledgement(int row, int outlet);
+    // The icons' maintenance marks follow the outlets the open windows cover.
+    void showMaintenance();
+    // The group code of a registered device row, empty when the row is not in use.
+    QString groupOfRow(int row) const;
     // Devices whose group is missing from the group list get no node; says which.
     QStringList devicesWithoutGroup() const;
 
@@ -228,6 +236,11 @@ private:
     std::unique_ptr<NotificationMail> m_notificationMail;
     // Subscribed to the announcements after the evaluator's own subscribers.
     std::unique_ptr<Acknowledgements> m_acknowledgements;
+    std::unique_ptr<MaintenanceSchedule> m_maintenance;
+    // Lines of the acknowledgement file of kinds this version does not know, written back unchanged.
+    QStringList m_unknownIncidentLines;
+    // Keys of the icons marked as in maintenance.
+    QSet<QString> m_maintenanceMarks;
     std::chrono::milliseconds m_mailDrainWait{std::chrono::seconds(5)};
 
     QTimer m_timer3;

@@ -8,6 +8,7 @@
 #include "models/grouptreemodel.h"
 #include "models/iconlistmodel.h"
 #include "station/acknowledgements.h"
+#include "station/incidentfilelines.h"
 #include "support/stationrig.h"
 
 #include <gtest/gtest.h>
@@ -153,11 +154,13 @@ TEST_F(AcknowledgementCore, FileLinesReadBackTheSameAndKeepUnknownLines) {
                            QStringLiteral("ACK,12,8,taro,2024/01/01 12:00:00,2024/01/02 12:00:00,1,a,b,,c"),
                        }));
 
+    // The station sorts the file's lines by kind; a kind from a newer version comes back last, unchanged.
     Acknowledgements reread(clock, log);
     const QString newer = QStringLiteral("NOTE,2,1,後の版の行");
-    EXPECT_TRUE(reread.readFileLines(QStringList{newer} + written).isEmpty());
+    const IncidentFileLines file = IncidentFileLines::split(QStringList{newer} + written);
+    EXPECT_TRUE(reread.readFileLines(file.acknowledgements).isEmpty());
     EXPECT_EQ(reread.all(), acknowledgements.all());
-    EXPECT_EQ(reread.fileLines(), written + QStringList{newer});
+    EXPECT_EQ((IncidentFileLines{reread.fileLines(), {}, file.unknown}).joined(), written + QStringList{newer});
 }
 
 TEST_F(AcknowledgementCore, BrokenLinesAreNamedAndLeftOut) {
