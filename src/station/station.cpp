@@ -23,6 +23,7 @@
 #include "station/fullrebuild.h"
 #include "station/incidentfilelines.h"
 #include "station/maintenanceschedule.h"
+#include "station/notificationgate.h"
 #include "station/stationnotices.h"
 
 #include <QCoreApplication>
@@ -75,7 +76,10 @@ Station::Station(const BasePath &base, const Clock *clock, QObject *parent)
           std::make_unique<NotificationMail>(*m_tables, m_settings, m_mailCount, *m_mailSend, *m_clock)),
       m_acknowledgements(std::make_unique<Acknowledgements>(*m_clock, *m_systemLog)),
       m_maintenance(std::make_unique<MaintenanceSchedule>(*m_clock, *m_systemLog,
-                                                          [this](int row) { return groupOfRow(row); })) {
+                                                          [this](int row) { return groupOfRow(row); })),
+      m_notificationGate(std::make_unique<NotificationGate>(*m_clock, m_settings, *m_tables, *m_evaluator,
+                                                            *m_acknowledgements, *m_maintenance, *m_notificationMail,
+                                                            *m_systemLog)) {
     m_settings.logDir = m_base.folder();
     m_noticeText = NoticeStart.join(QLatin1Char('\n'));
 
@@ -106,8 +110,12 @@ Station::Station(const BasePath &base, const Clock *clock, QObject *parent)
     connect(m_notificationMail.get(), &NotificationMail::failureForLog, this,
             [this](const QString &line) { m_systemLog->SysLoging(NotificationMail::FailedMailLogCode, line); });
 
+    m_evaluator->setNotificationGate(
+        [this](const Announcement &announcement) { return m_notificationGate->decide(announcement); });
     m_evaluator->announcements().subscribe(
         [this](const Announcement &announcement) { m_acknowledgements->announced(announcement); });
+    connect(m_maintenance.get(), &MaintenanceSchedule::windowEnded, m_notificationGate.get(),
+            &NotificationGate::maintenanceEnded);
     connect(m_acknowledgements.get(), &Acknowledgements::changed, this, [this](int row, int outlet) {
         showAcknowledgement(row, outlet);
         saveIncidentFile();
@@ -430,6 +438,7 @@ void Station::Timer5Timer() {
         setBlinkVisible(!m_blinkVisible);
     m_acknowledgements->sweepExpired();
     m_maintenance->sweep();
+    m_notificationGate->tick();
     const QString today = now.toString(DateFormat);
     if (today != m_mailCount.MailCountDate) {
         m_mailCount.MailSentToday = 0;
@@ -492,6 +501,7 @@ bool Station::rebuildAndSave() {
         if (!m_tables->rowInUse(acknowledgement.row))
             m_acknowledgements->clearDeletedDevice(acknowledgement.row);
     }
+    m_notificationGate->forgetRowsOutOfUse([this](int row) { return m_tables->rowInUse(row); });
     // A device that moved to another group leaves or joins that group's windows now.
     m_maintenance->sweep();
     return SettingDataSave();
@@ -520,6 +530,9 @@ void Station::setMonitoring(bool running) {
         return;
     m_monitoring = running;
     m_evaluator->setMonitoring(running);
+    // Held changes and reminders belong to a watch that runs; a stopped station owes nothing.
+    if (!running)
+        m_notificationGate->forgetAll();
     emit monitoringChanged(running);
     emit indicatorChanged(indicatorText());
 }

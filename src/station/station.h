@@ -16,6 +16,7 @@
 
 class Acknowledgements;
 class MaintenanceSchedule;
+class NotificationGate;
 class Clock;
 struct IconCounts;
 class CsvLog;
@@ -138,6 +139,7 @@ public:
     MailSend &mailSend() { return *m_mailSend; }
     Acknowledgements &acknowledgements() { return *m_acknowledgements; }
     MaintenanceSchedule &maintenance() { return *m_maintenance; }
+    NotificationGate &notificationGate() { return *m_notificationGate; }
 
     // --- what the main window shows ---
     bool monitoring() const { return m_monitoring; }
@@ -237,6 +239,8 @@ private:
     // Subscribed to the announcements after the evaluator's own subscribers.
     std::unique_ptr<Acknowledgements> m_acknowledgements;
     std::unique_ptr<MaintenanceSchedule> m_maintenance;
+    // Decides when the evaluator's announcements sound and mail (hold time, maintenance, reminders).
+    std::unique_ptr<NotificationGate> m_notificationGate;
     // Lines of the acknowledgement file of kinds this version does not know, written back unchanged.
     QStringList m_unknownIncidentLines;
     // Keys of the icons marked as in maintenance.

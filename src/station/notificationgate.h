@@ -1,0 +1,93 @@
+#pragma once
+
+#include "evaluation/announcement.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+
+#include <functional>
+
+class Acknowledgements;
+class Clock;
+class DeviceTables;
+class Evaluator;
+class MaintenanceSchedule;
+class NotificationMail;
+class SystemLog;
+struct MaintenanceWindow;
+struct Settings;
+
+// Decides when an announced change sounds and mails; never what is shown or logged. With no hold
+// time, no reminder and no maintenance window every change goes out as it happens, as always.
+//
+// - Hold time (NOTIFY.HOLD): a change to caution, alarm or time-out waits that long before its
+//   sound and mail; one that ends first (a blip) sends neither, nor the recovery that ended it.
+// - Maintenance: an outlet inside an open window sends nothing, except the recovery of trouble
+//   that was announced before (so the mail that told of it gets its end). When the window ends,
+//   every outlet of its scope still in trouble is announced once.
+// - Reminders (NOTIFY.REMIND_SOUND / REMIND_MAIL): an outlet in alarm or time-out that was
+//   announced and is neither acknowledged nor in maintenance sounds again every N minutes, and one
+//   mail lists all of them every M minutes.
+// Due work is done by `tick` on the station's clock timer; its times are the monotonic clock's.
+class NotificationGate final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(NotificationGate)
+
+public:
+    static constexpr int MaintenanceEndAnnouncedCode = 313;
+    static constexpr int ReminderMailCode = 320;
+    static constexpr int BlipCode = 321;
+
+    NotificationGate(const Clock &clock, const Settings &settings, const DeviceTables &tables, Evaluator &evaluator,
+                     const Acknowledgements &acknowledgements, const MaintenanceSchedule &maintenance,
+                     NotificationMail &mail, SystemLog &systemLog, QObject *parent = nullptr);
+
+    // The evaluator's gate: what of the announcement goes out now.
+    NotificationChannels decide(const Announcement &announcement);
+    // Sends held changes whose hold time passed and the reminders that are due.
+    void tick();
+    // A window closed: announce once what is still in trouble in its scope.
+    void maintenanceEnded(const MaintenanceWindow &window);
+    // Monitoring stopped, or device rows' registrations went: what was held or tracked is dropped.
+    void forgetAll();
+    void forgetRowsOutOfUse(const std::function<bool(int row)> &inUse);
+
+    // How many changes wait for their hold time to pass.
+    int heldCount() const { return int(m_held.size()); }
+
+private:
+    // What the gate knows of one outlet in trouble.
+    struct Trouble {
+        Announcement latest;      // the change into the trouble it is in now
+        bool announced = false;   // its sound or mail went out (or would have, had flags allowed)
+        qint64 heldUntil = 0;     // > 0: the change waits until then
+        qint64 announcedAt = 0;   // when it was announced (or would have been)
+        qint64 soundedAt = 0;     // when its sound last went out (announcement or reminder)
+    };
+
+    static quint32 keyOf(int row, int outlet) { return quint32(row) << 8 | quint32(outlet); }
+    bool inMaintenance(const Announcement &announcement) const;
+    static void markAnnounced(Trouble &trouble, qint64 now);
+    bool remindable(const Trouble &trouble) const;
+    void releaseHeld(qint64 now);
+    void remindBySound(qint64 now);
+    void remindByMail(qint64 now);
+    QString reminderLine(const Trouble &trouble) const;
+    // The troubles' keys in row and outlet order, so what goes out together goes in that order.
+    QList<quint32> orderedKeys() const;
+
+    const Clock &m_clock;
+    const Settings &m_settings;
+    const DeviceTables &m_tables;
+    Evaluator &m_evaluator;
+    const Acknowledgements &m_acknowledgements;
+    const MaintenanceSchedule &m_maintenance;
+    NotificationMail &m_mail;
+    SystemLog &m_systemLog;
+    QHash<quint32, Trouble> m_troubles;
+    QSet<quint32> m_held; // keys of the troubles that wait
+    // The reminder mail's interval counts from here: the earliest announcement of the outlets the
+    // list has held since it was last empty, then the last reminder mail. 0 while the list is empty.
+    qint64 m_reminderMailFrom = 0;
+};

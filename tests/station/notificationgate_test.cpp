@@ -1,0 +1,235 @@
+// When announced changes sound and mail: the hold time, maintenance windows and reminders, on a
+// station fed real datagrams with its clock moved by hand. The log and the icons never wait.
+
+#include "data/devicetables.h"
+#include "evaluation/evaluator.h"
+#include "station/acknowledgements.h"
+#include "station/maintenanceschedule.h"
+#include "station/notificationgate.h"
+#include "support/stationrig.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace stationrig;
+
+namespace {
+
+// Mail for caution, alarm, recovery and time-out; the same four sounds.
+const QString EveryMailAndSound = QStringLiteral("11110000 11110000");
+constexpr int AlarmSound = int(SoundKind::Alarm);
+constexpr int RecoverySound = int(SoundKind::Recovery);
+
+class GatedStation : public ::testing::Test {
+protected:
+    void boot(const QStringList &notifyLines = {}) {
+        QList<std::pair<int, DeviceConfigLines>> devices;
+        for (int row : {1, 2}) {
+            DeviceConfigLines device;
+            device.mac = QStringLiteral("02:A7:C4:00:00:%1").arg(row, 2, 16, QLatin1Char('0')).toUpper();
+            device.notifyFlags = EveryMailAndSound;
+            devices.append({row, device});
+        }
+        rig.writeRegistry(devices);
+        // No time-out: hours pass on the clock without datagrams.
+        rig.writeSettings({QStringLiteral("LTIME=0")}, QStringList{QStringLiteral("[NOTIFY]")} + notifyLines);
+        rig.boot();
+        ASSERT_TRUE(rig.station->OwlStart());
+        QObject::connect(&rig.station->evaluator(), &Evaluator::soundPlayed, rig.station.get(),
+                         [this](int kind) { sounds << kind; });
+        QObject::connect(&rig.station->evaluator(), &Evaluator::mailReady, rig.station.get(),
+                         [this](int row, const QStringList &lines) {
+                             for (const QString &line : lines)
+                                 mailLines << QStringLiteral("ID%1 ").arg(row) + line.simplified();
+                         });
+        ASSERT_TRUE(sendPing(1, VerdictNormal));
+        ASSERT_TRUE(sendPing(2, VerdictNormal));
+    }
+
+    // Outlet 2 of device `device` (row = device number) watches PING with this verdict.
+    bool sendPing(int device, quint16 verdict) {
+        DeviceStatus status = fourOutletStatus(quint32(device));
+        status.ping.outlets[1].words[PingRecord::Verdict] = verdict;
+        return rig.send(DatagramBuilder::notification(status));
+    }
+
+    // Moves the clock by that many seconds, one clock-timer tick every 30 s of it.
+    void pass(int seconds) {
+        for (int done = 0; done < seconds; done += 30) {
+            rig.clock.advanceSeconds(std::min(30, seconds - done));
+            rig.station->Timer5Timer();
+        }
+    }
+
+    QStringList syslog(const QString &code) const {
+        QStringList found;
+        for (const QString &line : rig.fileLines(QStringLiteral("syslog240101.log")))
+            if (line.startsWith(QLatin1Char('(') + code + QLatin1Char(')')))
+                found << line.mid(27);
+        return found;
+    }
+
+    int maintenanceOfDevice(int row, int minutes) {
+        MaintenanceWindow window;
+        window.scope = MaintenanceScope::Device;
+        window.row = row;
+        window.comment = QStringLiteral("ラック入替");
+        window.start = rig.clock.now();
+        window.end = rig.clock.now().addSecs(qint64(minutes) * 60);
+        int id = 0;
+        QString problem;
+        EXPECT_TRUE(rig.station->maintenance().save(window, QStringLiteral("taro"), &problem, &id))
+            << problem.toStdString();
+        return id;
+    }
+
+    Rig rig;
+    QList<int> sounds;
+    QStringList mailLines;
+};
+
+const QString AlarmLine = QStringLiteral("ID1 2: PING 異常 <- PING 正常 Outlet2");
+const QString RecoveryLine = QStringLiteral("ID1 2: PING 正常 <- PING 異常 Outlet2");
+
+TEST_F(GatedStation, WithNothingSetEveryChangeSoundsAndMailsAtOnce) {
+    boot();
+    ASSERT_TRUE(sendPing(1, VerdictAbnormal));
+    EXPECT_EQ(sounds, QList<int>{AlarmSound});
+    EXPECT_EQ(mailLines, QStringList{AlarmLine});
+    pass(3600);
+    EXPECT_EQ(sounds.size(), 1); // no reminder
+    ASSERT_TRUE(sendPing(1, VerdictNormal));
+    EXPECT_EQ(sounds, (QList<int>{AlarmSound, RecoverySound}));
+    EXPECT_EQ(mailLines, (QStringList{AlarmLine, RecoveryLine}));
+    EXPECT_EQ(rig.station->notificationGate().heldCount(), 0);
+}
+
+TEST_F(GatedStation, HoldTimeLetsABlipPassUnannouncedButNotALastingFault) {
+    const struct {
+        int lastsSeconds;
+        bool announced;
+    } cases[] = {{20, false}, {59, false}, {60, true}, {300, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.lastsSeconds);
+        rig.station.reset();
+        sounds.clear();
+        mailLines.clear();
+        boot({QStringLiteral("HOLD=60")});
+        // The cases share the log folder.
+        const int logged = syslog(QStringLiteral("0200")).size();
+        const QStringList blipsBefore = syslog(QStringLiteral("0321"));
+
+        ASSERT_TRUE(sendPing(1, VerdictAbnormal));
+        // The log and the icon do not wait.
+        EXPECT_EQ(syslog(QStringLiteral("0200")).size(), logged + 1);
+        EXPECT_TRUE(sounds.isEmpty());
+        pass(c.lastsSeconds);
+        ASSERT_TRUE(sendPing(1, VerdictNormal));
+        pass(120);
+
+        if (c.announced) {
+            EXPECT_EQ(sounds, (QList<int>{AlarmSound, RecoverySound}));
+            EXPECT_EQ(mailLines, (QStringList{AlarmLine, RecoveryLine}));
+            EXPECT_EQ(syslog(QStringLiteral("0321")), blipsBefore);
+        } else {
+            EXPECT_TRUE(sounds.isEmpty());
+            EXPECT_TRUE(mailLines.isEmpty());
+            EXPECT_EQ(syslog(QStringLiteral("0321")),
+                      blipsBefore + QStringList{QStringLiteral("ID001 Outlet2 保留時間内に PING 正常 (PING 異常 は通知せず)")});
+        }
+        EXPECT_EQ(syslog(QStringLiteral("0200")).size(), logged + 2);
+    }
+}
+
+TEST_F(GatedStation, MaintenanceSilencesItsScopeAndAnnouncesWhatLastsAtItsEnd) {
+    boot();
+    maintenanceOfDevice(1, 60);
+    ASSERT_TRUE(rig.station->maintenance().isInMaintenance(1, 2));
+    ASSERT_FALSE(rig.station->maintenance().isInMaintenance(2, 2));
+    const int logged = syslog(QStringLiteral("0200")).size();
+
+    ASSERT_TRUE(sendPing(1, VerdictAbnormal));
+    ASSERT_TRUE(sendPing(2, VerdictAbnormal));
+    // Only the device outside the window is heard.
+    EXPECT_EQ(sounds, QList<int>{AlarmSound});
+    EXPECT_EQ(mailLines, QStringList{QStringLiteral("ID2 2: PING 異常 <- PING 正常 Outlet2")});
+    EXPECT_EQ(syslog(QStringLiteral("0200")).size(), logged + 2); // both logged as always
+
+    mailLines.clear();
+    sounds.clear();
+    pass(59 * 60);
+    EXPECT_TRUE(mailLines.isEmpty());
+    pass(60);
+    EXPECT_EQ(sounds, QList<int>{AlarmSound});
+    EXPECT_EQ(mailLines, QStringList{AlarmLine});
+    EXPECT_EQ(syslog(QStringLiteral("0313")), QStringList{QStringLiteral("ID001 Outlet2 メンテナンス終了時に継続中 PING 異常")});
+    // Once only.
+    pass(600);
+    EXPECT_EQ(mailLines.size(), 1);
+    ASSERT_TRUE(sendPing(1, VerdictNormal));
+    EXPECT_EQ(mailLines.last(), RecoveryLine);
+}
+
+TEST_F(GatedStation, ARecoveryInsideTheWindowOfTroubleToldBeforeIsStillMailed) {
+    boot();
+    ASSERT_TRUE(sendPing(1, VerdictAbnormal));
+    maintenanceOfDevice(1, 60);
+    sounds.clear();
+    mailLines.clear();
+
+    ASSERT_TRUE(sendPing(1, VerdictNormal));
+    EXPECT_EQ(mailLines, QStringList{RecoveryLine});
+    EXPECT_TRUE(sounds.isEmpty());
+
+    // A fault that begins and ends inside the window is not told at all, not even at its end.
+    ASSERT_TRUE(sendPing(1, VerdictAbnormal));
+    ASSERT_TRUE(sendPing(1, VerdictNormal));
+    pass(3600);
+    EXPECT_EQ(mailLines, QStringList{RecoveryLine});
+    EXPECT_TRUE(sounds.isEmpty());
+}
+
+TEST_F(GatedStation, RemindersRepeatUntilAcknowledgedAndStopAtRecovery) {
+    boot({QStringLiteral("REMIND_SOUND=5"), QStringLiteral("REMIND_MAIL=15")});
+    ASSERT_TRUE(sendPing(1, VerdictAbnormal));
+    ASSERT_TRUE(sendPing(2, VerdictAbnormal));
+    ASSERT_EQ(sounds.size(), 2);
+
+    pass(4 * 60 + 30);
+    EXPECT_EQ(sounds.size(), 2);
+    pass(30);
+    // One reminder sound for both outlets that fell due together.
+    EXPECT_EQ(sounds.size(), 3);
+    EXPECT_EQ(sounds.last(), AlarmSound);
+    pass(10 * 60);
+    EXPECT_EQ(sounds.size(), 5);
+    ASSERT_EQ(syslog(QStringLiteral("0320")).size(), 1);
+    EXPECT_EQ(syslog(QStringLiteral("0320")).first(), QStringLiteral("リマインダーメール 2 件: ID001 Outlet2, ID002 Outlet2"));
+
+    // Acknowledged: device 1 is left out of the reminders, device 2 is still reminded.
+    ASSERT_TRUE(rig.station->acknowledgements().acknowledge(1, 2, QStringLiteral("taro"), QStringLiteral("対応中"), 0, true));
+    pass(15 * 60);
+    EXPECT_EQ(syslog(QStringLiteral("0320")).value(1), QStringLiteral("リマインダーメール 1 件: ID002 Outlet2"));
+    const int beforeRecovery = sounds.size();
+
+    // Recovered: nothing is left to remind of.
+    ASSERT_TRUE(sendPing(2, VerdictNormal));
+    EXPECT_EQ(sounds.size(), beforeRecovery + 1); // the recovery's own sound
+    pass(60 * 60);
+    EXPECT_EQ(sounds.size(), beforeRecovery + 1);
+    EXPECT_EQ(syslog(QStringLiteral("0320")).size(), 2);
+}
+
+TEST_F(GatedStation, AStoppedStationOwesNoReminderNorHeldAnnouncement) {
+    boot({QStringLiteral("REMIND_SOUND=1"), QStringLiteral("HOLD=60")});
+    ASSERT_TRUE(sendPing(1, VerdictAbnormal));
+    EXPECT_EQ(rig.station->notificationGate().heldCount(), 1);
+    rig.station->stopMonitoring();
+    pass(600);
+    EXPECT_TRUE(sounds.isEmpty());
+    EXPECT_TRUE(mailLines.isEmpty());
+    EXPECT_EQ(rig.station->notificationGate().heldCount(), 0);
+}
+
+} // namespace
