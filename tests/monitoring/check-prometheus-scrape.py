@@ -108,9 +108,9 @@ def wait_for(what, probe, processes):
 
 
 def dashboard_checker():
-    spec = importlib.util.spec_from_file_location("check_dashboard", HERE / "check-dashboard.py")
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("check_dashboard", HERE / "check-dashboard.py")
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
