@@ -12,6 +12,9 @@ install(CODE "
   endif()")
 install(FILES ${CMAKE_SOURCE_DIR}/install/zotowl.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/install/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Prometheus alerting rules and the Grafana dashboard, for the monitoring server to load.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/install/monitoring/ DESTINATION ${CMAKE_INSTALL_DATADIR}/zotowl/monitoring
+        FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
 # Manual pages and the changelog are installed compressed, as Debian's policy asks; gzip -n keeps
 # the file's name and time out, so the package is the same whenever it is built.
