@@ -185,14 +185,15 @@ void NotificationGate::remindByMail(qint64 now) {
 }
 
 QString NotificationGate::reminderLine(const Trouble &trouble) const {
+    // As a change line of the notification mail names an outlet: "2: PING 異常 Outlet2".
     const Announcement &latest = trouble.latest;
     const CellTable &devices = m_tables.StringGrid1;
     return QStringLiteral("ID") + ZeroPad(latest.row, 3) + QLatin1Char(' ') +
            devices.cell(DeviceColumn::DeviceName, latest.row) + QStringLiteral(" (") +
-           devices.cell(DeviceColumn::GroupText, latest.row) + QStringLiteral(") Outlet") +
-           QString::number(latest.outlet) + QLatin1Char(' ') +
-           CsvField(devices.cell(DeviceColumn::OutletNames, latest.row), latest.outlet) + QStringLiteral(": ") +
-           latest.nextText + QStringLiteral(" (") + latest.when.toString(TimeFormat) + QStringLiteral(" から)");
+           devices.cell(DeviceColumn::GroupText, latest.row) + QStringLiteral(") ") + QString::number(latest.outlet) +
+           QStringLiteral(": ") + latest.nextText + QLatin1Char(' ') +
+           CsvField(devices.cell(DeviceColumn::OutletNames, latest.row), latest.outlet) + QStringLiteral(" (") +
+           latest.when.toString(TimeFormat) + QStringLiteral(" から)");
 }
 
 QList<quint32> NotificationGate::orderedKeys() const {

@@ -8,6 +8,7 @@
 #include "platform/soundplayer.h"
 #include "platform/smtpclient.h"
 #include "reception/receptionhandler.h"
+#include "station/maintenanceschedule.h"
 #include "support/smtpserverfixture.h"
 #include "support/stationrig.h"
 #include "support/testcertificates.h"
@@ -572,6 +573,61 @@ TEST_F(NotificationMailE2e, MissingWavFileIsSilentAndTheReceptionGoesOn) {
     EXPECT_EQ(beeps, 0);
     EXPECT_EQ(rig.receptionLines().value(0),
               QStringLiteral("2024/01/01 12:00:30 DATAを受信しました。[127.0.0.1]      ID001"));
+}
+
+// --- reminders and the end of a maintenance window ---
+
+TEST_F(NotificationMailE2e, ReminderAndMaintenanceEndMailsListWhatIsStillInTrouble) {
+    SmtpServerFixture server;
+    ASSERT_TRUE(server.isRunning()) << server.error().toStdString();
+    boot({{1, device(1, AbnormalMail)}, {2, device(2, AbnormalMail, QStringLiteral("第二機"))}});
+    mailTo(server.port());
+    station().settings().timeoutMinutes = 0; // an hour passes on the clock without datagrams
+    station().settings().reminderMailMinutes = 15;
+    ASSERT_TRUE(rig.send({notification(1), notification(2)}));
+
+    MaintenanceWindow window;
+    window.scope = MaintenanceScope::Device;
+    window.row = 1;
+    window.comment = QStringLiteral("電源工事");
+    window.start = rig.clock.now();
+    window.end = rig.clock.now().addSecs(30 * 60);
+    ASSERT_TRUE(station().maintenance().save(window, QStringLiteral("taro")));
+
+    rig.clock.advanceSeconds(30);
+    ASSERT_TRUE(rig.send({notification(1, VerdictAbnormal), notification(2, VerdictAbnormal)}));
+    // Device 2 mails at once; device 1 is silent inside its window.
+    ASSERT_TRUE(waitForMails(server, 1));
+    for (int tick = 0; tick < 30 * 2 - 1; ++tick) {
+        rig.clock.advanceSeconds(30);
+        station().Timer5Timer();
+    }
+    ASSERT_TRUE(waitForMails(server, 3));
+    const QList<SmtpServerFixture::ReceivedMail> mails = server.mails();
+    ASSERT_EQ(mails.size(), 3);
+    EXPECT_EQ(bodyLines(mails[0]).value(1), QStringLiteral("ID002 第二機 (G001 グループ1)"));
+
+    // 15 minutes after device 2's alarm: a reminder of it alone.
+    EXPECT_EQ(bodyLines(mails[1]), (QStringList{
+                                       QStringLiteral("2024/01/01 12:15:30 確認されていない警報・タイムアウトが続いています"),
+                                       QString(),
+                                       QStringLiteral("ID002 第二機 (G001 グループ1) 2: PING 異常 Outlet2 "
+                                                      "(2024/01/01 12:00:30 から)"),
+                                   }));
+    // The window's end: device 1's alarm, told once, in its own device's mail.
+    EXPECT_EQ(bodyLines(mails[2]).mid(1), (QStringList{
+                                              QStringLiteral("ID001 テスト機 (G001 グループ1)"),
+                                              QStringLiteral("本社サーバ室 ラック3"),
+                                              QString(),
+                                              QStringLiteral("2: PING 異常           <- PING 正常   Outlet2"),
+                                          }));
+    EXPECT_EQ(station().mailCount().MailSentToday, 3);
+
+    for (int i = 0; i < mails.size(); ++i)
+        std::cout << "---- mail " << i + 1 << " body decoded by Python ----\n"
+                  << bodyLines(mails[i]).join(QLatin1Char('\n')).toStdString() << "\n";
+    std::cout << "---- system log ----\n" << systemLogFile().join(QLatin1Char('\n')).toStdString() << "\n---- end ----"
+              << std::endl;
 }
 
 } // namespace
