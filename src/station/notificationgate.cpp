@@ -41,6 +41,7 @@ NotificationChannels NotificationGate::decide(const Announcement &announcement) 
             return inMaintenance(announcement) ? NotificationChannels::none() : NotificationChannels{};
         const Trouble trouble = *it;
         m_troubles.erase(it);
+        ++m_revision;
         if (m_held.remove(key)) {
             m_systemLog.SysLoging(BlipCode, Acknowledgements::outletText(announcement.row, announcement.outlet) +
                                                 QStringLiteral(" 保留時間内に ") + announcement.nextText +
@@ -56,6 +57,7 @@ NotificationChannels NotificationGate::decide(const Announcement &announcement) 
 
     Trouble &trouble = m_troubles[key];
     trouble.latest = announcement;
+    ++m_revision;
     if (m_settings.holdSeconds > 0) {
         trouble.heldUntil = now + m_settings.holdSeconds;
         m_held.insert(key);
@@ -86,6 +88,7 @@ void NotificationGate::releaseHeld(qint64 now) {
     if (due.isEmpty())
         return;
     std::sort(due.begin(), due.end());
+    ++m_revision;
     for (const quint32 key : due) {
         m_held.remove(key);
         Trouble &trouble = m_troubles[key];
@@ -118,8 +121,10 @@ void NotificationGate::maintenanceEnded(const MaintenanceWindow &window) {
         markAnnounced(trouble, now);
         any = true;
     }
-    if (any)
+    if (any) {
+        ++m_revision;
         m_evaluator.sendPendingMails();
+    }
 }
 
 void NotificationGate::markAnnounced(Trouble &trouble, qint64 now) {
@@ -202,13 +207,24 @@ QList<quint32> NotificationGate::orderedKeys() const {
     return keys;
 }
 
+QList<OutletTrouble> NotificationGate::troubles() const {
+    QList<OutletTrouble> listed;
+    for (const quint32 key : orderedKeys()) {
+        const Trouble &trouble = m_troubles[key];
+        listed.append({trouble.latest, trouble.announced, trouble.heldUntil > 0});
+    }
+    return listed;
+}
+
 void NotificationGate::forgetAll() {
+    ++m_revision;
     m_troubles.clear();
     m_held.clear();
     m_reminderMailFrom = 0;
 }
 
 void NotificationGate::forgetRowsOutOfUse(const std::function<bool(int row)> &inUse) {
+    ++m_revision;
     for (auto it = m_troubles.begin(); it != m_troubles.end();) {
         if (inUse(it->latest.row)) {
             ++it;

@@ -30,6 +30,15 @@ struct Settings;
 //   announced and is neither acknowledged nor in maintenance sounds again every N minutes, and one
 //   mail lists all of them every M minutes.
 // Due work is done by `tick` on the station's clock timer; its times are the monotonic clock's.
+// An outlet in caution, alarm or time-out as the gate sees it.
+struct OutletTrouble {
+    Announcement latest; // the change into the trouble it is in now (its time: since when)
+    bool announced = false; // its sound or mail went out (or would have, had the flags allowed)
+    bool held = false;      // waiting for the hold time
+
+    bool operator==(const OutletTrouble &other) const = default;
+};
+
 class NotificationGate final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(NotificationGate)
@@ -55,6 +64,10 @@ public:
 
     // How many changes wait for their hold time to pass.
     int heldCount() const { return int(m_held.size()); }
+    // Every outlet in trouble, in row and outlet order.
+    QList<OutletTrouble> troubles() const;
+    // Moves whenever a trouble begins, changes, is announced or ends.
+    quint64 revision() const { return m_revision; }
 
 private:
     // What the gate knows of one outlet in trouble.
@@ -90,4 +103,5 @@ private:
     // The reminder mail's interval counts from here: the earliest announcement of the outlets the
     // list has held since it was last empty, then the last reminder mail. 0 while the list is empty.
     qint64 m_reminderMailFrom = 0;
+    quint64 m_revision = 0;
 };

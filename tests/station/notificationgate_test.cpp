@@ -124,6 +124,10 @@ TEST_F(GatedStation, HoldTimeLetsABlipPassUnannouncedButNotALastingFault) {
         // The log and the icon do not wait.
         EXPECT_EQ(syslog(QStringLiteral("0200")).size(), logged + 1);
         EXPECT_TRUE(sounds.isEmpty());
+        const QList<OutletTrouble> held = rig.station->notificationGate().troubles();
+        ASSERT_EQ(held.size(), 1);
+        EXPECT_TRUE(held[0].held);
+        EXPECT_FALSE(held[0].announced);
         pass(c.lastsSeconds);
         ASSERT_TRUE(sendPing(1, VerdictNormal));
         pass(120);
@@ -155,6 +159,11 @@ TEST_F(GatedStation, MaintenanceSilencesItsScopeAndAnnouncesWhatLastsAtItsEnd) {
     EXPECT_EQ(sounds, QList<int>{AlarmSound});
     EXPECT_EQ(mailLines, QStringList{QStringLiteral("ID2 2: PING 異常 <- PING 正常 Outlet2")});
     EXPECT_EQ(syslog(QStringLiteral("0200")).size(), logged + 2); // both logged as always
+    const QList<OutletTrouble> troubles = rig.station->notificationGate().troubles();
+    ASSERT_EQ(troubles.size(), 2);
+    EXPECT_EQ(troubles[0].latest.row, 1);
+    EXPECT_FALSE(troubles[0].announced);
+    EXPECT_TRUE(troubles[1].announced);
 
     mailLines.clear();
     sounds.clear();
