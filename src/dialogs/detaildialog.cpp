@@ -124,6 +124,11 @@ QWidget *TForm6::buildBasicPage() {
         layout->addWidget(number, 2 + o, 0);
         layout->addWidget(name, 2 + o, 1);
         layout->addWidget(image, 2 + o, 2);
+        auto *note = new QLabel;
+        note->setObjectName(QStringLiteral("OlNotePanel%1").arg(o));
+        nameValuePanel(note, QStringLiteral("確認・メンテナンス%1").arg(o));
+        layout->addWidget(note, 2 + o, 3);
+        m_olNotePanels[o - 1] = note;
         m_olNamePanels[o - 1] = name;
         m_olImages[o - 1] = image;
         m_outletRows[o - 1] = {number, name, image};
@@ -290,6 +295,8 @@ void TForm6::applyContent() {
         for (QWidget *widget : m_outletRows[i])
             widget->setVisible(i < c.visibleOutlets);
         m_olNamePanels[i]->setText(c.outletNames[i]);
+        m_olNotePanels[i]->setText(m_presenter->outletNotes()[size_t(i)]);
+        m_olNotePanels[i]->setVisible(i < c.visibleOutlets && !m_olNotePanels[i]->text().isEmpty());
         const int v = c.outletPictures[i];
         if (v < 0)
             m_olImages[i]->clear();

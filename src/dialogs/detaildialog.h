@@ -63,6 +63,7 @@ private:
     QLabel *m_image5 = nullptr;
     std::array<QList<QWidget *>, DetailContent::Outlets> m_outletRows;
     std::array<QLabel *, DetailContent::Outlets> m_olNamePanels{};
+    std::array<QLabel *, DetailContent::Outlets> m_olNotePanels{};
     std::array<QLabel *, DetailContent::Outlets> m_olImages{};
     OlGridModel *m_olGridModel = nullptr;
     OlGridModel *m_olGrid2Model = nullptr;

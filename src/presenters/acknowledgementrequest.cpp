@@ -1,6 +1,7 @@
 #include "presenters/acknowledgementrequest.h"
 
 #include "station/acknowledgements.h"
+#include "station/maintenanceschedule.h"
 #include "station/station.h"
 
 namespace acknowledging {
@@ -37,6 +38,16 @@ void withdraw(Station &station, const QList<IconKey> &outlets) {
 }
 
 QString outletText(int row, int outlet) { return Acknowledgements::outletText(row, outlet); }
+
+QString outletNote(Station &station, int row, int outlet) {
+    QStringList parts;
+    const QString acknowledgement = describe(station, row, outlet);
+    if (!acknowledgement.isEmpty())
+        parts << QStringLiteral("確認 ") + acknowledgement;
+    if (station.maintenance().isInMaintenance(row, outlet))
+        parts << QStringLiteral("メンテナンス中");
+    return parts.join(QStringLiteral(" / "));
+}
 
 QString describe(Station &station, int row, int outlet) {
     const std::optional<Acknowledgement> held = station.acknowledgements().find(row, outlet);

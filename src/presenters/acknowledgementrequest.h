@@ -36,5 +36,8 @@ void withdraw(Station &station, const QList<IconKey> &outlets);
 QString outletText(int row, int outlet);
 // "taro 2024/01/01 12:00:00 (期限 …) コメント" of the outlet's acknowledgement, empty when none.
 QString describe(Station &station, int row, int outlet);
+// What the detail views add to an outlet: "確認 " and its description, "メンテナンス中", both
+// joined by " / ", or empty.
+QString outletNote(Station &station, int row, int outlet);
 
 } // namespace acknowledging

@@ -24,6 +24,8 @@ public:
     // row has been chosen meanwhile.
     int shownRow() const { return m_shownRow; }
     const DetailContent &content() const { return m_sheet.content(); }
+    // Per outlet of the shown row: acknowledged (who, when, why) and in maintenance, or empty.
+    const std::array<QString, DetailContent::Outlets> &outletNotes() const { return m_outletNotes; }
     bool refreshPending() const { return m_refreshPending; }
 
     // The dialog opened (a pending refresh is done now) or closed.
@@ -50,8 +52,12 @@ signals:
 private:
     void deviceRecordTaken(int row);
     void refresh();
+    // Reads the outlet notes of the shown row again; true when they changed.
+    bool readOutletNotes();
 
+    Station &m_station;
     DetailSheet m_sheet;
+    std::array<QString, DetailContent::Outlets> m_outletNotes;
     int m_row = 0;
     int m_shownRow = 0;
     bool m_open = false;

@@ -6,6 +6,7 @@
 #include "evaluation/logpaths.h"
 #include "models/grouptreemodel.h"
 #include "platform/clock.h"
+#include "presenters/acknowledgementrequest.h"
 #include "station/station.h"
 
 #include <QHash>
@@ -73,8 +74,8 @@ DetailColour DetailPage::colourOf(int column, const QString &text) {
     return words.value(text, DetailColour::Normal);
 }
 
-DetailPages::DetailPages(const DeviceTables &tables, StateCode stateCode)
-    : m_tables(tables), m_stateCode(std::move(stateCode)) {}
+DetailPages::DetailPages(const DeviceTables &tables, StateCode stateCode, OutletNote outletNote)
+    : m_tables(tables), m_stateCode(std::move(stateCode)), m_outletNote(std::move(outletNote)) {}
 
 QString DetailPages::OutletSettingText(const QString &text, SettingMode mode) {
     const int value = decimalOr(text, 0);
@@ -199,6 +200,11 @@ void DetailPages::statePage(DetailPage &page, int row) const {
         page.setCell(0, r, QString::number(r));
         page.setCell(1, r, OutletSettingText(kinds.mid(r - 1, 1), SettingMode::Kind));
         page.setCell(2, r, stateWord(m_stateCode ? m_stateCode(row, r) : QString()));
+        const QString note = m_outletNote ? m_outletNote(row, r) : QString();
+        if (!note.isEmpty()) {
+            page.setCell(3, 0, QStringLiteral("確認・メンテナンス"));
+            page.setCell(3, r, note);
+        }
     }
 }
 
@@ -252,6 +258,7 @@ DetailGridSource DetailGridSource::of(Station &station) {
     return {DetailPages(station.tables(),
                         [&evaluator = station.evaluator()](int row, int outlet) {
                             return evaluator.OutletStateCode(row, outlet);
-                        }),
+                        },
+                        [&station](int row, int outlet) { return acknowledging::outletNote(station, row, outlet); }),
             [&station] { return station.clock().now().date(); }};
 }

@@ -47,10 +47,13 @@ class DetailPages final {
 public:
     // `OutletStateCode`(row, outlet) of the evaluation.
     using StateCode = std::function<QString(int row, int outlet)>;
+    // What the state page adds to an outlet in its fourth column (acknowledged, in maintenance);
+    // empty for none. The column and its heading appear only on a page with a note.
+    using OutletNote = std::function<QString(int row, int outlet)>;
 
     enum class SettingMode { Power, Kind };
 
-    DetailPages(const DeviceTables &tables, StateCode stateCode);
+    DetailPages(const DeviceTables &tables, StateCode stateCode, OutletNote outletNote = {});
 
     // The page of the device in the given row. `today` names the day's CSV log files.
     DetailPage TreeDataState(int row, DetailPageName pageName, const QDate &today) const;
@@ -77,6 +80,7 @@ private:
 
     const DeviceTables &m_tables;
     StateCode m_stateCode;
+    OutletNote m_outletNote;
 };
 
 // What the main window's detail grid reads: the pages of the station's devices, each outlet's

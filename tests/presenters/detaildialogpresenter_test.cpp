@@ -4,6 +4,9 @@
 
 #include "presenters/detaildialogpresenter.h"
 
+#include "presenters/detailpages.h"
+#include "station/acknowledgements.h"
+#include "station/maintenanceschedule.h"
 #include "station/station.h"
 #include "support/stationrig.h"
 
@@ -170,6 +173,41 @@ TEST_F(DetailDialogPresenterTest, TheStationsResetAsksToClose) {
     QSignalSpy close(presenter.get(), &DetailDialogPresenter::closeRequested);
     rig.station->ButtonPushMode();
     EXPECT_EQ(close.count(), 1);
+}
+
+// Acknowledgements and maintenance show beside their outlets in the dialog and on the detail grid's
+// state page, and only there: nothing is added to a device without them.
+TEST_F(DetailDialogPresenterTest, OutletNotesShowWhoAcknowledgedAndWhatIsInMaintenance) {
+    DetailGridSource grid = DetailGridSource::of(*rig.station);
+    const DetailPage before = grid.pages.TreeDataState(RowA, DetailPageName::State, rig.clock.now().date());
+    EXPECT_TRUE(before.cell(3, 0).isEmpty());
+
+    presenter->showRow(RowA);
+    QSignalSpy changed(presenter.get(), &DetailDialogPresenter::viewChanged);
+    EXPECT_EQ(presenter->outletNotes(), (std::array<QString, DetailContent::Outlets>{}));
+
+    // Outlet 2 in PING alarm, acknowledged; the whole device in maintenance.
+    DeviceStatus alarm = fourOutletStatus(quint32(RowA));
+    alarm.ping.outlets[1].words[PingRecord::Verdict] = VerdictAbnormal;
+    ASSERT_TRUE(rig.send(DatagramBuilder::notification(alarm)));
+    ASSERT_TRUE(rig.station->acknowledgements().acknowledge(RowA, 2, QStringLiteral("taro"), QStringLiteral("交換待ち"), 0, false));
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_EQ(presenter->outletNotes()[1], QStringLiteral("確認 taro 2024/01/01 12:00:00 交換待ち"));
+    MaintenanceWindow window;
+    window.scope = MaintenanceScope::Device;
+    window.row = RowA;
+    window.comment = QStringLiteral("作業");
+    window.start = rig.clock.now();
+    window.end = rig.clock.now().addSecs(3600);
+    ASSERT_TRUE(rig.station->maintenance().save(window, QStringLiteral("taro")));
+    EXPECT_EQ(presenter->outletNotes()[0], QStringLiteral("メンテナンス中"));
+    EXPECT_EQ(presenter->outletNotes()[1], QStringLiteral("確認 taro 2024/01/01 12:00:00 交換待ち / メンテナンス中"));
+
+    const DetailPage page = grid.pages.TreeDataState(RowA, DetailPageName::State, rig.clock.now().date());
+    EXPECT_EQ(page.cell(3, 0), QStringLiteral("確認・メンテナンス"));
+    EXPECT_EQ(page.cell(3, 2), presenter->outletNotes()[1]);
+    // The other device's page is as it was.
+    EXPECT_TRUE(grid.pages.TreeDataState(RowB, DetailPageName::State, rig.clock.now().date()).cell(3, 0).isEmpty());
 }
 
 } // namespace
