@@ -27,6 +27,26 @@ void paintAcknowledgedMark(QPainter &painter, const QRect &cell) {
     painter.restore();
 }
 
+// A small orange badge with dark diagonal stripes in the cell's top left corner, as a barrier at
+// works: the outlet is in a maintenance window, so its notifications are held back.
+void paintMaintenanceMark(QPainter &painter, const QRect &cell) {
+    constexpr int Size = 14;
+    const QRect badge(cell.left() + 2, cell.top() + 2, Size, Size);
+    painter.save();
+    painter.setClipRect(badge);
+    painter.fillRect(badge, QColor::fromRgb(IconItemDelegate::MaintenanceMarkRgb));
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(40, 40, 40), 2));
+    for (int offset = -Size; offset < Size; offset += 5)
+        painter.drawLine(QPointF(badge.left() + offset, badge.bottom() + 1), QPointF(badge.left() + offset + Size, badge.top()));
+    painter.setClipping(false);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(Qt::white, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(badge);
+    painter.restore();
+}
+
 } // namespace
 
 QSize IconItemDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const { return CellSize; }
@@ -36,7 +56,8 @@ void IconItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     initStyleOption(&look, index);
     const qreal ratio = painter->device()->devicePixelRatioF();
     const bool acknowledged = index.data(IconListModel::AcknowledgedRole).toBool();
-    const QString key = QStringLiteral("zotowl-icon:%1:%2:%3:%4x%5:%6:%7:%8")
+    const bool inMaintenance = index.data(IconListModel::InMaintenanceRole).toBool();
+    const QString key = QStringLiteral("zotowl-icon:%1:%2:%3:%4x%5:%6:%7:%8:%9")
                             .arg(look.icon.cacheKey())
                             .arg(uint(look.state))
                             .arg(look.palette.cacheKey())
@@ -44,6 +65,7 @@ void IconItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
                             .arg(option.rect.height())
                             .arg(ratio)
                             .arg(int(acknowledged))
+                            .arg(int(inMaintenance))
                             .arg(look.text);
     QPixmap cell;
     if (!QPixmapCache::find(key, &cell)) {
@@ -56,6 +78,8 @@ void IconItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         QStyledItemDelegate::paint(&cellPainter, atOrigin, index);
         if (acknowledged)
             paintAcknowledgedMark(cellPainter, atOrigin.rect);
+        if (inMaintenance)
+            paintMaintenanceMark(cellPainter, atOrigin.rect);
         cellPainter.end();
         QPixmapCache::insert(key, cell);
     }

@@ -227,6 +227,8 @@ void IconListPanel::buildPopupMenu() {
             &IconListPanel::acknowledgeFocused);
     connect(add(QStringLiteral("SN6"), QStringLiteral("確認取消")), &QAction::triggered, this,
             [this] { m_presenter->withdraw(focusedKey()); });
+    connect(add(QStringLiteral("SN7"), QStringLiteral("メンテナンス予定...")), &QAction::triggered, this,
+            &IconListPanel::maintenanceWindowRequested);
     m_popupMenu2->addSeparator()->setObjectName(QStringLiteral("N3"));
     add(QStringLiteral("SN4"), QStringLiteral("閉じる(&X)"));
 }

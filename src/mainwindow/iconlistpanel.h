@@ -81,6 +81,8 @@ signals:
     void detailRowChosen(int row);
     // The temperature chart is to be shown with this first title line.
     void temperatureChartRequested(const QString &titleLine);
+    // "メンテナンス予定...": the maintenance window is to be shown.
+    void maintenanceWindowRequested();
     // After the icon double click's reset: the start button follows the stop button again.
     void startButtonSyncRequested();
 

@@ -1,11 +1,13 @@
 #include "mainwindow/mainwindow.h"
 
+#include "dialogs/maintenancewindow.h"
 #include "evaluation/evaluator.h"
 #include "mainwindow/iconlistpanel.h"
 #include "mainwindow/noticepanel.h"
 #include "mainwindow/repaintthrottle.h"
 #include "mainwindow/topbar.h"
 #include "mainwindow/treepane.h"
+#include "presenters/maintenancepresenter.h"
 #include "station/station.h"
 #include "station/stationnotices.h"
 #include "widgetkit/messagebox.h"
@@ -69,6 +71,17 @@ TForm2::TForm2(Station &station, QWidget *parent)
     connect(throttle, &RepaintThrottle::aboutToPaint, m_iconListPanel, &IconListPanel::catchUpReceptionList);
 }
 
+MaintenanceListWindow *TForm2::showMaintenanceWindow() {
+    if (!m_maintenanceWindow) {
+        m_maintenancePresenter = new MaintenancePresenter(m_station, this);
+        m_maintenanceWindow = new MaintenanceListWindow(*m_maintenancePresenter, this);
+    }
+    m_maintenanceWindow->show();
+    m_maintenanceWindow->raise();
+    m_maintenanceWindow->activateWindow();
+    return m_maintenanceWindow;
+}
+
 void TForm2::buildStatusBar() {
     auto *bar = new QStatusBar(this);
     bar->setObjectName(QStringLiteral("StatusBar1"));
@@ -124,6 +137,11 @@ void TForm2::connectStation() {
 
 void TForm2::forwardPaneSignals() {
     connect(m_treePane, &TreePane::groupNewRequested, this, &TForm2::groupNewRequested);
+    connect(m_iconListPanel, &IconListPanel::maintenanceWindowRequested, this, &TForm2::showMaintenanceWindow);
+    connect(m_treePane, &TreePane::maintenanceRequested, this, [this](int row, const QString &group) {
+        MaintenanceListWindow *window = showMaintenanceWindow();
+        window->edit(row > 0 ? m_maintenancePresenter->newForm(row) : m_maintenancePresenter->newGroupForm(group));
+    });
     connect(m_treePane, &TreePane::groupRenameRequested, this, &TForm2::groupRenameRequested);
     connect(m_treePane, &TreePane::registrationRequested, this, &TForm2::registrationRequested);
     connect(m_treePane, &TreePane::registrationEditRequested, this, &TForm2::registrationEditRequested);

@@ -12,6 +12,8 @@
 
 struct StatusTexts;
 class IconListPanel;
+class MaintenanceListWindow;
+class MaintenancePresenter;
 class NoticePanel;
 class QLabel;
 class Station;
@@ -57,6 +59,10 @@ public:
     void setExiting(bool exiting) { m_exiting = exiting; }
     // Whether a tray exists to hide into; QSystemTrayIcon::isSystemTrayAvailable unless replaced.
     void setTrayAvailability(std::function<bool()> available) { m_trayAvailable = std::move(available); }
+
+    // The window "メンテナンス予定", made on first use and shown in front (the icon menu's and the
+    // tree menu's "メンテナンス予定...").
+    MaintenanceListWindow *showMaintenanceWindow();
 
     // The settings button: reset, start and settings disabled, temperature panel hidden, and
     // the settings dialog asked for.
@@ -106,6 +112,8 @@ private:
     TreePane *m_treePane = nullptr;
     IconListPanel *m_iconListPanel = nullptr;
     NoticePanel *m_noticePanel = nullptr;
+    MaintenancePresenter *m_maintenancePresenter = nullptr;
+    MaintenanceListWindow *m_maintenanceWindow = nullptr;
     std::array<QLabel *, StatusPanelCount> m_statusPanels{};
     int m_lastWindowState = 0;
     bool m_exiting = false;

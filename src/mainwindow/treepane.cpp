@@ -110,6 +110,13 @@ void TreePane::buildPopupMenu() {
             &TreePane::acknowledgeAllBelow);
     connect(addMenuItem(QStringLiteral("PopBtnAckClear"), QStringLiteral("一括確認取消")), &QAction::triggered, this,
             [this] { m_presenter.withdrawAllBelow(m_treeView->currentIndex()); });
+    // A maintenance window over the selected device or group.
+    connect(addMenuItem(QStringLiteral("PopBtnMaintenance"), QStringLiteral("メンテナンス予定...")), &QAction::triggered,
+            this, [this] {
+                const QModelIndex selected = m_treeView->currentIndex();
+                emit maintenanceRequested(TreePanePresenter::editRowFor(selected),
+                                          TreePanePresenter::renameTextFor(selected).value_or(QString()).left(4));
+            });
     addSeparator(QStringLiteral("N2"));
     addMenuItem(QStringLiteral("PopBtn7"), QStringLiteral("閉じる(&X)"));
 }
@@ -137,6 +144,7 @@ void TreePane::PopupMenu1Popup() {
     const bool groupOrDevice = kind == GroupTreeModel::NodeKind::Group || kind == GroupTreeModel::NodeKind::Device;
     set("PopBtnAck", groupOrDevice, !m_presenter.abnormalOutletsBelow(selected).isEmpty());
     set("PopBtnAckClear", groupOrDevice, !m_presenter.acknowledgedOutletsBelow(selected).isEmpty());
+    set("PopBtnMaintenance", groupOrDevice, true);
     set("N2", menu.separator2Visible, true);
     set("PopBtn7", true, true);
 }

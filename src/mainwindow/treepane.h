@@ -72,6 +72,8 @@ signals:
     void outletWindowRequested(const OutletRequest &request, int mode);
     // A click on a tree node, for the detail grid.
     void nodeClicked(const QModelIndex &index);
+    // "メンテナンス予定...": a new maintenance window over the device row (when row > 0) or the group code.
+    void maintenanceRequested(int row, const QString &group);
 
 private:
     QWidget *buildDeviceListTab();

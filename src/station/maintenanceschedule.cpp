@@ -1,6 +1,7 @@
 #include "station/maintenanceschedule.h"
 
 #include "data/devicetables.h"
+#include "data/texthelpers.h"
 #include "evaluation/systemlog.h"
 #include "platform/clock.h"
 #include "station/acknowledgements.h"
@@ -160,9 +161,10 @@ bool MaintenanceSchedule::save(MaintenanceWindow window, const QString &user, QS
         const QDateTime end = window.end.toTimeZone(m_zone);
         window.start = inZone(start.date(), toMinute(start.time()), m_zone);
         window.end = inZone(end.date(), toMinute(end.time()), m_zone);
-        if (window.end <= window.start) {
+        // Cut to the minute, a range under a minute may have closed up.
+        if (const QString shortened = windowProblem(window); !shortened.isEmpty()) {
             if (problem)
-                *problem = QStringLiteral("終了は開始より後の日時にしてください。");
+                *problem = shortened;
             return false;
         }
     } else {
@@ -337,7 +339,7 @@ QString MaintenanceSchedule::scopeText(const MaintenanceWindow &window) {
     case MaintenanceScope::Outlet:
         return Acknowledgements::outletText(window.row, window.outlet);
     case MaintenanceScope::Device:
-        return Acknowledgements::outletText(window.row, 0).section(QLatin1Char(' '), 0, 0);
+        return QStringLiteral("ID") + ZeroPad(window.row, 3);
     case MaintenanceScope::Group:
         return QStringLiteral("グループ ") + window.group;
     }

@@ -51,7 +51,8 @@ QString deviceTable(const WebDevice &device) {
     for (const WebOutlet &outlet : device.outlets) {
         out += QStringLiteral("<tr>") + cell(QString::number(outlet.number)) + cell(outlet.name) +
                cell((outlet.stateText.isEmpty() ? QStringLiteral("--") : outlet.stateText) +
-                        (outlet.acknowledged ? QStringLiteral(" ✓確認済") : QString()),
+                        (outlet.acknowledged ? QStringLiteral(" ✓確認済") : QString()) +
+                        (outlet.maintenance ? QStringLiteral(" ⚒メンテナンス中") : QString()),
                     QStringLiteral("state s%1").arg(outlet.image)) +
                QStringLiteral("</tr>\n");
     }
@@ -191,7 +192,8 @@ QByteArray json(const StatusSnapshot &snapshot) {
                               {QStringLiteral("iconState"), outlet.image},
                               {QStringLiteral("stateText"), outlet.stateText},
                               {QStringLiteral("timeout"), outlet.timedOut()},
-                              {QStringLiteral("acknowledged"), outlet.acknowledged}};
+                              {QStringLiteral("acknowledged"), outlet.acknowledged},
+                              {QStringLiteral("maintenance"), outlet.maintenance}};
                 if (const auto t = temperatureValue(outlet.temperature))
                     o.insert(QStringLiteral("temperature"), *t);
                 outlets.append(o);
@@ -250,6 +252,8 @@ DeviceMetricLines deviceMetricLines(const WebDevice &device) {
         lines.timeout += outlet.timedOut() ? "1\n" : "0\n";
         outletLine(lines.acknowledged, "zotowl_outlet_acknowledged", outlet);
         lines.acknowledged += outlet.acknowledged ? "1\n" : "0\n";
+        outletLine(lines.maintenance, "zotowl_outlet_maintenance", outlet);
+        lines.maintenance += outlet.maintenance ? "1\n" : "0\n";
     }
     for (const WebOutlet &outlet : device.outlets) {
         if (const auto t = temperatureValue(outlet.temperature)) {
@@ -283,7 +287,8 @@ QByteArray metrics(const StatusSnapshot &snapshot) {
 void writeOutletFamilies(const std::vector<const DeviceMetricLines *> &lines, QByteArray &out) {
     qsizetype size = 1024;
     for (const DeviceMetricLines *device : lines)
-        size += device->state.size() + device->timeout.size() + device->acknowledged.size();
+        size += device->state.size() + device->timeout.size() + device->acknowledged.size() +
+                device->maintenance.size();
     out.truncate(0);
     out.reserve(size);
     writeFamily(out, "zotowl_outlet_state", "gauge",
@@ -297,6 +302,10 @@ void writeOutletFamilies(const std::vector<const DeviceMetricLines *> &lines, QB
                 "1 when an operator acknowledged the outlet's caution, alarm or time-out.");
     for (const DeviceMetricLines *device : lines)
         out += device->acknowledged;
+    writeFamily(out, "zotowl_outlet_maintenance", "gauge",
+                "1 while a maintenance window holds the outlet's notifications back.");
+    for (const DeviceMetricLines *device : lines)
+        out += device->maintenance;
 }
 
 void writeLiveFamilies(const StatusSnapshot &totals, const std::vector<LiveDevice> &devices, QByteArray &out) {

@@ -33,12 +33,13 @@ struct DeviceMetricLines {
     QByteArray state;       // its zotowl_outlet_state lines
     QByteArray timeout;     // its zotowl_outlet_timeout lines
     QByteArray acknowledged; // its zotowl_outlet_acknowledged lines
+    QByteArray maintenance; // its zotowl_outlet_maintenance lines
     QByteArray temperature; // its zotowl_temperature_celsius line, empty without a temperature
 
     // The outlet part's lines (not the temperature) are the same.
     bool sameOutletLines(const DeviceMetricLines &other) const {
         return labels == other.labels && state == other.state && timeout == other.timeout &&
-               acknowledged == other.acknowledged;
+               acknowledged == other.acknowledged && maintenance == other.maintenance;
     }
 };
 DeviceMetricLines deviceMetricLines(const WebDevice &device);
@@ -47,7 +48,7 @@ DeviceMetricLines deviceMetricLines(const WebDevice &device);
 QByteArray metrics(const StatusSnapshot &snapshot);
 
 // The exposition comes in two parts, one after the other. The outlet part (the outlet state,
-// time-out and acknowledged families) changes only with the devices' outlet lines, given in page order.
+// time-out, acknowledged and maintenance families) changes only with the devices' outlet lines, given in page order.
 void writeOutletFamilies(const std::vector<const DeviceMetricLines *> &lines, QByteArray &out);
 // The live part: each device's temperature line and the seconds since its last notification (in
 // page order), the totals and the monitoring state of `totals` (its groups are not read).

@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "reception/receptionhandler.h"
 #include "station/acknowledgements.h"
+#include "station/maintenanceschedule.h"
 #include "station/station.h"
 
 #include <QHash>
@@ -74,6 +75,7 @@ WebDevice deviceStatus(Station &station, int row, const std::array<int, 8> &show
         if (outlet.kind == 2)
             outlet.temperature = temperature;
         outlet.acknowledged = station.acknowledgements().isAcknowledged(row, o);
+        outlet.maintenance = station.maintenance().isInMaintenance(row, o);
         device.outlets << outlet;
     }
     return device;
@@ -116,6 +118,8 @@ void StatusCache::refresh() {
     const CellTable &grid = m_station.tables().StringGrid1;
     const Evaluator &evaluator = m_station.evaluator();
     const Acknowledgements &acknowledgements = m_station.acknowledgements();
+    // A change of the open windows may touch any row.
+    const quint64 maintenanceRevision = m_station.maintenance().revision();
     for (int row = 1; row <= DeviceTables::MaxDevices; ++row) {
         Entry &entry = m_entries[size_t(row)];
         const quint64 revision = grid.rowRevision(row);
@@ -125,7 +129,7 @@ void StatusCache::refresh() {
         const bool silent = evaluator.deviceSilent(row);
         const quint64 acknowledgementRevision = acknowledgements.rowRevision(row);
         if (entry.valid && entry.rowRevision == revision && entry.shown == shown && entry.silent == silent &&
-            entry.acknowledgementRevision == acknowledgementRevision)
+            entry.acknowledgementRevision == acknowledgementRevision && entry.maintenanceRevision == maintenanceRevision)
             continue;
         entry.valid = true;
         entry.rowRevision = revision;
@@ -143,6 +147,7 @@ void StatusCache::refresh() {
         entry.shown = shown;
         entry.silent = silent;
         entry.acknowledgementRevision = acknowledgementRevision;
+        entry.maintenanceRevision = maintenanceRevision;
         entry.lastTick = lastTickOf(grid, row);
         entry.device = deviceStatus(m_station, row, shown);
         entry.lines = statuspages::deviceMetricLines(entry.device);

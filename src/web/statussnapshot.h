@@ -22,6 +22,7 @@ struct WebOutlet {
     QString stateText;     // IconStateText of the image
     QString temperature;   // the row's temperature text for temperature outlets, else empty
     bool acknowledged = false; // an operator acknowledged the outlet's trouble
+    bool maintenance = false;  // a maintenance window holds the outlet's notifications back
     bool timedOut() const { return image == 8; }
 };
 
@@ -93,6 +94,7 @@ private:
         quint64 rowRevision = 0;
         std::array<int, 8> shown{};
         quint64 acknowledgementRevision = 0;
+        quint64 maintenanceRevision = 0;
         bool silent = false;
         qint64 lastTick = 0; // 0 before the first notification
         WebDevice device;

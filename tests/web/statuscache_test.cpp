@@ -4,6 +4,7 @@
 #include "evaluation/evaluator.h"
 #include "models/grouptreemodel.h"
 #include "station/acknowledgements.h"
+#include "station/maintenanceschedule.h"
 #include "web/metricswriter.h"
 #include "web/statuspages.h"
 #include "web/statussnapshot.h"
@@ -47,6 +48,7 @@ TEST(StatusCache, KeptPartsFollowEveryChangeOfTheStation) {
 
     DeviceStatus switchedOff = fourOutletStatus(2);
     switchedOff.outlets[0].power = 0;
+    int windowId = 0;
     DeviceStatus warmer = fourOutletStatus(3);
     warmer.temperature->temperature = 2710;
     const struct {
@@ -75,6 +77,19 @@ TEST(StatusCache, KeptPartsFollowEveryChangeOfTheStation) {
          }},
         {"the acknowledgement withdrawn",
          [&] { ASSERT_TRUE(rig.station->acknowledgements().withdraw(1, 2, QStringLiteral("taro"))); }},
+        {"outlet 3 of device 1 in a maintenance window",
+         [&] {
+             MaintenanceWindow window;
+             window.scope = MaintenanceScope::Outlet;
+             window.row = 1;
+             window.outlet = 3;
+             window.comment = QStringLiteral("点検");
+             window.start = rig.clock.now();
+             window.end = rig.clock.now().addSecs(3600);
+             ASSERT_TRUE(rig.station->maintenance().save(window, QStringLiteral("taro"), nullptr, &windowId));
+         }},
+        {"the maintenance window deleted",
+         [&] { ASSERT_TRUE(rig.station->maintenance().remove(windowId, QStringLiteral("taro"))); }},
         {"device 3 renamed",
          [&] { grid.setCell(DeviceColumn::DeviceName, 3, QStringLiteral("新しい名前 \"3\"")); }},
         {"the group list names the branch first",
@@ -103,8 +118,8 @@ TEST(StatusCache, KeptPartsFollowEveryChangeOfTheStation) {
     }
 }
 
-// Each displayed outlet carries its acknowledged flag in the JSON and in the metrics, with the
-// labels of the other outlet families.
+// Each displayed outlet carries its acknowledged and maintenance flags in the JSON, the status page
+// and the metrics, with the labels of the other outlet families.
 TEST(StatusCache, AcknowledgedOutletsAreFlaggedInJsonAndMetrics) {
     Rig rig;
     DeviceConfigLines device;
@@ -118,6 +133,14 @@ TEST(StatusCache, AcknowledgedOutletsAreFlaggedInJsonAndMetrics) {
     ASSERT_TRUE(rig.send(DatagramBuilder::notification(alarm)));
     ASSERT_TRUE(rig.station->acknowledgements().acknowledge(1, 2, QStringLiteral("taro"), QStringLiteral("対応中"), 0,
                                                             false));
+    MaintenanceWindow window;
+    window.scope = MaintenanceScope::Outlet;
+    window.row = 1;
+    window.outlet = 3;
+    window.comment = QStringLiteral("点検");
+    window.start = rig.clock.now();
+    window.end = rig.clock.now().addSecs(3600);
+    ASSERT_TRUE(rig.station->maintenance().save(window, QStringLiteral("taro")));
 
     StatusCache cache(*rig.station);
     const QJsonArray outlets =
@@ -125,14 +148,31 @@ TEST(StatusCache, AcknowledgedOutletsAreFlaggedInJsonAndMetrics) {
             [QStringLiteral("outlets")]
                 .toArray();
     ASSERT_EQ(outlets.size(), 3);
-    for (const QJsonValue &outlet : outlets)
-        EXPECT_EQ(outlet[QStringLiteral("acknowledged")].toBool(), outlet[QStringLiteral("number")].toInt() == 2)
-            << outlet[QStringLiteral("number")].toInt();
-
     const QByteArray metrics = whole(MetricsWriter().write(cache.metricsInput()));
     const QByteArray labels = "{id=\"ID001\",device=\"テスト機\",group=\"G001 グループ1\",outlet=";
-    EXPECT_TRUE(metrics.contains("# TYPE zotowl_outlet_acknowledged gauge\n"));
-    EXPECT_TRUE(metrics.contains("zotowl_outlet_acknowledged" + labels + "\"2\",kind=\"ping\"} 1\n")) << metrics.constData();
-    EXPECT_TRUE(metrics.contains("zotowl_outlet_acknowledged" + labels + "\"1\",kind=\"power\"} 0\n")) << metrics.constData();
+    const QString page = QString::fromUtf8(statuspages::html(cache.snapshot()));
+    const struct {
+        const char *field;  // in the JSON
+        const char *family; // in the metrics
+        int outlet;         // the one flagged
+        const char *shown;  // what the page adds to its state
+    } flags[] = {
+        {"acknowledged", "zotowl_outlet_acknowledged", 2, "確認済"},
+        {"maintenance", "zotowl_outlet_maintenance", 3, "メンテナンス中"},
+    };
+    const QByteArray kinds[] = {"power", "ping", "temperature"};
+    for (const auto &flag : flags) {
+        for (const QJsonValue &outlet : outlets)
+            EXPECT_EQ(outlet[QLatin1String(flag.field)].toBool(), outlet[QStringLiteral("number")].toInt() == flag.outlet)
+                << flag.field << " " << outlet[QStringLiteral("number")].toInt();
+        EXPECT_TRUE(metrics.contains(QByteArray("# TYPE ") + flag.family + " gauge\n")) << flag.family;
+        EXPECT_TRUE(metrics.contains(QByteArray("# HELP ") + flag.family + ' ')) << flag.family;
+        for (int number = 1; number <= 3; ++number) {
+            const QByteArray line = flag.family + labels + '"' + QByteArray::number(number) + "\",kind=\"" +
+                                    kinds[number - 1] + "\"} " + (number == flag.outlet ? "1\n" : "0\n");
+            EXPECT_TRUE(metrics.contains(line)) << line.constData() << metrics.constData();
+        }
+        EXPECT_EQ(page.count(QString::fromUtf8(flag.shown)), 1) << flag.field;
+    }
     EXPECT_EQ(metrics, statuspages::metrics(cache.snapshot()));
 }

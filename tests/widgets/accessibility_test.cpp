@@ -1,4 +1,6 @@
 #include "dialogs/detaildialog.h"
+#include "dialogs/maintenanceeditdialog.h"
+#include "dialogs/maintenancewindow.h"
 #include "dialogs/outletwindow.h"
 #include "dialogs/registrationdialog.h"
 #include "dialogs/temperaturechart.h"
@@ -118,15 +120,18 @@ protected:
         form5->editRegistration(1);
         form7->listicondata(OutletRequest{1, 1, 7}, 0);
         form8->show();
+        maintenance = form->showMaintenanceWindow();
+        maintenance->addWindow();
+        maintenanceEditor = maintenance->findChild<MaintenanceEditDialog *>();
     }
     void TearDown() override {
         for (QWidget *window : std::initializer_list<QWidget *>{form5.get(), form6.get(), form7.get(), form8.get(),
-                                                                 form11.get()})
+                                                                 form11.get(), maintenanceEditor, maintenance})
             window->hide();
     }
 
     QList<QWidget *> windows() const {
-        return {form.get(), form5.get(), form6.get(), form7.get(), form8.get(), form11.get()};
+        return {form.get(), form5.get(), form6.get(), form7.get(), form8.get(), form11.get(), maintenance, maintenanceEditor};
     }
 
     // Monitoring on and one datagram of device 1 over the real reception road: outlet 1 power
@@ -153,6 +158,8 @@ protected:
     TForm9 form9;
     std::unique_ptr<TForm8> form8;
     std::unique_ptr<TForm11> form11;
+    MaintenanceListWindow *maintenance = nullptr;
+    MaintenanceEditDialog *maintenanceEditor = nullptr;
 };
 
 TEST_F(AccessibilityTest, EveryInteractiveControlOfEveryWindowIsNamedAfterItsCaption) {

@@ -166,7 +166,8 @@ TEST_F(IconList, ContextMenuCopiesTheOutletWindowsButtons) {
         captions << (action->isSeparator() ? QStringLiteral("-") : action->objectName() + QLatin1Char(' ') + action->text());
     EXPECT_EQ(captions, (QStringList{QStringLiteral("SN1 詳細(&S)"), QStringLiteral("SN2 接続(&C)"),
                                      QStringLiteral("SN3 編集(&E)"), QStringLiteral("SN5 確認..."),
-                                     QStringLiteral("SN6 確認取消"), QStringLiteral("-"),
+                                     QStringLiteral("SN6 確認取消"), QStringLiteral("SN7 メンテナンス予定..."),
+                                     QStringLiteral("-"),
                                      QStringLiteral("SN4 閉じる(&X)")}));
 
     station().tables().StringGrid1.setCell(DeviceColumn::ConnectSetting, 2, QStringLiteral("なし,,80,,23,0,0"));

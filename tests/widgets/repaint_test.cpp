@@ -166,7 +166,9 @@ QImage render(const QStyledItemDelegate &delegate, const QListView &view, const 
     QStyleOptionViewItem option;
     option.initFrom(view.viewport());
     option.rect = QRect(QPoint(0, 0), IconItemDelegate::CellSize);
+    // As the icon list's icon mode lays a cell out: the picture centred above the caption.
     option.decorationPosition = QStyleOptionViewItem::Top;
+    option.decorationAlignment = Qt::AlignCenter;
     option.displayAlignment = Qt::AlignHCenter | Qt::AlignTop;
     option.decorationSize = QSize(32, 32);
     option.features |= QStyleOptionViewItem::WrapText;
@@ -212,27 +214,52 @@ TEST(IconItemDelegate, DrawsWhatTheStyleDrawsAndNeverAStaleCaption) {
     EXPECT_EQ(changedPicture, render(plain, view, index));
 }
 
-TEST(IconItemDelegate, AnAcknowledgedIconCarriesTheTickAndLosesItAgain) {
-    OneIconList icons(QStringLiteral("ID001 Outlet2"));
-    auto &[model, picture, item, view, cached, plain] = icons;
-    const QModelIndex index = model.index(0, 0);
-    const QImage unmarked = render(plain, view, index);
-    ASSERT_EQ(render(cached, view, index), unmarked);
+TEST(IconItemDelegate, AMarkedIconCarriesItsBadgeAndLosesItAgain) {
+    // Each badge sits in a top corner, where the plain cell is background.
+    const int width = IconItemDelegate::CellSize.width();
+    const struct {
+        const char *label;
+        int role;
+        QRect corner;
+        QRgb colour;
+    } marks[] = {
+        {"acknowledged: green tick, top right", IconListModel::AcknowledgedRole, QRect(width - 17, 2, 15, 15), qRgb(0, 128, 0)},
+        {"in maintenance: orange stripes, top left", IconListModel::InMaintenanceRole, QRect(2, 2, 15, 15),
+         IconItemDelegate::MaintenanceMarkRgb},
+    };
+    // Near the colour: the badge's ground may come out a shade off once blended into the cell.
+    const auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) <= 24 && std::abs(qGreen(a) - qGreen(b)) <= 24 &&
+               std::abs(qBlue(a) - qBlue(b)) <= 24;
+    };
+    const auto holds = [&near](const QImage &image, const QRect &area, QRgb colour) {
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                if (near(image.pixel(x, y), colour))
+                    return true;
+            }
+        }
+        return false;
+    };
+    for (const auto &mark : marks) {
+        OneIconList icons(QStringLiteral("ID001 Outlet2"));
+        auto &[model, picture, item, view, cached, plain] = icons;
+        const QModelIndex index = model.index(0, 0);
+        const QImage unmarked = render(plain, view, index);
+        ASSERT_EQ(render(cached, view, index), unmarked) << mark.label;
+        EXPECT_EQ(unmarked.pixel(mark.corner.center()), qRgb(255, 255, 255)) << mark.label;
 
-    item->setData(true, IconListModel::AcknowledgedRole);
-    const QImage marked = render(cached, view, index);
-    // The badge sits in the top right corner, where the plain cell is background.
-    const QPoint badgeCentre(IconItemDelegate::CellSize.width() - 9, 9);
-    EXPECT_EQ(unmarked.pixel(badgeCentre), qRgb(255, 255, 255));
-    bool green = false;
-    for (int y = 2; y < 17 && !green; ++y) {
-        for (int x = IconItemDelegate::CellSize.width() - 17; x < IconItemDelegate::CellSize.width() - 2 && !green; ++x)
-            green = marked.pixel(x, y) == qRgb(0, 128, 0);
+        item->setData(true, mark.role);
+        const QImage marked = render(cached, view, index);
+        EXPECT_TRUE(holds(marked, mark.corner, mark.colour)) << mark.label;
+        for (const auto &other : marks) {
+            if (other.role != mark.role)
+                EXPECT_FALSE(holds(marked, other.corner, other.colour)) << mark.label << " shows " << other.label;
+        }
+
+        item->setData(false, mark.role);
+        EXPECT_EQ(render(cached, view, index), unmarked) << mark.label << ": the kept marked picture is not reused";
     }
-    EXPECT_TRUE(green);
-
-    item->setData(false, IconListModel::AcknowledgedRole);
-    EXPECT_EQ(render(cached, view, index), unmarked) << "the kept marked picture is not reused";
 }
 
 QImage renderLine(const QStyledItemDelegate &delegate, const QListView &view, const QModelIndex &index,

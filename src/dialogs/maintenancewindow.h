@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QDialog>
+
+class MaintenancePresenter;
+struct MaintenanceForm;
+class QPushButton;
+class QTableWidget;
+
+// The non-modal window "メンテナンス予定": the maintenance windows that are open (実施中) or will
+// open (予定), open ones first, and the buttons that add, edit and delete them through the editor
+// and its presenter. The table follows every change of the schedule.
+class MaintenanceListWindow final : public QDialog {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MaintenanceListWindow)
+
+public:
+    explicit MaintenanceListWindow(MaintenancePresenter &presenter, QWidget *parent = nullptr);
+
+    QTableWidget *table() const { return m_table; }
+    // The window's id of the selected table line, 0 when none is selected.
+    int selectedId() const;
+
+    // "追加...": the editor for a new window.
+    void addWindow();
+    // Opens the editor over this window for the form (also from the tree's menu, pre-filled).
+    void edit(const MaintenanceForm &form);
+    // "編集...": the editor for the selected window.
+    void editSelected();
+    // "削除": asks, then deletes the selected window.
+    void deleteSelected();
+
+private:
+    void refresh();
+    void enableButtons();
+
+    MaintenancePresenter &m_presenter;
+    QTableWidget *m_table = nullptr;
+    QPushButton *m_editButton = nullptr;
+    QPushButton *m_deleteButton = nullptr;
+};
