@@ -253,8 +253,9 @@ TEST(IconItemDelegate, AMarkedIconCarriesItsBadgeAndLosesItAgain) {
         const QImage marked = render(cached, view, index);
         EXPECT_TRUE(holds(marked, mark.corner, mark.colour)) << mark.label;
         for (const auto &other : marks) {
-            if (other.role != mark.role)
+            if (other.role != mark.role) {
                 EXPECT_FALSE(holds(marked, other.corner, other.colour)) << mark.label << " shows " << other.label;
+            }
         }
 
         item->setData(false, mark.role);
