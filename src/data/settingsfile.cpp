@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 const QString Start = QStringLiteral("START");
@@ -17,6 +19,7 @@ const QString Sound = QStringLiteral("SOUND");
 const QString Email = QStringLiteral("EMAIL");
 const QString Icon = QStringLiteral("ICON");
 const QString Http = QStringLiteral("HTTP");
+const QString Retention = QStringLiteral("RETENTION");
 
 // Key suffixes of the four sounds, in SoundKind order.
 constexpr const char *SoundSuffix[] = {"W", "A", "R", "T"};
@@ -108,6 +111,13 @@ Settings loadSettings(const QString &path, const QString &defaultLogDir, QString
     s.httpEnable = read.string(Http, QStringLiteral("ENABLE"), QString()).trimmed();
     s.httpAddress = read.string(Http, QStringLiteral("ADDRESS"), QString()).trimmed();
     s.httpPort = read.string(Http, QStringLiteral("PORT"), QString()).trimmed();
+
+    // An unknown mode keeps everything: nothing is ever removed on a misread value.
+    s.retentionMode = read.integer(Retention, QStringLiteral("MODE"), defaults.retentionMode);
+    if (s.retentionMode < int(RetentionMode::KeepAll) || s.retentionMode > int(RetentionMode::Compress))
+        s.retentionMode = defaults.retentionMode;
+    s.retentionDays = std::clamp(read.integer(Retention, QStringLiteral("DAYS"), defaults.retentionDays),
+                                 MinRetentionDays, MaxRetentionDays);
     return s;
 }
 
@@ -159,6 +169,17 @@ bool IniSave(const Settings &s, const QString &path, QString *error) {
 
     for (size_t i = 0; i < s.iconMask.size(); ++i)
         ini.setValue(Icon, numberedKey("MASK", int(i) + 1), flag(s.iconMask[i]));
+
+    const Settings defaults;
+    bool retentionInFile = false;
+    ini.value(Retention, QStringLiteral("MODE"), &retentionInFile);
+    bool daysInFile = false;
+    ini.value(Retention, QStringLiteral("DAYS"), &daysInFile);
+    if (retentionInFile || daysInFile || s.retentionMode != defaults.retentionMode ||
+        s.retentionDays != defaults.retentionDays) {
+        ini.setValue(Retention, QStringLiteral("MODE"), number(s.retentionMode));
+        ini.setValue(Retention, QStringLiteral("DAYS"), number(s.retentionDays));
+    }
 
     if (!ini.save(path))
         return fail();
