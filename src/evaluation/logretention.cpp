@@ -224,7 +224,11 @@ LogRetention::~LogRetention() {
 
 bool LogRetention::run() {
     const auto mode = RetentionMode(m_settings.retentionMode);
-    if (m_running || mode == RetentionMode::KeepAll)
+    if (m_running) {
+        m_runAgain = true;
+        return false;
+    }
+    if (mode == RetentionMode::KeepAll)
         return false;
     const QString key = QString::number(m_settings.retentionMode) + QLatin1Char('|') + m_settings.logDir;
     if (key != m_handledKey)
@@ -260,4 +264,8 @@ void LogRetention::passEnded(const LogRetentionOutcome &outcome, const QString &
     if (outcome.failed > 0)
         m_systemLog.SysLoging(FailedCode, failureLine(outcome));
     emit finished(outcome);
+    if (m_runAgain) {
+        m_runAgain = false;
+        run();
+    }
 }

@@ -62,7 +62,8 @@ public:
     // Cancels a running pass and waits for it.
     ~LogRetention() override;
 
-    // Starts a pass unless one is running or the settings keep everything. True when started.
+    // Starts a pass unless the settings keep everything. True when started; while a pass runs,
+    // false, and one more pass follows it with the settings as they are then.
     bool run();
     bool running() const { return m_running; }
     // The newest day that needs no more looking at, for this mode and folder; null before the first pass.
@@ -81,6 +82,7 @@ private:
     QThreadPool m_pool;
     std::atomic_bool m_cancelled{false};
     bool m_running = false;
+    bool m_runAgain = false; // asked for while a pass ran
     QString m_handledKey; // mode and folder m_handledThrough belongs to
     QDate m_handledThrough;
 };

@@ -292,6 +292,19 @@ TEST(LogRetention, ByNamesAndByListingHandleTheSameFiles) {
     }
 }
 
+TEST(LogRetention, ARunAskedForDuringAPassFollowsItWithTheNewSettings) {
+    RetentionRig rig(RetentionMode::Delete, 30);
+    const QString day10 = rig.plant(csvLogFileName(4, 4, Today.addDays(-10)));
+    int passes = 0;
+    QObject::connect(&rig.retention, &LogRetention::finished, [&passes] { ++passes; });
+    ASSERT_TRUE(rig.retention.run());
+    // The pass cannot end before the event loop turns: this asks while it runs.
+    rig.settings.retentionDays = 5;
+    EXPECT_FALSE(rig.retention.run());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return passes == 2 && !rig.retention.running(); }, 60000));
+    EXPECT_FALSE(QFileInfo::exists(rig.path(day10)));
+}
+
 TEST(LogRetention, SweepStopsBetweenDaysWhenCancelled) {
     for (const int days : {3, 30}) { // by names, by listing
         SCOPED_TRACE(days);
