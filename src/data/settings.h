@@ -54,7 +54,17 @@ struct Settings {
     int holdSeconds = 0;          // NOTIFY.HOLD: how long trouble must last before it sounds and mails
     static constexpr int MaxReminderMinutes = 1440;
     static constexpr int MaxHoldSeconds = 3600;
+    // RETENTION: what becomes of log files older than retentionDays days (today is day 0).
+    // Written only once it differs from the defaults or the file has the section, so the
+    // settings file of a station that never set it stays as it was.
+    int retentionMode = 0;   // RETENTION.MODE: see RetentionMode
+    int retentionDays = 90;  // RETENTION.DAYS: MinRetentionDays to MaxRetentionDays
 };
+
+// What log retention does with a day's files once they are old enough.
+enum class RetentionMode { KeepAll = 0, Delete = 1, Compress = 2 };
+inline constexpr int MinRetentionDays = 1;
+inline constexpr int MaxRetentionDays = 3650;
 
 // Sound kinds, as indices into Settings::soundMode / soundFile.
 enum class SoundKind { Caution = 0, Alarm = 1, Recovery = 2, TimeOut = 3 };

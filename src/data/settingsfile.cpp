@@ -23,6 +23,7 @@ const QString Notify = QStringLiteral("NOTIFY");
 const QString RemindSoundKey = QStringLiteral("REMIND_SOUND");
 const QString RemindMailKey = QStringLiteral("REMIND_MAIL");
 const QString HoldKey = QStringLiteral("HOLD");
+const QString Retention = QStringLiteral("RETENTION");
 
 // Key suffixes of the four sounds, in SoundKind order.
 constexpr const char *SoundSuffix[] = {"W", "A", "R", "T"};
@@ -121,6 +122,13 @@ Settings loadSettings(const QString &path, const QString &defaultLogDir, QString
     s.reminderSoundMinutes = bounded(RemindSoundKey, Settings::MaxReminderMinutes);
     s.reminderMailMinutes = bounded(RemindMailKey, Settings::MaxReminderMinutes);
     s.holdSeconds = bounded(HoldKey, Settings::MaxHoldSeconds);
+
+    // An unknown mode keeps everything: nothing is ever removed on a misread value.
+    s.retentionMode = read.integer(Retention, QStringLiteral("MODE"), defaults.retentionMode);
+    if (s.retentionMode < int(RetentionMode::KeepAll) || s.retentionMode > int(RetentionMode::Compress))
+        s.retentionMode = defaults.retentionMode;
+    s.retentionDays = std::clamp(read.integer(Retention, QStringLiteral("DAYS"), defaults.retentionDays),
+                                 MinRetentionDays, MaxRetentionDays);
     return s;
 }
 
@@ -182,6 +190,16 @@ bool IniSave(const Settings &s, const QString &path, QString *error) {
     notifyValue(RemindSoundKey, s.reminderSoundMinutes);
     notifyValue(RemindMailKey, s.reminderMailMinutes);
     notifyValue(HoldKey, s.holdSeconds);
+    const Settings defaults;
+    bool retentionInFile = false;
+    ini.value(Retention, QStringLiteral("MODE"), &retentionInFile);
+    bool daysInFile = false;
+    ini.value(Retention, QStringLiteral("DAYS"), &daysInFile);
+    if (retentionInFile || daysInFile || s.retentionMode != defaults.retentionMode ||
+        s.retentionDays != defaults.retentionDays) {
+        ini.setValue(Retention, QStringLiteral("MODE"), number(s.retentionMode));
+        ini.setValue(Retention, QStringLiteral("DAYS"), number(s.retentionDays));
+    }
 
     if (!ini.save(path))
         return fail();

@@ -81,6 +81,8 @@ signals:
     // Minimised with a tray present: the window hid itself.
     void hiddenToTray();
     void settingsDialogRequested();
+    // The top bar's "ログ検索".
+    void systemLogSearchRequested();
     void groupNewRequested();
     void groupRenameRequested(const QString &groupText);
     void registrationRequested(const QString &mac, const QStringList &groups, const QString &groupText);

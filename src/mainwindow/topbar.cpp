@@ -16,6 +16,8 @@ const QColor TopBar::RunningColor{0, 255, 0};
 
 namespace {
 
+constexpr int LogSearchButtonWidth = 64;
+
 const QColor ClockBackground{128, 224, 0};
 const QColor ClockText{0, 96, 0};
 
@@ -81,7 +83,7 @@ QWidget *TopBar::buildToolBar() {
     // overflow menu within the bar's 113 pixels.
     auto *toolBar = new QWidget(this);
     toolBar->setObjectName(QStringLiteral("ToolBar1"));
-    toolBar->setFixedWidth(113);
+    toolBar->setFixedWidth(113 + LogSearchButtonWidth);
     const QList<QIcon> pictures = Pictures::toolBarPictures();
     auto *layout = new QHBoxLayout(toolBar);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -111,12 +113,23 @@ QWidget *TopBar::buildToolBar() {
     m_toolButton2 = addButton(QStringLiteral("ToolButton2"), QStringLiteral("監視停止"), 1);
     m_toolButton7 = addButton(QStringLiteral("ToolButton7"), QStringLiteral("設定"), 2);
     addSeparator();
+    // Open whether monitoring runs or not: searching reads the log files only.
+    m_logSearchButton = new QToolButton(toolBar);
+    m_logSearchButton->setObjectName(QStringLiteral("ToolButtonLogSearch"));
+    m_logSearchButton->setText(QStringLiteral("ログ検索"));
+    m_logSearchButton->setToolTip(m_logSearchButton->text());
+    m_logSearchButton->setAccessibleName(m_logSearchButton->text());
+    m_logSearchButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_logSearchButton->setFixedSize(LogSearchButtonWidth, 28);
+    m_logSearchButton->setAutoRaise(true);
+    layout->addWidget(m_logSearchButton);
     layout->addStretch(1);
     m_toolButton2->setEnabled(false);
 
     connect(m_toolButton1, &QToolButton::clicked, this, &TopBar::startClicked);
     connect(m_toolButton2, &QToolButton::clicked, this, &TopBar::stopClicked);
     connect(m_toolButton7, &QToolButton::clicked, this, &TopBar::settingsClicked);
+    connect(m_logSearchButton, &QToolButton::clicked, this, &TopBar::logSearchClicked);
     return toolBar;
 }
 

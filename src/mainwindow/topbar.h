@@ -6,7 +6,7 @@ struct IconCounts;
 class QLabel;
 class QToolButton;
 
-// The top bar `Panel2`: the tool bar with the monitoring and settings buttons, the monitoring
+// The top bar `Panel2`: the tool bar with the monitoring, settings and log search buttons, the monitoring
 // indicator with its blinking mark, the two clock panels and the six state counters.
 class TopBar final : public QWidget {
     Q_OBJECT
@@ -22,6 +22,7 @@ public:
     QToolButton *startButton() const { return m_toolButton1; }
     QToolButton *stopButton() const { return m_toolButton2; }
     QToolButton *settingsButton() const { return m_toolButton7; }
+    QToolButton *logSearchButton() const { return m_logSearchButton; }
 
 public slots:
     // Panel20: "監視中" in lime, anything else (the stopped text) in the stopped colour.
@@ -35,6 +36,7 @@ signals:
     void startClicked();
     void stopClicked();
     void settingsClicked();
+    void logSearchClicked();
 
 private:
     QWidget *buildToolBar();
@@ -44,6 +46,7 @@ private:
     QToolButton *m_toolButton1 = nullptr;
     QToolButton *m_toolButton2 = nullptr;
     QToolButton *m_toolButton7 = nullptr;
+    QToolButton *m_logSearchButton = nullptr;
     QLabel *m_panel20 = nullptr;
     QLabel *m_label5 = nullptr;
     QLabel *m_timePanel = nullptr;

@@ -2,6 +2,7 @@
 
 #include "data/devicetables.h"
 #include "data/settingsfile.h"
+#include "evaluation/logretention.h"
 #include "models/grouptreemodel.h"
 #include "station/station.h"
 
@@ -55,6 +56,8 @@ bool SettingsDialogPresenter::store(const Settings &withCommonPage, const Settin
     if (!IniSave(withEveryPage, m_station.basePath().settingsFile(), error))
         return false;
     m_station.settings() = withEveryPage;
+    // A new mode, folder or number of days takes effect now rather than at the next day change.
+    m_station.logRetention().run();
     return true;
 }
 

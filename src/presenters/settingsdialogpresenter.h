@@ -35,7 +35,8 @@ public:
     // `withEveryPage` that with the sound and mail pages' values as well. The common values take
     // effect at once; the settings file is written with every page's values, and only once it is
     // written do the sound and mail values take effect (so the file never lacks what the running
-    // station uses). False, with the message, when the file could not be written.
+    // station uses). Once written, log retention runs with the new values. False, with the
+    // message, when the file could not be written.
     bool store(const Settings &withCommonPage, const Settings &withEveryPage, QString *error);
 
     // "送信テスト" with the mail settings in memory; the outcome comes back as testMailReported.

@@ -15,9 +15,13 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using SettingsPages::named;
 
 const QString SettingsCommonPage::NoDeviceText = QStringLiteral("なし");
+const QStringList SettingsCommonPage::RetentionModeItems{QStringLiteral("保存期間なし(すべて残す)"),
+                                                         QStringLiteral("削除"), QStringLiteral("圧縮")};
 
 namespace {
 
@@ -105,6 +109,26 @@ SettingsCommonPage::SettingsCommonPage(QWidget *parent) : QWidget(parent) {
     auto *dataLayout = new QHBoxLayout(dataBox);
     dataLayout->addWidget(m_checkBox2);
 
+    // ログ保存: what becomes of the log files once older than the days kept.
+    QGroupBox *retentionBox = groupBox(QStringLiteral("ログ保存"), this);
+    auto *modeLabel = named(new QLabel(QStringLiteral("古いログ"), retentionBox), "LabelRetentionMode",
+                            QStringLiteral("古いログ"));
+    m_retentionMode = named(new QComboBox(retentionBox), "ComboRetentionMode", modeLabel->text());
+    m_retentionMode->addItems(RetentionModeItems);
+    modeLabel->setBuddy(m_retentionMode);
+    auto *daysLabel = named(new QLabel(QStringLiteral("保存日数"), retentionBox), "LabelRetentionDays",
+                            QStringLiteral("保存日数"));
+    m_retentionDays = named(new QSpinBox(retentionBox), "EditRetentionDays", daysLabel->text());
+    m_retentionDays->setRange(MinRetentionDays, MaxRetentionDays);
+    m_retentionDays->setValue(Settings().retentionDays);
+    daysLabel->setBuddy(m_retentionDays);
+    connect(m_retentionMode, &QComboBox::currentIndexChanged, this, &SettingsCommonPage::retentionModeChanged);
+    auto *retentionLayout = new QGridLayout(retentionBox);
+    retentionLayout->addWidget(modeLabel, 0, 0);
+    retentionLayout->addWidget(m_retentionMode, 0, 1);
+    retentionLayout->addWidget(daysLabel, 1, 0);
+    retentionLayout->addWidget(m_retentionDays, 1, 1);
+
     auto *left = new QVBoxLayout;
     left->addWidget(startBox);
     left->addWidget(logBox);
@@ -115,6 +139,7 @@ SettingsCommonPage::SettingsCommonPage(QWidget *parent) : QWidget(parent) {
     right->addWidget(folderBox);
     right->addWidget(tempBox);
     right->addWidget(dataBox);
+    right->addWidget(retentionBox);
     right->addStretch(1);
     auto *layout = new QHBoxLayout(this);
     layout->addLayout(left, 1);
@@ -139,6 +164,11 @@ void SettingsCommonPage::fill(const Settings &settings, const QStringList &tempe
     CheckBox3Click();
 
     fillTemperatureList(settings.tempDevice, temperatureDevices);
+
+    m_retentionMode->setCurrentIndex(
+        std::clamp(settings.retentionMode, int(RetentionMode::KeepAll), int(RetentionMode::Compress)));
+    m_retentionDays->setValue(settings.retentionDays);
+    retentionModeChanged();
 }
 
 void SettingsCommonPage::fillTemperatureList(int tempDevice, const QStringList &temperatureDevices) {
@@ -164,6 +194,8 @@ void SettingsCommonPage::takeOver(Settings &settings) const {
     settings.startWindow = std::max<int>(0, WindowStateItems.indexOf(m_comboBox2->currentText()));
     settings.port = portOf(m_edit2->text());
     settings.timeoutMinutes = m_edit3->value();
+    settings.retentionMode = m_retentionMode->currentIndex();
+    settings.retentionDays = m_retentionDays->value();
 }
 
 int SettingsCommonPage::deviceIdOf(const QString &itemText, int fallback) {
@@ -172,6 +204,10 @@ int SettingsCommonPage::deviceIdOf(const QString &itemText, int fallback) {
 
 int SettingsCommonPage::portOf(const QString &text) {
     return decimalOr(text, DefaultPort);
+}
+
+void SettingsCommonPage::retentionModeChanged() {
+    m_retentionDays->setEnabled(m_retentionMode->currentIndex() != int(RetentionMode::KeepAll));
 }
 
 void SettingsCommonPage::CheckBox3Click() {

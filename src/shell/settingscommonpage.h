@@ -10,7 +10,7 @@ class QSpinBox;
 struct Settings;
 
 // The page "共通" of the settings dialog: start-up, system log, time-out, UDP port, log folder,
-// fixed temperature device and test data.
+// fixed temperature device, test data and what becomes of old logs.
 class SettingsCommonPage final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SettingsCommonPage)
@@ -19,6 +19,8 @@ public:
     static constexpr int DefaultPort = 5000;
     static constexpr int MaxTimeoutMinutes = 360;
     static const QString NoDeviceText; // "なし"
+    // The choices of "古いログ", in RetentionMode order.
+    static const QStringList RetentionModeItems;
 
     explicit SettingsCommonPage(QWidget *parent = nullptr);
 
@@ -42,6 +44,8 @@ signals:
 
 private:
     void CheckBox3Click();
+    // The days count only matters when old logs are deleted or compressed.
+    void retentionModeChanged();
     void fillTemperatureList(int tempDevice, const QStringList &temperatureDevices);
 
     QCheckBox *m_checkBox1 = nullptr;
@@ -53,4 +57,6 @@ private:
     QLineEdit *m_edit1 = nullptr;
     QComboBox *m_comboBox1 = nullptr;
     QCheckBox *m_checkBox2 = nullptr;
+    QComboBox *m_retentionMode = nullptr;
+    QSpinBox *m_retentionDays = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "dialogs/devicetelnet.h"
 #include "dialogs/outletwindow.h"
 #include "dialogs/registrationdialog.h"
+#include "dialogs/systemlogsearchwindow.h"
 #include "dialogs/temperaturechart.h"
 #include "evaluation/systemlog.h"
 #include "mainwindow/detailgrid.h"
@@ -13,6 +14,7 @@
 #include "mainwindow/topbar.h"
 #include "platform/soundplayer.h"
 #include "presenters/debugwindowpresenter.h"
+#include "presenters/systemlogsearchpresenter.h"
 #include "shell/folderdialog.h"
 #include "shell/settingsdialog.h"
 #include "shell/splashwindow.h"
@@ -59,6 +61,8 @@ StationShell::StationShell(const BasePath &base, const Clock *clock, QObject *pa
     m_form9 = std::make_unique<TForm9>();
     m_form8 = std::make_unique<TForm8>(*m_station, *m_form9);
     m_form11 = std::make_unique<TForm11>(*m_station);
+    m_logSearchPresenter = std::make_unique<SystemLogSearchPresenter>(m_station->settings(), m_station->clock());
+    m_logSearchWindow = std::make_unique<SystemLogSearchWindow>(*m_logSearchPresenter);
     m_deviceTelnet = std::make_unique<DeviceTelnet>(*m_station, *m_form5, *m_form7);
     m_injector = std::make_unique<DebugInjector>(m_station->tables(), m_station->reception(), m_station->clock());
 
@@ -109,6 +113,7 @@ void StationShell::wireMainWindow() {
     connect(form2, &TForm2::groupRenameRequested, m_form3.get(), &TForm3::EditMode);
     connect(form2, &TForm2::deviceDetailsRequested, m_form6.get(), &TForm6::showDevice);
     connect(form2, &TForm2::temperatureChartRequested, m_form11.get(), &TForm11::showChart);
+    connect(form2, &TForm2::systemLogSearchRequested, m_logSearchWindow.get(), &SystemLogSearchWindow::showSearch);
 }
 
 void StationShell::wireDataWindow() {

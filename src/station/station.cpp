@@ -9,6 +9,7 @@
 #include "evaluation/csvlog.h"
 #include "evaluation/evaluator.h"
 #include "evaluation/logfiles.h"
+#include "evaluation/logretention.h"
 #include "evaluation/mailsend.h"
 #include "evaluation/notificationmail.h"
 #include "evaluation/systemlog.h"
@@ -63,6 +64,7 @@ Station::Station(const BasePath &base, const Clock *clock, QObject *parent)
       m_receptionList(std::make_unique<QStringListModel>()),
       m_logFiles(std::make_unique<LogFiles>(*m_clock)),
       m_systemLog(std::make_unique<SystemLog>(m_settings, *m_clock, *m_logFiles)),
+      m_logRetention(std::make_unique<LogRetention>(m_settings, *m_clock, *m_systemLog)),
       m_notices(std::make_unique<StationNotices>(*m_clock, *m_systemLog,
                                                  QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))),
       m_csvLog(std::make_unique<CsvLog>(*m_tables, m_settings, *m_clock, *m_logFiles)),
@@ -156,6 +158,7 @@ void Station::start() {
     m_systemLog->SysLoging(1, QStringLiteral("アプリの起動"));
     m_mailCount.MailCountDate = m_clock->now().toString(DateFormat);
     m_mailCount.MailSentToday = 0;
+    m_logRetention->run();
 }
 
 void Station::beginStartupContinuation() {
@@ -443,6 +446,7 @@ void Station::Timer5Timer() {
     if (today != m_mailCount.MailCountDate) {
         m_mailCount.MailSentToday = 0;
         m_mailCount.MailCountDate = today;
+        m_logRetention->run();
     }
 }
 

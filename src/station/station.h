@@ -25,6 +25,7 @@ class Evaluator;
 class GroupTreeModel;
 class IconListModel;
 class LogFiles;
+class LogRetention;
 class MailSend;
 class NotificationMail;
 class QIcon;
@@ -66,7 +67,8 @@ public:
     ~Station() override;
 
     // What the main window's creation does in the core: settings load, today's system log,
-    // "アプリの起動", the mail count for today, and the clock timer started.
+    // "アプリの起動", the mail count for today, the clock timer started and the first pass of
+    // log retention.
     void start();
     // Arms Timer3 (1 ms, once); its tick runs Timer3Timer. Start-up calls this when the main
     // window is shown.
@@ -89,7 +91,7 @@ public:
     void ButtonPushMode();
     // Time-out sweep tick.
     void Timer4Timer();
-    // Clock panel, blinking mark, day change of the mail count.
+    // Clock panel, blinking mark, day change of the mail count and of log retention.
     void Timer5Timer();
     // Program end: timers off, receiver unbound, mails still queued given up to mailDrainWait to
     // go out (each one that did not is written to the system log), then "アプリの終了".
@@ -128,6 +130,7 @@ public:
     QStringListModel &receptionList() { return *m_receptionList; }
     LogFiles &logFiles() { return *m_logFiles; }
     SystemLog &systemLog() { return *m_systemLog; }
+    LogRetention &logRetention() { return *m_logRetention; }
     StationNotices &notices() { return *m_notices; }
     CsvLog &csvLog() { return *m_csvLog; }
     SoundPlayer &soundPlayer() { return *m_soundPlayer; }
@@ -226,6 +229,7 @@ private:
     std::unique_ptr<QStringListModel> m_receptionList;
     std::unique_ptr<LogFiles> m_logFiles;
     std::unique_ptr<SystemLog> m_systemLog;
+    std::unique_ptr<LogRetention> m_logRetention;
     std::unique_ptr<StationNotices> m_notices;
     std::unique_ptr<CsvLog> m_csvLog;
     std::unique_ptr<SoundPlayer> m_soundPlayer;

@@ -348,6 +348,62 @@ TEST_F(SettingsFileTest, NotifySectionIsAddedOnlyOnceSetAndReadWithinItsBounds) 
     }
 }
 
+TEST_F(SettingsFileTest, RetentionValuesReadWithTheirDefaultsAndBounds) {
+    struct Case {
+        const char *file;
+        int mode;
+        int days;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"[SYSTEM]\r\nPORT=6000\r\n",                 0, 90},   // no section: keep everything
+        {"[RETENTION]\r\nMODE=1\r\nDAYS=30\r\n",      1, 30},
+        {"[retention]\r\nmode=2\r\ndays=7\r\n",       2, 7},
+        {"[RETENTION]\r\nMODE=3\r\nDAYS=30\r\n",      0, 30},   // unknown mode removes nothing
+        {"[RETENTION]\r\nMODE=-1\r\n",                0, 90},
+        {"[RETENTION]\r\nMODE=x\r\nDAYS=y\r\n",       0, 90},
+        {"[RETENTION]\r\nMODE=1\r\nDAYS=0\r\n",       1, 1},    // today's files are never old enough
+        {"[RETENTION]\r\nMODE=1\r\nDAYS=-20\r\n",     1, 1},
+        {"[RETENTION]\r\nMODE=1\r\nDAYS=999999\r\n",  1, 3650},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        write(c.file);
+        const Settings s = load();
+        EXPECT_EQ(s.retentionMode, c.mode) << c.file;
+        EXPECT_EQ(s.retentionDays, c.days) << c.file;
+    }
+}
+
+TEST_F(SettingsFileTest, RetentionSectionIsWrittenOnceSetAndThenKept) {
+    QString error;
+    // Set in the dialog: the section appears and reads back.
+    Settings s;
+    s.retentionMode = int(RetentionMode::Compress);
+    s.retentionDays = 30;
+    ASSERT_TRUE(IniSave(s, path(), &error)) << error.toStdString();
+    const QStringList text = lines();
+    const qsizetype section = text.indexOf(QStringLiteral("[RETENTION]"));
+    ASSERT_GE(section, 0);
+    EXPECT_EQ(text.mid(section + 1, 2), QStringList({QStringLiteral("MODE=2"), QStringLiteral("DAYS=30")}));
+    EXPECT_EQ(load().retentionMode, int(RetentionMode::Compress));
+    EXPECT_EQ(load().retentionDays, 30);
+
+    // Set back to the defaults: the section stays and says so, rather than keeping the old values.
+    ASSERT_TRUE(IniSave(Settings(), path(), &error)) << error.toStdString();
+    EXPECT_TRUE(lines().contains(QStringLiteral("MODE=0")));
+    EXPECT_TRUE(lines().contains(QStringLiteral("DAYS=90")));
+    EXPECT_EQ(load().retentionMode, int(RetentionMode::KeepAll));
+
+    // Only the days changed is a setting too.
+    ASSERT_TRUE(QFile::remove(path()));
+    Settings daysOnly;
+    daysOnly.retentionDays = 10;
+    ASSERT_TRUE(IniSave(daysOnly, path(), &error)) << error.toStdString();
+    EXPECT_EQ(load().retentionDays, 10);
+    EXPECT_EQ(load().retentionMode, int(RetentionMode::KeepAll));
+}
+
 TEST_F(SettingsFileTest, FailedWriteNamesThePathAndKeepsTheOldFile) {
     write("[SYSTEM]\r\nPORT=6000\r\n");
     const QByteArray before = fileBytes(path());

@@ -50,6 +50,31 @@ TEST(StationStart, LoadsSettingsAndTodaysLogThenLogsTheStart) {
     EXPECT_EQ(station.indicatorText(), QStringLiteral("停止"));
 }
 
+TEST(StationStart, LogRetentionRunsAtStartAndAtEachDayChange) {
+    Rig rig;
+    rig.writeSettings({}, {QStringLiteral("[RETENTION]"), QStringLiteral("MODE=1"), QStringLiteral("DAYS=2")});
+    // Today is 2024/01/01: days 0 to 2 are kept.
+    const QStringList weekOld{QStringLiteral("d00101231225.csv"), QStringLiteral("syslog231225.log")};
+    const QString twoDaysOld = QStringLiteral("d00308231230.csv");
+    for (const QString &name : weekOld + QStringList{twoDaysOld})
+        ASSERT_TRUE(sjis::writeLinesAtomically(rig.path(name), {QStringLiteral("line")}));
+
+    Station station(BasePath(rig.base()), &rig.clock);
+    station.start();
+    ASSERT_TRUE(waitUntil([&] { return !QFile::exists(rig.path(weekOld[0])); }));
+    EXPECT_FALSE(QFile::exists(rig.path(weekOld[1])));
+    EXPECT_TRUE(QFile::exists(rig.path(twoDaysOld)));
+    ASSERT_TRUE(waitUntil([&] { return station.systemLog().lines().first().startsWith(QStringLiteral("(0940)")); }));
+    EXPECT_TRUE(station.systemLog().lines().first().contains(QStringLiteral("2 ファイルを削除")));
+
+    rig.clock.setNow(QDateTime(QDate(2024, 1, 1), QTime(23, 59, 59)));
+    station.Timer5Timer();
+    EXPECT_TRUE(QFile::exists(rig.path(twoDaysOld)));
+    rig.clock.advanceSeconds(1);
+    station.Timer5Timer();
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(rig.path(twoDaysOld)); }));
+}
+
 TEST(StationStart, ContinuationWithoutDevicesShowsTheNotice) {
     Rig rig;
     rig.writeSettings({}, {QStringLiteral("[START]"), QStringLiteral("WINDOW=1")});

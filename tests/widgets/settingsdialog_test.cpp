@@ -262,6 +262,51 @@ TEST_F(Form8Test, SettingsMadeInTheDialogReachTheFileAndComeBackAfterARestart) {
     EXPECT_EQ(f8<QSpinBox>("HoldTime")->value(), 20);
 }
 
+TEST_F(Form8Test, LogRetentionChoiceReachesTheFileTakesEffectAndComesBack) {
+    boot();
+    // Today is 2024/01/01; a log of ten days ago.
+    const QString oldLog = rig.path(QStringLiteral("d00101231222.csv"));
+    ASSERT_TRUE(sjis::writeLinesAtomically(oldLog, {QStringLiteral("2023/12/22,10:00:00,1,1")}));
+    openDialog();
+    auto *mode = f8<QComboBox>("ComboRetentionMode");
+    auto *days = f8<QSpinBox>("EditRetentionDays");
+    EXPECT_EQ(mode->accessibleName(), QStringLiteral("古いログ"));
+    EXPECT_EQ(days->accessibleName(), QStringLiteral("保存日数"));
+    auto *box = qobject_cast<QGroupBox *>(mode->parentWidget());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->title(), QStringLiteral("ログ保存"));
+    EXPECT_EQ(box->accessibleName(), box->title());
+    ASSERT_EQ(mode->count(), 3);
+    EXPECT_EQ(mode->itemText(0), QStringLiteral("保存期間なし(すべて残す)"));
+    EXPECT_EQ(mode->itemText(1), QStringLiteral("削除"));
+    EXPECT_EQ(mode->itemText(2), QStringLiteral("圧縮"));
+    EXPECT_EQ(mode->currentIndex(), 0);
+    EXPECT_EQ(days->value(), 90);
+    EXPECT_FALSE(days->isEnabled());
+
+    mode->setCurrentIndex(2);
+    EXPECT_TRUE(days->isEnabled());
+    days->setValue(5);
+    registerDialog();
+    EXPECT_FALSE(form8().isVisible());
+
+    const Settings file = loadSettings(iniPath(), QStringLiteral("/unused/"));
+    EXPECT_EQ(file.retentionMode, int(RetentionMode::Compress));
+    EXPECT_EQ(file.retentionDays, 5);
+    EXPECT_EQ(settings().retentionMode, int(RetentionMode::Compress));
+    // Stored settings take effect at once, not at the next day change.
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(oldLog); }));
+    EXPECT_TRUE(QFile::exists(oldLog + QStringLiteral(".gz")));
+
+    shell->Exit1Click();
+    shell.reset();
+    startShell();
+    openDialog();
+    EXPECT_EQ(f8<QComboBox>("ComboRetentionMode")->currentText(), QStringLiteral("圧縮"));
+    EXPECT_EQ(f8<QSpinBox>("EditRetentionDays")->value(), 5);
+    EXPECT_EQ(f8<QSpinBox>("EditRetentionDays")->minimum(), 1);
+}
+
 TEST_F(Form8Test, CancelTakesNothingOverAndTheNextOpeningRefillsFromMemory) {
     boot();
     openDialog();
