@@ -227,6 +227,11 @@ void IconListPanel::buildPopupMenu() {
             &IconListPanel::acknowledgeFocused);
     connect(add(QStringLiteral("SN6"), QStringLiteral("確認取消")), &QAction::triggered, this,
             [this] { m_presenter->withdraw(focusedKey()); });
+    connect(add(QStringLiteral("SN7"), QStringLiteral("履歴...")), &QAction::triggered, this, [this] {
+        const IconKey key = IconKey::parse(focusedKey());
+        if (key.row > 0 && key.outlet > 0)
+            emit historyRequested(key.row, key.outlet);
+    });
     m_popupMenu2->addSeparator()->setObjectName(QStringLiteral("N3"));
     add(QStringLiteral("SN4"), QStringLiteral("閉じる(&X)"));
 }
@@ -290,6 +295,7 @@ void IconListPanel::PopupMenu2Popup() {
     const QString focused = focusedKey();
     m_popupMenu2->findChild<QAction *>(QStringLiteral("SN5"))->setEnabled(m_presenter->canAcknowledge(focused));
     m_popupMenu2->findChild<QAction *>(QStringLiteral("SN6"))->setEnabled(m_presenter->canWithdraw(focused));
+    m_popupMenu2->findChild<QAction *>(QStringLiteral("SN7"))->setEnabled(!focused.isEmpty());
 }
 
 void IconListPanel::acknowledgeFocused() {

@@ -21,6 +21,7 @@ class TForm7;
 class TForm8;
 class TForm9;
 class TForm11;
+class OutletHistoryWindow;
 class StatusServer;
 class TrayIcon;
 
@@ -64,6 +65,7 @@ public:
     TForm8 &form8() const { return *m_form8; }
     TForm9 &form9() const { return *m_form9; }
     TForm11 &form11() const { return *m_form11; }
+    OutletHistoryWindow &historyWindow() const { return *m_historyWindow; }
     DeviceTelnet &deviceTelnet() const { return *m_deviceTelnet; }
     TrayIcon &trayIcon() const { return *m_tray; }
     bool hasEnded() const { return m_ended; }
@@ -102,6 +104,7 @@ private:
     std::unique_ptr<TForm9> m_form9;
     std::unique_ptr<TForm8> m_form8;
     std::unique_ptr<TForm11> m_form11;
+    std::unique_ptr<OutletHistoryWindow> m_historyWindow;
     std::unique_ptr<DeviceTelnet> m_deviceTelnet;
     std::unique_ptr<DebugInjector> m_injector;
     std::unique_ptr<StatusServer> m_statusServer; // reads the station: goes before it

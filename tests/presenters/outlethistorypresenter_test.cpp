@@ -19,8 +19,8 @@ const QDate Day(2026, 11, 2);
 
 QList<QByteArray> linesEvery10Minutes(int row, int outlet, const QDate &day, const QTime &start, const QTime &end) {
     QList<QByteArray> lines;
-    for (QTime t = start; t <= end && t >= start; t = t.addSecs(600))
-        lines.append(csvLine(row, outlet, day, {t, 1, 0, 0, "20.0"}));
+    for (int s = start.msecsSinceStartOfDay() / 1000; s <= end.msecsSinceStartOfDay() / 1000; s += 600)
+        lines.append(csvLine(row, outlet, day, {QTime(0, 0).addSecs(s), 1, 0, 0, "20.0"}));
     return lines;
 }
 
