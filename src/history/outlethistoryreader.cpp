@@ -57,8 +57,18 @@ QStringList csvLogDayPaths(const QString &logDir, int row, int outlet, const QDa
     if (!first.isValid() || !last.isValid() || last < first)
         return paths;
     paths.reserve(int(first.daysTo(last)) + 1);
-    for (QDate day = first; day <= last; day = day.addDays(1))
-        paths.append(logFilePath(logDir, csvLogFileName(row, outlet, day)));
+    // The name of the first day, its date digits rewritten for each day after: formatting a date
+    // through the locale for each of a site's million names costs more than the rest together.
+    QString path = logFilePath(logDir, csvLogFileName(row, outlet, first));
+    const qsizetype digits = path.size() - 10; // "yyMMdd.csv"
+    for (QDate day = first; day <= last; day = day.addDays(1)) {
+        const int values[3] = {day.year() % 100, day.month(), day.day()};
+        for (int i = 0; i < 3; ++i) {
+            path[digits + 2 * i] = QLatin1Char(char('0' + values[i] / 10));
+            path[digits + 2 * i + 1] = QLatin1Char(char('0' + values[i] % 10));
+        }
+        paths.append(path);
+    }
     return paths;
 }
 

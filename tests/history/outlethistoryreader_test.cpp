@@ -153,6 +153,16 @@ TEST_F(HistorySite, TimelineLeavesTheMissingDayBlankAndFiguresMatchAHandCount) {
     EXPECT_EQ(f.timeOutSeconds, 86400 + 600 - 600);
 }
 
+TEST(CsvLogDayPaths, EveryDayNamedAsTheStationWritesItAcrossMonthAndYearEnds) {
+    const QDate first(2026, 12, 30);
+    const QDate last(2027, 3, 2);
+    const QStringList paths = csvLogDayPaths(QStringLiteral("logs"), 12, 3, first, last);
+    ASSERT_EQ(paths.size(), first.daysTo(last) + 1);
+    for (int d = 0; d < paths.size(); ++d)
+        EXPECT_EQ(paths[d], logFilePath(QStringLiteral("logs"), csvLogFileName(12, 3, first.addDays(d))));
+    EXPECT_TRUE(csvLogDayPaths(QStringLiteral("logs"), 12, 3, last, first).isEmpty());
+}
+
 struct LineCase {
     const char *name;
     const char *line;
