@@ -17,6 +17,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // A sunken box showing a value, named on the accessibility bus after the caption it stands under or beside.
@@ -81,7 +83,20 @@ TForm6::TForm6(Station &station, QWidget *parent)
     close->setObjectName(QStringLiteral("CloseButton"));
     close->setAccessibleName(close->text());
     connect(close, &QPushButton::clicked, this, &QDialog::close);
+    // "履歴...": the outlet chosen in a grid, the first one otherwise.
+    auto *history = new QPushButton(QStringLiteral("履歴..."));
+    history->setObjectName(QStringLiteral("HistoryButton"));
+    history->setAccessibleName(history->text());
+    connect(history, &QPushButton::clicked, this, [this] {
+        const int row = m_presenter->row();
+        if (row <= 0)
+            return;
+        const QTableView *grid = m_tabs->currentIndex() == TabAnswers ? m_olGrid2 : m_olGrid;
+        const int gridRow = grid->currentIndex().isValid() ? grid->currentIndex().row() : 0;
+        emit historyRequested(row, std::max(gridRow, 1));
+    });
     auto *buttons = new QHBoxLayout;
+    buttons->addWidget(history);
     buttons->addStretch();
     buttons->addWidget(close);
     layout->addLayout(buttons);

@@ -38,6 +38,10 @@ public slots:
     // tab "温度情報" offered when the device has a sensor, and the dialog shown.
     void showDevice(int row);
 
+signals:
+    // "履歴...": the history window for an outlet of the shown device.
+    void historyRequested(int row, int outlet);
+
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;

@@ -92,6 +92,11 @@ TForm7::TForm7(Station &station, QWidget *parent)
     auto *bitBtn3 = button(QStringLiteral("BitBtn3"), QStringLiteral("閉じる(&X)"), this);
     m_acknowledgeButton = button(QStringLiteral("AcknowledgeButton"), QStringLiteral("確認..."), this);
     m_withdrawButton = button(QStringLiteral("WithdrawButton"), QStringLiteral("確認取消"), this);
+    auto *historyButton = button(QStringLiteral("HistoryButton"), QStringLiteral("履歴..."), this);
+    connect(historyButton, &QPushButton::clicked, this, [this] {
+        if (m_presenter->row() > 0 && m_presenter->outlet() > 0)
+            emit historyRequested(m_presenter->row(), m_presenter->outlet());
+    });
     connect(m_acknowledgeButton, &QPushButton::clicked, this, &TForm7::acknowledgeClick);
     connect(m_withdrawButton, &QPushButton::clicked, this, [this] { m_presenter->withdrawAcknowledgement(); });
     connect(m_bitBtn4, &QPushButton::clicked, this, &TForm7::BitBtn4Click);
@@ -99,6 +104,7 @@ TForm7::TForm7(Station &station, QWidget *parent)
     connect(m_bitBtn2, &QPushButton::clicked, this, &TForm7::BitBtn2Click);
     connect(bitBtn3, &QPushButton::clicked, this, &TForm7::close);
     auto *acknowledgementButtons = new QHBoxLayout;
+    acknowledgementButtons->addWidget(historyButton);
     acknowledgementButtons->addStretch(1);
     acknowledgementButtons->addWidget(m_acknowledgeButton);
     acknowledgementButtons->addWidget(m_withdrawButton);

@@ -14,7 +14,7 @@ class Station;
 
 // TForm7, the outlet window `Form7` "個別情報": one outlet of one registered device, its power buttons
 // (ON/OFF/REBOOT through the device's telnet service), "接続(&C)" (web page or telnet terminal),
-// "詳細(&S)", "編集(&E)" and "閉じる(&X)", and the outlet's acknowledgement with "確認..." and "確認取消". Lays out what its OutletPresenter shows and forwards
+// "詳細(&S)", "編集(&E)" and "閉じる(&X)", "履歴..." and the outlet's acknowledgement with "確認..." and "確認取消". Lays out what its OutletPresenter shows and forwards
 // the clicks to it.
 class TForm7 final : public QDialog {
     Q_OBJECT
@@ -64,6 +64,8 @@ public:
 signals:
     void detailRequested(int row);
     void editRequested(int row);
+    // "履歴...": the history window for the shown outlet.
+    void historyRequested(int row, int outlet);
 
 private:
     void powerCommand(PowerAction action);

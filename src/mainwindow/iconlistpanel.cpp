@@ -229,6 +229,11 @@ void IconListPanel::buildPopupMenu() {
             [this] { m_presenter->withdraw(focusedKey()); });
     connect(add(QStringLiteral("SN7"), QStringLiteral("メンテナンス予定...")), &QAction::triggered, this,
             &IconListPanel::maintenanceWindowRequested);
+    connect(add(QStringLiteral("SN8"), QStringLiteral("履歴...")), &QAction::triggered, this, [this] {
+        const IconKey key = IconKey::parse(focusedKey());
+        if (key.row > 0 && key.outlet > 0)
+            emit historyRequested(key.row, key.outlet);
+    });
     m_popupMenu2->addSeparator()->setObjectName(QStringLiteral("N3"));
     add(QStringLiteral("SN4"), QStringLiteral("閉じる(&X)"));
 }
@@ -292,6 +297,7 @@ void IconListPanel::PopupMenu2Popup() {
     const QString focused = focusedKey();
     m_popupMenu2->findChild<QAction *>(QStringLiteral("SN5"))->setEnabled(m_presenter->canAcknowledge(focused));
     m_popupMenu2->findChild<QAction *>(QStringLiteral("SN6"))->setEnabled(m_presenter->canWithdraw(focused));
+    m_popupMenu2->findChild<QAction *>(QStringLiteral("SN7"))->setEnabled(!focused.isEmpty());
 }
 
 void IconListPanel::acknowledgeFocused() {

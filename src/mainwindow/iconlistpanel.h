@@ -77,6 +77,8 @@ signals:
     void deviceDetailsRequested(int row);
     void deviceConnectRequested(int row);
     void registrationEditRequested(int row);
+    // "履歴..." of the icon menu for the focused icon's outlet.
+    void historyRequested(int row, int outlet);
     // "詳細", "接続" or "編集" chose the device row the detail dialog follows.
     void detailRowChosen(int row);
     // The temperature chart is to be shown with this first title line.

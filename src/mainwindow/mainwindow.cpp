@@ -157,6 +157,7 @@ void TForm2::forwardPaneSignals() {
     connect(m_iconListPanel, &IconListPanel::detailRowChosen, this, &TForm2::detailRowChosen);
     connect(m_iconListPanel, &IconListPanel::outletWindowRequested, this, &TForm2::outletWindowRequested);
     connect(m_iconListPanel, &IconListPanel::temperatureChartRequested, this, &TForm2::temperatureChartRequested);
+    connect(m_iconListPanel, &IconListPanel::historyRequested, this, &TForm2::historyRequested);
 }
 
 void TForm2::setDetailGrid(QWidget *grid) { m_treePane->setDetailGrid(grid); }

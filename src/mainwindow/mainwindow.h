@@ -93,6 +93,8 @@ signals:
     void detailRowChosen(int row);
     void outletWindowRequested(const OutletRequest &request, int mode);
     void temperatureChartRequested(const QString &titleLine);
+    // "履歴..." of the icon menu.
+    void historyRequested(int row, int outlet);
     // A click on a tree node, for the detail grid.
     void treeNodeClicked(const QModelIndex &index);
 

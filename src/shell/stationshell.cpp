@@ -3,6 +3,7 @@
 #include "dialogs/debugwindow.h"
 #include "dialogs/detaildialog.h"
 #include "dialogs/devicetelnet.h"
+#include "dialogs/outlethistorywindow.h"
 #include "dialogs/outletwindow.h"
 #include "dialogs/registrationdialog.h"
 #include "dialogs/systemlogsearchwindow.h"
@@ -63,6 +64,7 @@ StationShell::StationShell(const BasePath &base, const Clock *clock, QObject *pa
     m_form11 = std::make_unique<TForm11>(*m_station);
     m_logSearchPresenter = std::make_unique<SystemLogSearchPresenter>(m_station->settings(), m_station->clock());
     m_logSearchWindow = std::make_unique<SystemLogSearchWindow>(*m_logSearchPresenter);
+    m_historyWindow = std::make_unique<OutletHistoryWindow>(m_station->settings());
     m_deviceTelnet = std::make_unique<DeviceTelnet>(*m_station, *m_form5, *m_form7);
     m_injector = std::make_unique<DebugInjector>(m_station->tables(), m_station->reception(), m_station->clock());
 
@@ -150,6 +152,14 @@ void StationShell::wireDeviceDialogs() {
     connect(&form7->presenter(), &OutletPresenter::detailRowChosen, detail, &DetailDialogPresenter::chooseRow);
     form7->setMonitoringStoppedProbe([form2] { return form2->topBar()->startButton()->isEnabled(); });
     form2->setOutletButtonsSource([form7](int) { return form7->buttons(); });
+    // "履歴..." of the outlet window, the detail dialog and the icon menu.
+    OutletHistoryWindow *history = m_historyWindow.get();
+    const auto showHistory = [history](int row, int outlet) { history->showOutlet(row, outlet); };
+    connect(form7, &TForm7::historyRequested, history, showHistory);
+    connect(m_form6.get(), &TForm6::historyRequested, history, showHistory);
+    connect(form2, &TForm2::historyRequested, history, showHistory);
+    // A state-change line of the log search opens its outlet's history at that time.
+    connect(m_logSearchWindow.get(), &SystemLogSearchWindow::historyRequested, history, &OutletHistoryWindow::showOutlet);
 }
 
 void StationShell::splashEnded() {

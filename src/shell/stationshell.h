@@ -23,6 +23,7 @@ class TForm9;
 class TForm11;
 class SystemLogSearchPresenter;
 class SystemLogSearchWindow;
+class OutletHistoryWindow;
 class StatusServer;
 class TrayIcon;
 
@@ -67,6 +68,7 @@ public:
     TForm9 &form9() const { return *m_form9; }
     TForm11 &form11() const { return *m_form11; }
     SystemLogSearchWindow &logSearchWindow() const { return *m_logSearchWindow; }
+    OutletHistoryWindow &historyWindow() const { return *m_historyWindow; }
     DeviceTelnet &deviceTelnet() const { return *m_deviceTelnet; }
     TrayIcon &trayIcon() const { return *m_tray; }
     bool hasEnded() const { return m_ended; }
@@ -107,6 +109,7 @@ private:
     std::unique_ptr<TForm11> m_form11;
     std::unique_ptr<SystemLogSearchPresenter> m_logSearchPresenter;
     std::unique_ptr<SystemLogSearchWindow> m_logSearchWindow;
+    std::unique_ptr<OutletHistoryWindow> m_historyWindow;
     std::unique_ptr<DeviceTelnet> m_deviceTelnet;
     std::unique_ptr<DebugInjector> m_injector;
     std::unique_ptr<StatusServer> m_statusServer; // reads the station: goes before it

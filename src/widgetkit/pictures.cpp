@@ -377,6 +377,8 @@ const TileColors okColors{QColor(0x70, 0xe0, 0x88), QColor(0x18, 0x98, 0x3c), Qt
 const TileColors cautionColors{QColor(0xff, 0xf0, 0x70), QColor(0xe8, 0xb8, 0x00), QColor(0x50, 0x38, 0x00)};
 const TileColors alarmColors{QColor(0xff, 0x78, 0x70), QColor(0xc8, 0x18, 0x18), Qt::white};
 const TileColors timeoutColors{QColor(0xc8, 0xec, 0xff), QColor(0x68, 0xb8, 0xe8), QColor(0x08, 0x28, 0x68)};
+const QColor PowerOffColor(0x80, 0x80, 0x80);
+const QColor PowerOnColor(0x10, 0x98, 0x30);
 
 void stateTile(QPainter &painter, const TileColors &colors) {
     tile(painter, QRectF(1.5, 1.5, 29, 29), 5, colors.light, colors.dark, colors.dark.darker(170));
@@ -450,8 +452,8 @@ QList<Glyph> iconGlyphs() {
         [](QPainter &p) { stateIcon(p, okColors, QStringLiteral("OK"), true); },
         [](QPainter &p) { stateIcon(p, cautionColors, QStringLiteral("!"), true); },
         [](QPainter &p) { stateIcon(p, alarmColors, QStringLiteral("NG"), true); },
-        [](QPainter &p) { powerDisc(p, QColor(0xd8, 0xd8, 0xd8), QColor(0x80, 0x80, 0x80), QStringLiteral("OFF")); },
-        [](QPainter &p) { powerDisc(p, QColor(0x80, 0xf0, 0x90), QColor(0x10, 0x98, 0x30), QStringLiteral("ON")); },
+        [](QPainter &p) { powerDisc(p, QColor(0xd8, 0xd8, 0xd8), PowerOffColor, QStringLiteral("OFF")); },
+        [](QPainter &p) { powerDisc(p, QColor(0x80, 0xf0, 0x90), PowerOnColor, QStringLiteral("ON")); },
         [](QPainter &p) {
             stateTile(p, timeoutColors);
             fittedText(p, QRectF(5, 5, 22, 9), QStringLiteral("Time"), timeoutColors.text);
@@ -576,6 +578,28 @@ QList<QIcon> iconPictures() {
     for (const Glyph &glyph : iconGlyphs())
         pictures.append(QIcon(render(IconPictureSize, IconPictureSize, glyph, IconPictureSize)));
     return pictures;
+}
+
+QColor iconStateColor(int image) {
+    switch (image) {
+    case 0:
+    case 3:
+        return okColors.dark;
+    case 1:
+    case 4:
+        return cautionColors.dark;
+    case 2:
+    case 5:
+        return alarmColors.dark;
+    case 6:
+        return PowerOffColor;
+    case 7:
+        return PowerOnColor;
+    case 8:
+        return timeoutColors.dark;
+    default:
+        return timeoutColors.light;
+    }
 }
 
 QList<QIcon> toolBarPictures() {

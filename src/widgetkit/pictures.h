@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QIcon>
 #include <QList>
 #include <QPixmap>
@@ -21,6 +22,8 @@ QList<QIcon> treeImages();
 inline constexpr int IconPictureCount = 10;
 inline constexpr int IconPictureSize = 32;
 QList<QIcon> iconPictures();
+// The main colour of icon picture `image` (0..9), for drawings that show the same states.
+QColor iconStateColor(int image);
 
 // Main tool bar pictures of 24 x 22: 0 start (green triangle), 1 stop (blue double bar), 2 settings (tools).
 inline constexpr QSize ToolBarPictureSize{24, 22};

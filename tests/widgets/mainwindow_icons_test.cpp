@@ -160,6 +160,18 @@ TEST_F(IconList, DoubleClickOnAnIconResetsAndAsksForTheOutletWindow) {
     EXPECT_FALSE(child<QToolButton>(QStringLiteral("ToolButton1"))->isEnabled());
 }
 
+TEST_F(IconList, HistoryOfTheMenuAsksForTheFocusedOutlet) {
+    QSignalSpy history(form.get(), &TForm2::historyRequested);
+    form->iconListPanel()->iconView()->setCurrentIndex(iconOf(2, 3));
+    form->iconListPanel()->PopupMenu2Popup();
+    QAction *item = iconMenuItem(QStringLiteral("SN8"));
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    ASSERT_EQ(history.size(), 1);
+    EXPECT_EQ(history[0][0].toInt(), 2);
+    EXPECT_EQ(history[0][1].toInt(), 3);
+}
+
 TEST_F(IconList, ContextMenuCopiesTheOutletWindowsButtons) {
     QStringList captions;
     for (QAction *action : form->iconListPanel()->popupMenu()->actions())
@@ -167,7 +179,7 @@ TEST_F(IconList, ContextMenuCopiesTheOutletWindowsButtons) {
     EXPECT_EQ(captions, (QStringList{QStringLiteral("SN1 詳細(&S)"), QStringLiteral("SN2 接続(&C)"),
                                      QStringLiteral("SN3 編集(&E)"), QStringLiteral("SN5 確認..."),
                                      QStringLiteral("SN6 確認取消"), QStringLiteral("SN7 メンテナンス予定..."),
-                                     QStringLiteral("-"),
+                                     QStringLiteral("SN8 履歴..."), QStringLiteral("-"),
                                      QStringLiteral("SN4 閉じる(&X)")}));
 
     station().tables().StringGrid1.setCell(DeviceColumn::ConnectSetting, 2, QStringLiteral("なし,,80,,23,0,0"));
