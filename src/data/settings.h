@@ -54,6 +54,10 @@ struct Settings {
     int holdSeconds = 0;          // NOTIFY.HOLD: how long trouble must last before it sounds and mails
     static constexpr int MaxReminderMinutes = 1440;
     static constexpr int MaxHoldSeconds = 3600;
+    // ALERT: outgoing alerts. Empty (off) unless set; written only once set.
+    QString alertmanagerUrls; // ALERT.AM_URLS: alert manager base URLs, comma-separated
+    QString webhookUrls;      // ALERT.WEBHOOK_URLS: webhook URLs, comma-separated
+    QString alertStation;     // ALERT.STATION: the station label; the host name when empty
 };
 
 // Sound kinds, as indices into Settings::soundMode / soundFile.
