@@ -238,3 +238,45 @@ TEST_F(AlertingStation, PendingDeliveriesSurviveARestartAndOldOnesAreDropped) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AlertingStation, AlertManagerGetsTheAlertAgainEveryMinuteWithARollingEnd) {
+    boot();
+    HttpReceiver receiver;
+    AlertTargets targets;
+    targets.alertmanagerUrls = {receiver.url(QStringLiteral("/am"))};
+    targets.station = QStringLiteral("owl-1");
+    AlertForwarder sender(*rig.station, targets, limits);
+    const auto endsAt = [&](int index) {
+        return QJsonDocument::fromJson(receiver.taken[index]).array()[0].toObject()[u"endsAt"].toString();
+    };
+
+    sender.poll(); // nothing in trouble: nothing to send
+    ASSERT_TRUE(sendPing(VerdictAbnormal));
+    sender.poll();
+    ASSERT_TRUE(waitUntil([&] { return receiver.taken.size() == 1; }));
+    EXPECT_EQ(endsAt(0), AlertSet::rfc3339(rig.clock.now().addSecs(180)));
+    const struct {
+        int seconds;
+        int sent;
+    } steps[] = {{0, 1}, {59, 1}, {1, 2}, {30, 2}, {30, 3}};
+    QString lastEnd = endsAt(0);
+    for (const auto &step : steps) {
+        rig.clock.advanceSeconds(step.seconds);
+        const bool due = step.sent > receiver.taken.size();
+        sender.poll();
+        waitUntil([&] { return receiver.taken.size() == step.sent; }, 500);
+        ASSERT_EQ(receiver.taken.size(), step.sent) << "after " << step.seconds << " s more";
+        if (due)
+            lastEnd = AlertSet::rfc3339(rig.clock.now().addSecs(180));
+        EXPECT_EQ(endsAt(step.sent - 1), lastEnd);
+    }
+    ASSERT_TRUE(sendPing(VerdictNormal));
+    sender.poll();
+    ASSERT_TRUE(waitUntil([&] { return receiver.taken.size() == 4; }));
+    EXPECT_EQ(endsAt(3), AlertSet::rfc3339(rig.clock.now()));
+    EXPECT_EQ(receiver.paths.value(0), QByteArray("/am/api/v2/alerts"));
+}
+
+} // namespace

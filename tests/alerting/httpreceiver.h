@@ -42,6 +42,7 @@ public:
 
     QList<QByteArray> taken;           // bodies answered 200, in order
     QList<ReceiverAnswer> given;       // every answer given, in order
+    QList<QByteArray> paths;           // every request's path, in order
     QList<qint64> arrivedMs;           // when each request was read, from the receiver's start
     int hanging = 0;                   // requests left without an answer right now
     int retryAfterSeconds = 1;
@@ -62,6 +63,7 @@ private:
         if (buffer.size() < end + 4 + length)
             return;
         const QByteArray body = buffer.mid(end + 4, length);
+        paths << buffer.left(buffer.indexOf("\r\n")).split(' ').value(1);
         m_buffers.remove(socket);
         const ReceiverAnswer answer = m_plan.empty() ? ReceiverAnswer::Ok : m_plan.front();
         if (!m_plan.empty())
