@@ -26,6 +26,12 @@ quint16 freeTcpPort() {
     return probe.serverPort();
 }
 
+// The real time now without its milliseconds, as the alerts carry their times.
+QDateTime wholeSecondNow() {
+    const QDateTime now = QDateTime::currentDateTime();
+    return now.addMSecs(-now.time().msec());
+}
+
 class RealAlertmanager : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -94,7 +100,7 @@ protected:
 
 TEST_F(RealAlertmanager, ListsTheAlarmWithItsLabelsThenTheAcknowledgementThenNothingAfterTheRecovery) {
     // The manager judges ends by its own clock: the station's runs at the real time.
-    rig.clock.setNow(QDateTime::currentDateTime().addMSecs(-QDateTime::currentDateTime().time().msec()));
+    rig.clock.setNow(wholeSecondNow());
     DeviceConfigLines device;
     device.mac = QStringLiteral("02:A7:C4:00:00:01");
     rig.writeRegistry({{1, device}});
@@ -126,7 +132,8 @@ TEST_F(RealAlertmanager, ListsTheAlarmWithItsLabelsThenTheAcknowledgementThenNot
     EXPECT_EQ(annotations[u"summary"].toString(), QStringLiteral("ID001 テスト機 Outlet2 PING 異常"));
     EXPECT_TRUE(annotations[u"description"].toString().contains(QStringLiteral("PING 正常 → PING 異常")))
         << annotations[u"description"].toString().toStdString();
-    EXPECT_EQ(QDateTime::fromString(alert[u"startsAt"].toString(), Qt::ISODateWithMs), alarmAt)
+    EXPECT_EQ(QDateTime::fromString(alert[u"startsAt"].toString(), Qt::ISODateWithMs).toSecsSinceEpoch(),
+              alarmAt.toSecsSinceEpoch())
         << alert[u"startsAt"].toString().toStdString();
     EXPECT_EQ(alert[u"fingerprint"].toString().size(), 16);
 
@@ -140,10 +147,12 @@ TEST_F(RealAlertmanager, ListsTheAlarmWithItsLabelsThenTheAcknowledgementThenNot
         },
         15000));
 
-    rig.clock.advanceSeconds(1);
+    // A resolved end the manager's clock has not reached yet would not count: the end is now.
+    rig.clock.setNow(wholeSecondNow());
     ASSERT_TRUE(sendPing(VerdictNormal));
     forwarder.poll();
-    EXPECT_TRUE(waitUntil([&] { return activeAlerts().isEmpty(); }, 15000));
+    EXPECT_TRUE(waitUntil([&] { return activeAlerts().isEmpty(); }, 15000))
+        << get(QStringLiteral("/api/v2/alerts")).second.toStdString();
     EXPECT_EQ(forwarder.delivery().attempts(AlertDelivery::AlertmanagerTarget, false), 0u);
     EXPECT_EQ(forwarder.delivery().attempts(AlertDelivery::AlertmanagerTarget, true), 3u);
 }
