@@ -4,7 +4,7 @@
 
 #include "alerting/alertforwarder.h"
 #include "data/devicetables.h"
-#include "httpreceiver.h"
+#include "support/httpreceiver.h"
 #include "station/acknowledgements.h"
 #include "support/stationrig.h"
 
