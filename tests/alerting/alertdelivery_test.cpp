@@ -4,6 +4,7 @@
 
 #include "alerting/alertforwarder.h"
 #include "data/devicetables.h"
+#include "data/settings.h"
 #include "support/httpreceiver.h"
 #include "station/acknowledgements.h"
 #include "support/stationrig.h"
@@ -12,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -277,6 +279,40 @@ TEST_F(AlertingStation, AlertManagerGetsTheAlertAgainEveryMinuteWithARollingEnd)
     ASSERT_TRUE(waitUntil([&] { return receiver.taken.size() == 4; }));
     EXPECT_EQ(endsAt(3), AlertSet::rfc3339(rig.clock.now()));
     EXPECT_EQ(receiver.paths.value(0), QByteArray("/am/api/v2/alerts"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(AlertTargetsTest, SettingsGiveTheUsableUrlsAndTellTheOthers) {
+    const struct {
+        QString alertmanager;
+        QString webhooks;
+        QStringList alertmanagerUrls;
+        QStringList webhookUrls;
+        int problems;
+    } cases[] = {
+        {QString(), QString(), {}, {}, 0},
+        {QStringLiteral(" http://127.0.0.1:9093 , https://am.example.jp/ "), QStringLiteral("http://127.0.0.1:8080/hook"),
+         {QStringLiteral("http://127.0.0.1:9093"), QStringLiteral("https://am.example.jp/")},
+         {QStringLiteral("http://127.0.0.1:8080/hook")}, 0},
+        {QStringLiteral("ftp://127.0.0.1/,127.0.0.1:9093"), QStringLiteral("http://,,http://127.0.0.1/x"), {},
+         {QStringLiteral("http://127.0.0.1/x")}, 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.alertmanager.toStdString() + " | " + c.webhooks.toStdString());
+        Settings settings;
+        settings.alertmanagerUrls = c.alertmanager;
+        settings.webhookUrls = c.webhooks;
+        const AlertTargets targets = AlertTargets::fromSettings(settings);
+        EXPECT_EQ(targets.alertmanagerUrls, c.alertmanagerUrls);
+        EXPECT_EQ(targets.webhookUrls, c.webhookUrls);
+        EXPECT_EQ(targets.problems.size(), c.problems) << targets.problems.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(targets.station, QSysInfo::machineHostName());
+    }
+    EXPECT_EQ(AlertTargets::alertsApi(QStringLiteral("http://127.0.0.1:9093/")),
+              QStringLiteral("http://127.0.0.1:9093/api/v2/alerts"));
 }
 
 } // namespace
