@@ -9,6 +9,7 @@ SettingsDialogPresenter::SettingsDialogPresenter(Station &station, QObject *pare
     : QObject(parent), m_station(station) {
     connect(&m_station, &Station::testMailReported, this, &SettingsDialogPresenter::testMailReported);
     connect(&m_station, &Station::dialogsCloseRequested, this, &SettingsDialogPresenter::closeRequested);
+    connect(&m_alertTest, &AlertTestSender::reported, this, &SettingsDialogPresenter::testAlertReported);
 }
 
 Settings SettingsDialogPresenter::values() const {
@@ -56,6 +57,10 @@ bool SettingsDialogPresenter::store(const Settings &withCommonPage, const Settin
         return false;
     m_station.settings() = withEveryPage;
     return true;
+}
+
+void SettingsDialogPresenter::sendTestAlert(AlertTestSender::Kind kind, const QString &urls, const QString &station) {
+    m_alertTest.send(kind, urls, station);
 }
 
 void SettingsDialogPresenter::sendTestMail() {
