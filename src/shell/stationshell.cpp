@@ -109,7 +109,9 @@ void StationShell::startAlerting() {
     if (m_statusServer)
         m_statusServer->setAlertForwarder(nullptr);
     m_alertForwarder.reset();
-    const AlertTargets targets = AlertTargets::fromSettings(m_station->settings());
+    const Settings &s = m_station->settings();
+    m_alertSettings = {s.alertmanagerUrls, s.webhookUrls, s.alertStation};
+    const AlertTargets targets = AlertTargets::fromSettings(s);
     if (!targets.problems.isEmpty())
         m_station->notices().report(AlertDelivery::FailedCode,
                                     QStringList{QStringLiteral("外部通知の設定 [ALERT] に使えないURLがあります")} +
@@ -148,6 +150,11 @@ void StationShell::wireDataWindow() {
 void StationShell::wireSettingsDialog() {
     connect(m_form2.get(), &TForm2::settingsDialogRequested, m_form8.get(), &TForm8::EditShow);
     connect(m_form8.get(), &QDialog::finished, m_form2.get(), &TForm2::settingsDialogClosed);
+    connect(m_form8.get(), &QDialog::accepted, this, [this] {
+        const Settings &s = m_station->settings();
+        if (QStringList{s.alertmanagerUrls, s.webhookUrls, s.alertStation} != m_alertSettings)
+            startAlerting();
+    });
 }
 
 void StationShell::wireDeviceDialogs() {

@@ -3,6 +3,7 @@
 #include "data/basepath.h"
 
 #include <QObject>
+#include <QStringList>
 
 #include <memory>
 
@@ -111,5 +112,6 @@ private:
     std::unique_ptr<DebugInjector> m_injector;
     std::unique_ptr<StatusServer> m_statusServer; // reads the station: goes before it
     std::unique_ptr<AlertForwarder> m_alertForwarder; // reads the station: goes before it
+    QStringList m_alertSettings; // the [ALERT] values the forwarder was started with
     bool m_ended = false;
 };
