@@ -119,8 +119,9 @@ TEST_F(AlertingStation, WebhookGetsTheFiringAndResolvedGroupInTheAlertManagerFor
     const QJsonObject gone = resolved[u"alerts"].toArray()[0].toObject();
     EXPECT_EQ(gone[u"status"].toString(), QStringLiteral("resolved"));
     EXPECT_EQ(gone[u"endsAt"].toString(), AlertSet::rfc3339(rig.clock.now()));
+    // The receiver has the body before the station has its answer.
+    ASSERT_TRUE(waitUntil([&] { return sender->delivery().queueLength() == 0; }));
     EXPECT_EQ(sender->delivery().attempts(AlertDelivery::WebhookTarget, true), 3u);
-    EXPECT_EQ(sender->delivery().queueLength(), 0);
 }
 
 TEST_F(AlertingStation, AReceiverThatFailsGetsEveryDeliveryInOrderWithoutStallingTheStation) {
@@ -160,9 +161,10 @@ TEST_F(AlertingStation, AReceiverThatFailsGetsEveryDeliveryInOrderWithoutStallin
         EXPECT_EQ(json(receiver.taken[0])[u"status"].toString(), QStringLiteral("firing"));
         EXPECT_EQ(json(receiver.taken[1])[u"status"].toString(), QStringLiteral("resolved"));
         EXPECT_EQ(receiver.given.size(), c.failures + 2);
+        // The receiver has the body before the station has its answer.
+        ASSERT_TRUE(waitUntil([&] { return sender->delivery().queueLength() == 0; }));
         EXPECT_EQ(sender->delivery().attempts(AlertDelivery::WebhookTarget, false), quint64(c.failures));
         EXPECT_EQ(sender->delivery().attempts(AlertDelivery::WebhookTarget, true), 2u);
-        EXPECT_EQ(sender->delivery().queueLength(), 0);
         // A 429 asked for a second's wait, longer than the first retry's.
         const qsizetype tooMany = c.answers.indexOf(A::TooMany);
         if (tooMany >= 0) {
@@ -187,7 +189,7 @@ TEST_F(AlertingStation, ARefusedDeliveryIsLoggedOnceAndNotRetried) {
     sender->poll();
     ASSERT_TRUE(sendPing(VerdictNormal));
     sender->poll();
-    ASSERT_TRUE(waitUntil([&] { return receiver.taken.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return receiver.taken.size() == 1 && sender->delivery().queueLength() == 0; }));
     EXPECT_EQ(receiver.given, (QList<ReceiverAnswer>{ReceiverAnswer::BadRequest, ReceiverAnswer::Ok}));
     EXPECT_EQ(json(receiver.taken[0])[u"status"].toString(), QStringLiteral("resolved"));
     const QStringList refused = syslog(QStringLiteral("0950"));

@@ -237,7 +237,7 @@ TEST_F(StatusServerTest, AlertDeliveriesAndTheirQueueAreCounted) {
     status.ping.outlets[1].words[PingRecord::Verdict] = VerdictAbnormal;
     ASSERT_TRUE(rig.send(DatagramBuilder::notification(status)));
     forwarder.poll();
-    ASSERT_TRUE(waitUntil([&] { return receiver.taken.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return forwarder.delivery().queueLength() == 0; }));
     server->publisher().dropFinishedBodies(); // not the body of the first request's snapshot
     const QString text = metrics();
     for (const char *line : {"zotowl_alert_deliveries_total{target=\"webhook\",result=\"ok\"} 1\n",
