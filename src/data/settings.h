@@ -59,6 +59,10 @@ struct Settings {
     // settings file of a station that never set it stays as it was.
     int retentionMode = 0;   // RETENTION.MODE: see RetentionMode
     int retentionDays = 90;  // RETENTION.DAYS: MinRetentionDays to MaxRetentionDays
+    // ALERT: outgoing alerts. Empty (off) unless set; written only once set.
+    QString alertmanagerUrls; // ALERT.AM_URLS: alert manager base URLs, comma-separated
+    QString webhookUrls;      // ALERT.WEBHOOK_URLS: webhook URLs, comma-separated
+    QString alertStation;     // ALERT.STATION: the station label; the host name when empty
 };
 
 // What log retention does with a day's files once they are old enough.

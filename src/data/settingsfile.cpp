@@ -20,6 +20,10 @@ const QString Email = QStringLiteral("EMAIL");
 const QString Icon = QStringLiteral("ICON");
 const QString Http = QStringLiteral("HTTP");
 const QString Notify = QStringLiteral("NOTIFY");
+const QString Alert = QStringLiteral("ALERT");
+const QString AlertmanagerUrlsKey = QStringLiteral("AM_URLS");
+const QString WebhookUrlsKey = QStringLiteral("WEBHOOK_URLS");
+const QString StationKey = QStringLiteral("STATION");
 const QString RemindSoundKey = QStringLiteral("REMIND_SOUND");
 const QString RemindMailKey = QStringLiteral("REMIND_MAIL");
 const QString HoldKey = QStringLiteral("HOLD");
@@ -129,6 +133,9 @@ Settings loadSettings(const QString &path, const QString &defaultLogDir, QString
         s.retentionMode = defaults.retentionMode;
     s.retentionDays = std::clamp(read.integer(Retention, QStringLiteral("DAYS"), defaults.retentionDays),
                                  MinRetentionDays, MaxRetentionDays);
+    s.alertmanagerUrls = read.string(Alert, AlertmanagerUrlsKey, QString()).trimmed();
+    s.webhookUrls = read.string(Alert, WebhookUrlsKey, QString()).trimmed();
+    s.alertStation = read.string(Alert, StationKey, QString()).trimmed();
     return s;
 }
 
@@ -200,6 +207,15 @@ bool IniSave(const Settings &s, const QString &path, QString *error) {
         ini.setValue(Retention, QStringLiteral("MODE"), number(s.retentionMode));
         ini.setValue(Retention, QStringLiteral("DAYS"), number(s.retentionDays));
     }
+    const auto alertValue = [&](const QString &key, const QString &value) {
+        bool present = false;
+        ini.value(Alert, key, &present);
+        if (!value.isEmpty() || present)
+            ini.setValue(Alert, key, value);
+    };
+    alertValue(AlertmanagerUrlsKey, s.alertmanagerUrls);
+    alertValue(WebhookUrlsKey, s.webhookUrls);
+    alertValue(StationKey, s.alertStation);
 
     if (!ini.save(path))
         return fail();

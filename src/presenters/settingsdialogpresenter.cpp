@@ -10,6 +10,7 @@ SettingsDialogPresenter::SettingsDialogPresenter(Station &station, QObject *pare
     : QObject(parent), m_station(station) {
     connect(&m_station, &Station::testMailReported, this, &SettingsDialogPresenter::testMailReported);
     connect(&m_station, &Station::dialogsCloseRequested, this, &SettingsDialogPresenter::closeRequested);
+    connect(&m_alertTest, &AlertTestSender::reported, this, &SettingsDialogPresenter::testAlertReported);
 }
 
 Settings SettingsDialogPresenter::values() const {
@@ -59,6 +60,10 @@ bool SettingsDialogPresenter::store(const Settings &withCommonPage, const Settin
     // A new mode, folder or number of days takes effect now rather than at the next day change.
     m_station.logRetention().run();
     return true;
+}
+
+void SettingsDialogPresenter::sendTestAlert(AlertTestSender::Kind kind, const QString &urls, const QString &station) {
+    m_alertTest.send(kind, urls, station);
 }
 
 void SettingsDialogPresenter::sendTestMail() {

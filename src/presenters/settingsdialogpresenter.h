@@ -1,5 +1,6 @@
 #pragma once
 
+#include "alerting/alerttestsender.h"
 #include "data/mailcount.h"
 #include "data/settings.h"
 
@@ -41,8 +42,12 @@ public:
 
     // "送信テスト" with the mail settings in memory; the outcome comes back as testMailReported.
     void sendTestMail();
+    // "テスト送信" of the page "外部通知": one test alert to the URLs as typed (not yet stored),
+    // reported as testAlertReported.
+    void sendTestAlert(AlertTestSender::Kind kind, const QString &urls, const QString &station);
 
 signals:
+    void testAlertReported(AlertTestSender::Kind kind, bool ok, const QString &text);
     // The test mail's end: ok with the text to show, or not ok with the error.
     void testMailReported(bool ok, const QString &text);
     // The station's reset closes the dialog.
@@ -50,4 +55,5 @@ signals:
 
 private:
     Station &m_station;
+    AlertTestSender m_alertTest;
 };

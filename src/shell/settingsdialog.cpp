@@ -5,6 +5,7 @@
 #include "shell/folderdialog.h"
 #include "shell/settingscommonpage.h"
 #include "shell/settingsmailpage.h"
+#include "shell/settingsalertpage.h"
 #include "shell/settingsnotifypage.h"
 #include "shell/settingspagehelpers.h"
 #include "shell/settingssoundpage.h"
@@ -36,11 +37,13 @@ TForm8::TForm8(Station &station, TForm9 &folderChooser)
     m_soundPage = new SettingsSoundPage(m_presenter->soundPlayer());
     m_mailPage = new SettingsMailPage;
     m_notifyPage = new SettingsNotifyPage;
+    m_alertPage = new SettingsAlertPage;
     m_pageControl = named(new QTabWidget(this), "PageControl1", windowTitle());
     m_pageControl->addTab(m_commonPage, QStringLiteral("共通"));
     m_pageControl->addTab(m_soundPage, QStringLiteral("通知音"));
     m_pageControl->addTab(m_mailPage, QStringLiteral("E-MAIL通知"));
     m_pageControl->addTab(m_notifyPage, QStringLiteral("通知"));
+    m_pageControl->addTab(m_alertPage, QStringLiteral("外部通知"));
     m_pageControl->addTab(buildInfoPage(), QStringLiteral("情報"));
     for (int i = 0; i < m_pageControl->count(); ++i)
         m_pageControl->widget(i)->setAccessibleName(m_pageControl->tabText(i));
@@ -62,6 +65,8 @@ TForm8::TForm8(Station &station, TForm9 &folderChooser)
     connect(&m_form9, &TForm9::folderChosen, m_commonPage->logFolderEdit(), &QLineEdit::setText);
     connect(m_mailPage, &SettingsMailPage::BitBtn10Click, this, &TForm8::BitBtn10Click);
     connect(m_presenter, &SettingsDialogPresenter::testMailReported, this, &TForm8::showTestMailResult);
+    connect(m_alertPage, &SettingsAlertPage::testRequested, m_presenter, &SettingsDialogPresenter::sendTestAlert);
+    connect(m_presenter, &SettingsDialogPresenter::testAlertReported, m_alertPage, &SettingsAlertPage::showTestResult);
     // The station's reset closes both; the folder chooser does not outlive its dialog.
     connect(m_presenter, &SettingsDialogPresenter::closeRequested, this, &TForm8::reject);
     connect(m_presenter, &SettingsDialogPresenter::closeRequested, &m_form9, &TForm9::reject);
@@ -103,6 +108,7 @@ void TForm8::EditShow() {
     m_soundPage->fill(settings);
     m_mailPage->fill(settings, m_presenter->mailCount());
     m_notifyPage->fill(settings);
+    m_alertPage->fill(settings);
     m_label2->setText(m_presenter->localAddress());
     show();
     raise();
@@ -139,6 +145,7 @@ void TForm8::BitBtn1Click() {
     m_soundPage->takeOver(withEveryPage);
     m_mailPage->takeOver(withEveryPage);
     m_notifyPage->takeOver(withEveryPage);
+    m_alertPage->takeOver(withEveryPage);
     QString error;
     if (!m_presenter->store(withCommonPage, withEveryPage, &error)) {
         MessageBox::error(this, error);

@@ -9,6 +9,7 @@ class SettingsCommonPage;
 class SettingsDialogPresenter;
 class SettingsMailPage;
 class SettingsNotifyPage;
+class SettingsAlertPage;
 class SettingsSoundPage;
 class Station;
 class TForm9;
@@ -32,6 +33,7 @@ public:
     SettingsSoundPage *soundPage() const { return m_soundPage; }
     SettingsMailPage *mailPage() const { return m_mailPage; }
     SettingsNotifyPage *notifyPage() const { return m_notifyPage; }
+    SettingsAlertPage *alertPage() const { return m_alertPage; }
 
     // Fills every control from the settings in memory and shows the dialog.
     void EditShow();
@@ -54,6 +56,7 @@ private:
     SettingsSoundPage *m_soundPage = nullptr;
     SettingsMailPage *m_mailPage = nullptr;
     SettingsNotifyPage *m_notifyPage = nullptr;
+    SettingsAlertPage *m_alertPage = nullptr;
     QLabel *m_label5 = nullptr;
     QLabel *m_label2 = nullptr;
     bool m_testMailPending = false;

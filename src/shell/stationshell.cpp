@@ -1,5 +1,7 @@
 #include "shell/stationshell.h"
 
+#include "alerting/alertforwarder.h"
+
 #include "dialogs/debugwindow.h"
 #include "dialogs/detaildialog.h"
 #include "dialogs/devicetelnet.h"
@@ -48,6 +50,7 @@ StationShell::StationShell(const BasePath &base, const Clock *clock, QObject *pa
     // Before start: a log folder that refuses "アプリの起動" is told from the icon as well.
     connect(&m_station->notices(), &StationNotices::noticeAdded, m_tray.get(), &TrayIcon::showNotice);
     m_station->start();
+    startAlerting();
     m_form2 = std::make_unique<TForm2>(*m_station);
     auto *detailGrid = new DetailGrid(*m_station);
     detailGrid->StringGridSelectClear();
@@ -104,7 +107,27 @@ void StationShell::startStatusServer(const QString &commandLine) {
         return;
     }
     m_station->systemLog().SysLoging(StatusServerStartCode, QStringLiteral("HTTPサーバ開始 ") + where);
+    server->setAlertForwarder(m_alertForwarder.get());
     m_statusServer = std::move(server);
+}
+
+void StationShell::startAlerting() {
+    if (m_statusServer)
+        m_statusServer->setAlertForwarder(nullptr);
+    m_alertForwarder.reset();
+    const Settings &s = m_station->settings();
+    m_alertSettings = {s.alertmanagerUrls, s.webhookUrls, s.alertStation};
+    const AlertTargets targets = AlertTargets::fromSettings(s);
+    if (!targets.problems.isEmpty())
+        m_station->notices().report(AlertDelivery::FailedCode,
+                                    QStringList{QStringLiteral("外部通知の設定 [ALERT] に使えないURLがあります")} +
+                                        targets.problems);
+    // Without a target, deliveries still queued from before are kept in their file for a later start.
+    if (!targets.any())
+        return;
+    m_alertForwarder = std::make_unique<AlertForwarder>(*m_station, targets);
+    if (m_statusServer)
+        m_statusServer->setAlertForwarder(m_alertForwarder.get());
 }
 
 void StationShell::wireMainWindow() {
@@ -134,6 +157,11 @@ void StationShell::wireDataWindow() {
 void StationShell::wireSettingsDialog() {
     connect(m_form2.get(), &TForm2::settingsDialogRequested, m_form8.get(), &TForm8::EditShow);
     connect(m_form8.get(), &QDialog::finished, m_form2.get(), &TForm2::settingsDialogClosed);
+    connect(m_form8.get(), &QDialog::accepted, this, [this] {
+        const Settings &s = m_station->settings();
+        if (QStringList{s.alertmanagerUrls, s.webhookUrls, s.alertStation} != m_alertSettings)
+            startAlerting();
+    });
 }
 
 void StationShell::wireDeviceDialogs() {
@@ -196,6 +224,7 @@ void StationShell::end() {
     m_form2->hide();
     m_form1->hide();
     m_statusServer.reset();
+    m_alertForwarder.reset();
     m_station->shutdown();
     emit ended();
 }

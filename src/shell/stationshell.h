@@ -3,6 +3,7 @@
 #include "data/basepath.h"
 
 #include <QObject>
+#include <QStringList>
 
 #include <memory>
 
@@ -25,6 +26,7 @@ class SystemLogSearchPresenter;
 class SystemLogSearchWindow;
 class OutletHistoryWindow;
 class StatusServer;
+class AlertForwarder;
 class TrayIcon;
 
 // The station's windows and their hand-overs: creates the splash Form1 with the tray icon, the
@@ -53,6 +55,10 @@ public:
     // --http, empty when not given) ask for it. A broken value or a failed bind is written to the
     // system log and to stderr; the station goes on without the server.
     void startStatusServer(const QString &commandLine);
+    // Hands the active alerts to the alert managers and webhooks of the settings ([ALERT]); a
+    // URL that cannot be used is reported and left out. Again after the settings changed.
+    void startAlerting();
+    AlertForwarder *alertForwarder() const { return m_alertForwarder.get(); }
     // Null while the status server is off.
     StatusServer *statusServer() const { return m_statusServer.get(); }
 
@@ -113,5 +119,7 @@ private:
     std::unique_ptr<DeviceTelnet> m_deviceTelnet;
     std::unique_ptr<DebugInjector> m_injector;
     std::unique_ptr<StatusServer> m_statusServer; // reads the station: goes before it
+    std::unique_ptr<AlertForwarder> m_alertForwarder; // reads the station: goes before it
+    QStringList m_alertSettings; // the [ALERT] values the forwarder was started with
     bool m_ended = false;
 };

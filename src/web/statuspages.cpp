@@ -344,6 +344,22 @@ void writeLiveFamilies(const StatusSnapshot &totals, const std::vector<LiveDevic
     total("zotowl_datagrams_dropped_total", "Datagrams dropped as not from a controller.", totals.datagramsDropped);
     total("zotowl_mails_sent_total", "Mails the SMTP server accepted.", totals.mailsSent);
     total("zotowl_mails_failed_total", "Mails that could not be sent.", totals.mailsFailed);
+    writeFamily(out, "zotowl_alert_deliveries_total", "counter",
+                "Attempts to hand alerts to alert managers and webhooks, by how they ended.");
+    const auto delivery = [&out](const char *target, const char *result, quint64 value) {
+        out += "zotowl_alert_deliveries_total{target=\"";
+        out += target;
+        out += "\",result=\"";
+        out += result;
+        out += "\"} ";
+        out += QByteArray::number(value);
+        out += '\n';
+    };
+    delivery("alertmanager", "ok", totals.alertmanagerDeliveriesOk);
+    delivery("alertmanager", "failed", totals.alertmanagerDeliveriesFailed);
+    delivery("webhook", "ok", totals.webhookDeliveriesOk);
+    delivery("webhook", "failed", totals.webhookDeliveriesFailed);
+    figure("zotowl_alert_queue_length", "gauge", "Alert deliveries waiting to be taken.", totals.alertQueueLength);
     figure("zotowl_log_write_failing", "gauge", "1 while the log folder takes no lines and they are kept in memory.",
            totals.logWriteFailing ? 1 : 0);
     figure("zotowl_log_lines_queued", "gauge", "Log lines kept in memory until the log folder takes them.",

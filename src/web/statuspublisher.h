@@ -41,6 +41,7 @@ public:
     // at hand, else once one is built. Not called when `context` is gone by then.
     void request(StatusPage page, QObject *context, Delivery deliver);
 
+    void setAlertForwarder(AlertForwarder *forwarder) { m_cache.setAlertForwarder(forwarder); }
     // Bodies serialized so far.
     quint64 serializations() const { return m_serializations; }
     // Runs on the worker thread before each serialization; lets a test hold one there.

@@ -34,6 +34,8 @@ public:
     // Bytes the open connections hold in our memory (answers shared between them not counted).
     qint64 heldBytes() const;
     StatusPublisher &publisher() { return m_publisher; }
+    // The alert delivery figures of /metrics come from there; none while outgoing alerts are off.
+    void setAlertForwarder(AlertForwarder *forwarder) { m_publisher.setAlertForwarder(forwarder); }
 
 private:
     void accept();

@@ -1,5 +1,7 @@
 #include "web/statussnapshot.h"
 
+#include "alerting/alertforwarder.h"
+
 #include "data/devicetables.h"
 #include "data/texthelpers.h"
 #include "evaluation/evaluator.h"
@@ -194,6 +196,14 @@ StatusSnapshot StatusCache::totals() const {
     snapshot.datagramsDropped = m_station.reception().datagramsDropped();
     snapshot.mailsSent = m_station.mailSend().mailsSent();
     snapshot.mailsFailed = m_station.mailSend().mailsFailed();
+    if (m_alerts) {
+        const AlertDelivery &delivery = m_alerts->delivery();
+        snapshot.alertmanagerDeliveriesOk = delivery.attempts(AlertDelivery::AlertmanagerTarget, true);
+        snapshot.alertmanagerDeliveriesFailed = delivery.attempts(AlertDelivery::AlertmanagerTarget, false);
+        snapshot.webhookDeliveriesOk = delivery.attempts(AlertDelivery::WebhookTarget, true);
+        snapshot.webhookDeliveriesFailed = delivery.attempts(AlertDelivery::WebhookTarget, false);
+        snapshot.alertQueueLength = quint64(delivery.queueLength());
+    }
     const LogFiles &logs = m_station.logFiles();
     snapshot.logWriteFailing = logs.failing();
     snapshot.logLinesQueued = quint64(logs.queuedLines());

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+class AlertForwarder;
 class Station;
 
 // One displayed outlet of a registered device as the icon list shows it.
@@ -56,6 +57,12 @@ struct StatusSnapshot {
     quint64 datagramsDropped = 0;
     quint64 mailsSent = 0;
     quint64 mailsFailed = 0;
+    // Outgoing alerts: attempts that ended taken or not, and what waits in the delivery queue.
+    quint64 alertmanagerDeliveriesOk = 0;
+    quint64 alertmanagerDeliveriesFailed = 0;
+    quint64 webhookDeliveriesOk = 0;
+    quint64 webhookDeliveriesFailed = 0;
+    quint64 alertQueueLength = 0;
     // The log files' outage figures: whether lines are being kept because the folder takes none,
     // how many are kept now, and since start how many were given up and how many outages began.
     bool logWriteFailing = false;
@@ -81,6 +88,8 @@ struct MetricsInput {
 class StatusCache {
 public:
     explicit StatusCache(Station &station);
+    // Where the alert delivery figures come from; none while outgoing alerts are off.
+    void setAlertForwarder(AlertForwarder *forwarder) { m_alerts = forwarder; }
 
     StatusSnapshot snapshot();
     MetricsInput metricsInput();
@@ -114,6 +123,7 @@ private:
     StatusSnapshot totals() const;
 
     Station &m_station;
+    AlertForwarder *m_alerts = nullptr;
     std::vector<Entry> m_entries;
     quint64 m_iconRevision = ~quint64(0);
     std::vector<std::array<int, 8>> m_shown; // per row, from the icon list of m_iconRevision

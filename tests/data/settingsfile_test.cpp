@@ -305,6 +305,33 @@ TEST_F(SettingsFileTest, HttpSectionIsReadAsWrittenByHandAndNeverRewritten) {
     EXPECT_EQ(load().httpEnable, QString());
 }
 
+TEST_F(SettingsFileTest, AlertSectionIsAddedOnlyOnceSetAndKeepsItsTexts) {
+    write("[SYSTEM]\r\nPORT=6000\r\n");
+    Settings s = load();
+    EXPECT_EQ(s.alertmanagerUrls, QString());
+    EXPECT_EQ(s.webhookUrls, QString());
+    EXPECT_EQ(s.alertStation, QString());
+    QString error;
+    ASSERT_TRUE(IniSave(s, path(), &error)) << error.toStdString();
+    EXPECT_FALSE(lines().join(QLatin1Char('\n')).contains(QStringLiteral("ALERT")));
+
+    s.alertmanagerUrls = QStringLiteral("http://127.0.0.1:9093,http://127.0.0.1:9094");
+    s.alertStation = QStringLiteral("本社監視");
+    ASSERT_TRUE(IniSave(s, path(), &error));
+    EXPECT_TRUE(lines().contains(QStringLiteral("[ALERT]")));
+    EXPECT_TRUE(lines().contains(QStringLiteral("AM_URLS=http://127.0.0.1:9093,http://127.0.0.1:9094")));
+    EXPECT_FALSE(lines().join(QLatin1Char('\n')).contains(QStringLiteral("WEBHOOK_URLS")));
+    Settings back = load();
+    EXPECT_EQ(back.alertmanagerUrls, s.alertmanagerUrls);
+    EXPECT_EQ(back.alertStation, QStringLiteral("本社監視"));
+
+    // Emptied again: the key stays, empty, so the file says it was turned off.
+    back.alertmanagerUrls.clear();
+    ASSERT_TRUE(IniSave(back, path(), &error));
+    EXPECT_TRUE(lines().contains(QStringLiteral("AM_URLS=")));
+    EXPECT_EQ(load().alertmanagerUrls, QString());
+}
+
 TEST_F(SettingsFileTest, NotifySectionIsAddedOnlyOnceSetAndReadWithinItsBounds) {
     // Without the section: all off, and a save of the defaults does not add it.
     write("[SYSTEM]\r\nPORT=6000\r\n");

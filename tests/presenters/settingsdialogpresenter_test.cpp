@@ -6,11 +6,15 @@
 #include "presenters/settingsdialogpresenter.h"
 
 #include "data/settingsfile.h"
+#include "support/httpreceiver.h"
 #include "support/smtpserverfixture.h"
 #include "support/stationrig.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -146,6 +150,60 @@ TEST_F(SettingsDialogPresenterTest, TestMailOutcomeAndTheResetReachTheDialogThro
     QSignalSpy closing(presenter.get(), &SettingsDialogPresenter::closeRequested);
     rig.station->ButtonPushMode();
     EXPECT_EQ(closing.size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SettingsDialogPresenterTest, TestAlertsReportTheAnswerInPlainWords) {
+    boot({});
+    using Kind = AlertTestSender::Kind;
+    HttpReceiver receiver;
+    QString closedUrl;
+    {
+        HttpReceiver gone;
+        closedUrl = gone.url();
+    }
+    const struct {
+        Kind kind;
+        QString urls;
+        QList<ReceiverAnswer> answers;
+        bool ok;
+        QString text;
+        QByteArray path; // where the receiver got it; empty when nothing reached it
+    } cases[] = {
+        {Kind::Webhook, receiver.url(), {}, true, QStringLiteral("送信しました (HTTP 200)"), "/hook"},
+        {Kind::Alertmanager, receiver.url(QStringLiteral("/am/")), {}, true, QStringLiteral("送信しました (HTTP 200)"),
+         "/am/api/v2/alerts"},
+        {Kind::Webhook, receiver.url(), {ReceiverAnswer::ServerError}, false, QStringLiteral("HTTP 500 が返りました"), "/hook"},
+        {Kind::Alertmanager, closedUrl, {}, false, QStringLiteral("接続できません: "), {}},
+        {Kind::Webhook, QStringLiteral("ftp://127.0.0.1/x"), {}, false, QStringLiteral("http または https のURLではありません"), {}},
+        {Kind::Webhook, QString(), {}, false, QStringLiteral("URLが設定されていません"), {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.urls.toStdString() + " " + c.text.toStdString());
+        receiver.plan(c.answers);
+        receiver.paths.clear();
+        std::optional<std::tuple<Kind, bool, QString>> report;
+        const QMetaObject::Connection connection = QObject::connect(
+            presenter.get(), &SettingsDialogPresenter::testAlertReported, presenter.get(),
+            [&](Kind kind, bool ok, const QString &text) { report = std::make_tuple(kind, ok, text); });
+        presenter->sendTestAlert(c.kind, c.urls, QStringLiteral("owl-1"));
+        EXPECT_FALSE(report.has_value()) << "the answer comes later, never while the dialog waits";
+        ASSERT_TRUE(waitUntil([&] { return report.has_value(); }, 20000));
+        QObject::disconnect(connection);
+        EXPECT_EQ(std::get<0>(*report), c.kind);
+        EXPECT_EQ(std::get<1>(*report), c.ok);
+        EXPECT_TRUE(std::get<2>(*report).startsWith(c.text)) << std::get<2>(*report).toStdString();
+        EXPECT_EQ(receiver.paths.value(0), c.path);
+    }
+    // What the webhook took first is a test alert with the station's name.
+    const QJsonArray alerts = QJsonDocument::fromJson(receiver.taken.value(0)).object()[u"alerts"].toArray();
+    ASSERT_EQ(alerts.size(), 1);
+    const QJsonObject labels = alerts[0].toObject()[u"labels"].toObject();
+    EXPECT_EQ(labels[u"alertname"].toString(), QStringLiteral("ZotowlTest"));
+    EXPECT_EQ(labels[u"station"].toString(), QStringLiteral("owl-1"));
 }
 
 } // namespace

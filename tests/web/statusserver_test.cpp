@@ -4,6 +4,8 @@
 #include "evaluation/mailsend.h"
 #include "models/iconlistmodel.h"
 #include "reception/receptionhandler.h"
+#include "alerting/alertforwarder.h"
+#include "support/httpreceiver.h"
 #include "support/smtpserverfixture.h"
 #include "support/stationrig.h"
 #include "web/statusserver.h"
@@ -217,6 +219,42 @@ TEST_F(StatusServerTest, TimeOutShowsInAllThree) {
     EXPECT_TRUE(text.contains(outletSeries("zotowl_outlet_state", 2, "ping") + QStringLiteral(" 8\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("zotowl_device_last_seen_seconds{id=\"ID001\",device=\"ラック\\\"1\\\"\",group=\"G001 グループ1\"} 601\n")));
     EXPECT_EQ(page().count(QStringLiteral("<td class=\"state s8\">TimeOut</td>")), 3);
+}
+
+TEST_F(StatusServerTest, AlertDeliveriesAndTheirQueueAreCounted) {
+    ASSERT_TRUE(rig.station->OwlStart());
+    HttpReceiver receiver;
+    receiver.plan({ReceiverAnswer::ServerError, ReceiverAnswer::Reset});
+    AlertTargets targets;
+    targets.webhookUrls = {receiver.url()};
+    targets.station = QStringLiteral("owl-1");
+    AlertForwarder forwarder(*rig.station, targets,
+                             {std::chrono::milliseconds(2000), std::chrono::milliseconds(100), std::chrono::milliseconds(200)});
+    server->setAlertForwarder(&forwarder);
+    EXPECT_TRUE(metrics().contains(QStringLiteral("zotowl_alert_queue_length 0\n")));
+
+    DeviceStatus status = fourOutletStatus(1);
+    status.ping.outlets[1].words[PingRecord::Verdict] = VerdictAbnormal;
+    ASSERT_TRUE(rig.send(DatagramBuilder::notification(status)));
+    forwarder.poll();
+    ASSERT_TRUE(waitUntil([&] { return forwarder.delivery().queueLength() == 0; }));
+    server->publisher().dropFinishedBodies(); // not the body of the first request's snapshot
+    const QString text = metrics();
+    for (const char *line : {"zotowl_alert_deliveries_total{target=\"webhook\",result=\"ok\"} 1\n",
+                             "zotowl_alert_deliveries_total{target=\"webhook\",result=\"failed\"} 2\n",
+                             "zotowl_alert_deliveries_total{target=\"alertmanager\",result=\"ok\"} 0\n",
+                             "zotowl_alert_queue_length 0\n"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line;
+
+    // A receiver that is down leaves the delivery waiting in the queue.
+    receiver.close();
+    status.ping.outlets[1].words[PingRecord::Verdict] = VerdictNormal;
+    ASSERT_TRUE(rig.send(DatagramBuilder::notification(status)));
+    forwarder.poll();
+    ASSERT_TRUE(waitUntil([&] { return forwarder.delivery().attempts(AlertDelivery::WebhookTarget, false) > 2; }));
+    server->publisher().dropFinishedBodies();
+    EXPECT_TRUE(metrics().contains(QStringLiteral("zotowl_alert_queue_length 1\n")));
+    server->setAlertForwarder(nullptr);
 }
 
 TEST_F(StatusServerTest, DroppedDatagramsAndMailsAreCounted) {

@@ -10,10 +10,13 @@
 #include "platform/soundplayer.h"
 #include "shell/folderdialog.h"
 #include "shell/settingsdialog.h"
+#include "alerting/alertforwarder.h"
+#include "shell/settingsalertpage.h"
 #include "shell/settingsmailpage.h"
 #include "shell/settingssoundpage.h"
 #include "shell/splashwindow.h"
 #include "shell/stationshell.h"
+#include "support/httpreceiver.h"
 #include "support/scriptedmessageboxes.h"
 #include "support/smtpserverfixture.h"
 #include "support/stationrig.h"
@@ -125,12 +128,13 @@ TEST_F(Form8Test, IsBuiltHiddenOnTheFirstPageWithItsCaptions) {
     EXPECT_EQ(form9().windowTitle(), QStringLiteral("フォルダの参照"));
     EXPECT_EQ(form9().size(), TForm9::ClientSize);
     QTabWidget *pages = form8().pageControl();
-    ASSERT_EQ(pages->count(), 5);
+    ASSERT_EQ(pages->count(), 6);
     EXPECT_EQ(pages->tabText(0), QStringLiteral("共通"));
     EXPECT_EQ(pages->tabText(1), QStringLiteral("通知音"));
     EXPECT_EQ(pages->tabText(2), QStringLiteral("E-MAIL通知"));
     EXPECT_EQ(pages->tabText(3), QStringLiteral("通知"));
-    EXPECT_EQ(pages->tabText(4), QStringLiteral("情報"));
+    EXPECT_EQ(pages->tabText(4), QStringLiteral("外部通知"));
+    EXPECT_EQ(pages->tabText(5), QStringLiteral("情報"));
     EXPECT_EQ(pages->currentIndex(), 0);
 }
 
@@ -681,6 +685,43 @@ TEST_F(Form8Test, TestMailReportsWhatTheServerDid) {
         EXPECT_TRUE(f8<QPushButton>("BitBtn10")->isEnabled());
         f8<QPushButton>("BitBtn2")->click();
     }
+}
+
+TEST_F(Form8Test, AlertPageTestsTheTypedUrlAndItsStoredTargetsTakeEffect) {
+    boot();
+    EXPECT_EQ(shell->alertForwarder(), nullptr); // no [ALERT]: nothing goes out
+    HttpReceiver receiver;
+    receiver.plan({ReceiverAnswer::ServerError});
+    openDialog();
+    SettingsAlertPage *page = form8().alertPage();
+    page->webhookUrls()->setText(receiver.url());
+    page->station()->setText(QStringLiteral("owl-9"));
+    QPushButton *test = page->testButton(AlertTestSender::Kind::Webhook);
+    const struct {
+        QString answer;
+    } answers[] = {{QStringLiteral("HTTP 500 が返りました")}, {QStringLiteral("送信しました (HTTP 200)")}};
+    for (const auto &a : answers) {
+        test->click();
+        EXPECT_FALSE(test->isEnabled()); // until the answer is in
+        ASSERT_TRUE(waitUntil([&] { return test->isEnabled(); }));
+        EXPECT_EQ(page->testResult(AlertTestSender::Kind::Webhook)->text(), a.answer);
+    }
+    ASSERT_EQ(receiver.taken.size(), 1);
+
+    page->alertmanagerUrls()->setText(QStringLiteral("http://127.0.0.1:9/, not a url"));
+    registerDialog();
+    EXPECT_FALSE(form8().isVisible());
+    const Settings stored = loadSettings(iniPath(), rig.dir.path());
+    EXPECT_EQ(stored.webhookUrls, receiver.url());
+    EXPECT_EQ(stored.alertStation, QStringLiteral("owl-9"));
+    ASSERT_NE(shell->alertForwarder(), nullptr);
+    const AlertTargets &targets = shell->alertForwarder()->targets();
+    EXPECT_EQ(targets.webhookUrls, QStringList{receiver.url()});
+    EXPECT_EQ(targets.alertmanagerUrls, QStringList{QStringLiteral("http://127.0.0.1:9/")});
+    EXPECT_EQ(targets.station, QStringLiteral("owl-9"));
+    // The URL it cannot use is told.
+    ASSERT_EQ(targets.problems.size(), 1);
+    EXPECT_TRUE(station().notices().kept().last().text.contains(QStringLiteral("not a url")));
 }
 
 // ---- folder chooser ----

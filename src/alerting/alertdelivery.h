@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+
+class Clock;
+class HttpPostClient;
+class SystemLog;
+struct HttpPostResult;
+
+// How long a POST may take, how retries back off, and how old a delivery may grow before it is
+// given up.
+struct AlertDeliveryLimits {
+    std::chrono::milliseconds attemptTimeout{10000};
+    std::chrono::milliseconds firstRetry{1000}; // doubles after every failure ...
+    std::chrono::milliseconds maxRetry{300000}; // ... up to this
+    qint64 maxAgeSeconds = 24 * 3600;
+};
+
+// Hands JSON bodies to their receivers and keeps them until each is taken. Every receiver URL has
+// a lane of its own: its deliveries go one after another in the order given, and a receiver that
+// is down, slow or refusing holds up only its own lane. A connection failure, a time-out, a 5xx
+// or a 429 answer is tried again after 1 s, 2 s, 4 s ... at most 5 minutes apart (a 429's
+// Retry-After, when given, is the wait instead); any other answer outside 2xx ends the delivery
+// with a log line. The queue is a file of one JSON delivery per line, rewritten atomically at
+// every change, so what was not taken before an end is sent after the next start; a delivery
+// older than the age limit is dropped with a log line.
+class AlertDelivery final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AlertDelivery)
+
+public:
+    static constexpr int FailedCode = 950;    // a delivery failed (first failure of a streak), was refused or dropped
+    static constexpr int RecoveredCode = 951; // a receiver took a delivery again after failures
+    static const QString AlertmanagerTarget;  // "alertmanager"
+    static const QString WebhookTarget;       // "webhook"
+
+    // queuePath: the queue file; what it holds is read and sent at once.
+    AlertDelivery(const Clock &clock, SystemLog &systemLog, const QString &queuePath,
+                  const AlertDeliveryLimits &limits = {}, QObject *parent = nullptr);
+    // Cuts off what is in progress; it stays in the queue file.
+    ~AlertDelivery() override;
+
+    // Queues a body for the URL and sends it when the lane is free.
+    void enqueue(const QString &target, const QString &url, const QByteArray &body);
+    // Does the URL's lane hold anything not yet taken?
+    bool hasPending(const QString &url) const;
+    int queueLength() const { return int(m_items.size()); }
+    // Attempts that ended taken (ok) or not, per target.
+    quint64 attempts(const QString &target, bool ok) const { return m_attempts.value({target, ok}); }
+    // Drops the deliveries older than the age limit (each with a log line).
+    void dropExpired();
+
+signals:
+    // An attempt ended; status 0 when there was no answer.
+    void attemptEnded(const QString &target, const QString &url, int status);
+    void queueChanged(int length);
+
+private:
+    struct Item {
+        QString target;
+        QString url;
+        QByteArray body;
+        QDateTime created;
+    };
+    struct Lane {
+        std::unique_ptr<HttpPostClient> client;
+        QTimer retry;
+        bool busy = false;
+        int failures = 0; // consecutive failed attempts of the head delivery
+    };
+
+    Lane &lane(const QString &url);
+    void pump(const QString &url);
+    void finished(const QString &url, const HttpPostResult &result);
+    qsizetype headOf(const QString &url) const;
+    void removeAt(qsizetype index);
+    void load();
+    void save();
+    static QString shortBody(const QByteArray &body);
+
+    const Clock &m_clock;
+    SystemLog &m_systemLog;
+    QString m_path;
+    AlertDeliveryLimits m_limits;
+    QList<Item> m_items; // in the order given
+    std::map<QString, std::unique_ptr<Lane>> m_lanes;
+    QMap<std::pair<QString, bool>, quint64> m_attempts;
+    QString m_saveProblem; // the last save failure told, so a lasting one is logged once
+};

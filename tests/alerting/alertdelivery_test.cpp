@@ -1,0 +1,320 @@
+// Alerts from a station fed real datagrams reach real HTTP receivers on 127.0.0.1 whatever the
+// receivers do: refused, failing, busy, silent or cutting the connection. Deliveries are tried
+// again until taken, in order, and survive a restart in the queue file.
+
+#include "alerting/alertforwarder.h"
+#include "data/devicetables.h"
+#include "data/settings.h"
+#include "support/httpreceiver.h"
+#include "station/acknowledgements.h"
+#include "support/stationrig.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSysInfo>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace stationrig;
+
+namespace {
+
+class AlertingStation : public ::testing::Test {
+protected:
+    void boot() {
+        DeviceConfigLines device;
+        device.mac = QStringLiteral("02:A7:C4:00:00:01");
+        rig.writeRegistry({{1, device}});
+        rig.writeSettings({QStringLiteral("LTIME=0")});
+        rig.boot();
+        ASSERT_TRUE(rig.station->OwlStart());
+        ASSERT_TRUE(sendPing(VerdictNormal));
+    }
+
+    bool sendPing(quint16 verdict) {
+        DeviceStatus status = fourOutletStatus(1);
+        status.ping.outlets[1].words[PingRecord::Verdict] = verdict;
+        return rig.send(DatagramBuilder::notification(status));
+    }
+
+    std::unique_ptr<AlertForwarder> forwarder(const QStringList &webhooks) {
+        AlertTargets targets;
+        targets.webhookUrls = webhooks;
+        targets.station = QStringLiteral("owl-1");
+        return std::make_unique<AlertForwarder>(*rig.station, targets, limits);
+    }
+
+    // The lines of that code in every day's system log, oldest first.
+    QStringList syslog(const QString &code) const {
+        QStringList found;
+        const QStringList days = QDir(rig.dir.path()).entryList({QStringLiteral("syslog*.log")}, QDir::Files, QDir::Name);
+        for (const QString &day : days) {
+            for (const QString &line : rig.fileLines(day))
+                if (line.startsWith(QLatin1Char('(') + code + QLatin1Char(')')))
+                    found << line.mid(27);
+        }
+        return found;
+    }
+
+    static QJsonObject json(const QByteArray &body) { return QJsonDocument::fromJson(body).object(); }
+
+    Rig rig;
+    AlertDeliveryLimits limits{std::chrono::milliseconds(800), std::chrono::milliseconds(100),
+                               std::chrono::milliseconds(1500), 24 * 3600};
+};
+
+TEST_F(AlertingStation, WebhookGetsTheFiringAndResolvedGroupInTheAlertManagerFormat) {
+    boot();
+    HttpReceiver receiver;
+    auto sender = forwarder({receiver.url()});
+    ASSERT_TRUE(sendPing(VerdictAbnormal));
+    sender->poll();
+    ASSERT_TRUE(waitUntil([&] { return receiver.taken.size() == 1; }));
+    const QJsonObject firing = json(receiver.taken[0]);
+    EXPECT_EQ(firing[u"version"].toString(), QStringLiteral("4"));
+    EXPECT_EQ(firing[u"status"].toString(), QStringLiteral("firing"));
+    EXPECT_EQ(firing[u"groupKey"].toString(), QStringLiteral("{}:{station=\"owl-1\"}"));
+    EXPECT_EQ(firing[u"groupLabels"].toObject()[u"station"].toString(), QStringLiteral("owl-1"));
+    const QJsonArray alerts = firing[u"alerts"].toArray();
+    ASSERT_EQ(alerts.size(), 1);
+    const QJsonObject alert = alerts[0].toObject();
+    const QJsonObject labels = alert[u"labels"].toObject();
+    EXPECT_EQ(labels[u"alertname"].toString(), QStringLiteral("ZotowlOutletAlarm"));
+    EXPECT_EQ(labels[u"id"].toString(), QStringLiteral("ID001"));
+    EXPECT_EQ(labels[u"device"].toString(), QStringLiteral("テスト機"));
+    EXPECT_EQ(labels[u"group"].toString(), QStringLiteral("G001 グループ1"));
+    EXPECT_EQ(labels[u"outlet"].toString(), QStringLiteral("2"));
+    EXPECT_EQ(labels[u"severity"].toString(), QStringLiteral("critical"));
+    EXPECT_FALSE(labels.contains(u"acknowledged"));
+    EXPECT_EQ(firing[u"commonLabels"].toObject(), labels);
+    EXPECT_EQ(alert[u"annotations"].toObject()[u"summary"].toString(), QStringLiteral("ID001 テスト機 Outlet2 PING 異常"));
+    EXPECT_EQ(alert[u"status"].toString(), QStringLiteral("firing"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^2024-01-01T12:00:00(Z|[+-]\\d\\d:\\d\\d)$"))
+                    .match(alert[u"startsAt"].toString())
+                    .hasMatch())
+        << alert[u"startsAt"].toString().toStdString();
+    EXPECT_EQ(alert[u"endsAt"].toString(), WebhookSender::ZeroTime);
+    EXPECT_EQ(alert[u"fingerprint"].toString().size(), 16);
+
+    // Nothing changed: nothing is sent again.
+    sender->poll();
+    // An acknowledgement changes the labels: the old alert resolves, the new one fires.
+    ASSERT_TRUE(rig.station->acknowledgements().acknowledge(1, 2, QStringLiteral("taro"), QStringLiteral("対応中"), 0, false));
+    sender->poll();
+    ASSERT_TRUE(waitUntil([&] { return receiver.taken.size() == 2; }));
+    const QJsonArray acknowledged = json(receiver.taken[1])[u"alerts"].toArray();
+    ASSERT_EQ(acknowledged.size(), 2);
+    EXPECT_EQ(acknowledged[0].toObject()[u"labels"].toObject()[u"acknowledged"].toString(), QStringLiteral("true"));
+    EXPECT_EQ(acknowledged[1].toObject()[u"status"].toString(), QStringLiteral("resolved"));
+
+    rig.clock.advanceSeconds(90);
+    ASSERT_TRUE(sendPing(VerdictNormal));
+    sender->poll();
+    ASSERT_TRUE(waitUntil([&] { return receiver.taken.size() == 3; }));
+    const QJsonObject resolved = json(receiver.taken[2]);
+    EXPECT_EQ(resolved[u"status"].toString(), QStringLiteral("resolved"));
+    const QJsonObject gone = resolved[u"alerts"].toArray()[0].toObject();
+    EXPECT_EQ(gone[u"status"].toString(), QStringLiteral("resolved"));
+    EXPECT_EQ(gone[u"endsAt"].toString(), AlertSet::rfc3339(rig.clock.now()));
+    // The receiver has the body before the station has its answer.
+    ASSERT_TRUE(waitUntil([&] { return sender->delivery().queueLength() == 0; }));
+    EXPECT_EQ(sender->delivery().attempts(AlertDelivery::WebhookTarget, true), 3u);
+}
+
+TEST_F(AlertingStation, AReceiverThatFailsGetsEveryDeliveryInOrderWithoutStallingTheStation) {
+    using A = ReceiverAnswer;
+    const struct {
+        const char *name;
+        QList<ReceiverAnswer> answers;
+        int failures;
+    } cases[] = {
+        {"server error", {A::ServerError, A::ServerError}, 2},
+        {"too many with Retry-After", {A::TooMany}, 1},
+        {"no answer", {A::Hang}, 1},
+        {"connection reset", {A::Reset, A::Reset}, 2},
+        {"mixed", {A::Reset, A::Hang, A::ServerError, A::TooMany}, 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.station.reset();
+        boot();
+        HttpReceiver receiver;
+        receiver.plan(c.answers);
+        auto sender = forwarder({receiver.url()});
+        int turns = 0;
+        int turnsWhileHanging = 0;
+        QTimer spinner;
+        QObject::connect(&spinner, &QTimer::timeout, [&] {
+            ++turns;
+            turnsWhileHanging += receiver.hanging > 0;
+        });
+        spinner.start(0);
+
+        ASSERT_TRUE(sendPing(VerdictAbnormal));
+        sender->poll();
+        ASSERT_TRUE(sendPing(VerdictNormal));
+        sender->poll();
+        ASSERT_TRUE(waitUntil([&] { return receiver.taken.size() == 2; }, 20000));
+        EXPECT_EQ(json(receiver.taken[0])[u"status"].toString(), QStringLiteral("firing"));
+        EXPECT_EQ(json(receiver.taken[1])[u"status"].toString(), QStringLiteral("resolved"));
+        EXPECT_EQ(receiver.given.size(), c.failures + 2);
+        // The receiver has the body before the station has its answer.
+        ASSERT_TRUE(waitUntil([&] { return sender->delivery().queueLength() == 0; }));
+        EXPECT_EQ(sender->delivery().attempts(AlertDelivery::WebhookTarget, false), quint64(c.failures));
+        EXPECT_EQ(sender->delivery().attempts(AlertDelivery::WebhookTarget, true), 2u);
+        // A 429 asked for a second's wait, longer than the first retry's.
+        const qsizetype tooMany = c.answers.indexOf(A::TooMany);
+        if (tooMany >= 0) {
+            EXPECT_GE(receiver.arrivedMs[tooMany + 1] - receiver.arrivedMs[tooMany], 900);
+        }
+        if (c.answers.contains(A::Hang)) {
+            EXPECT_GT(turnsWhileHanging, 0) << "the event loop stood still while the receiver was silent";
+        }
+        EXPECT_GT(turns, 0);
+        // One line at the first failure, one when the receiver takes it again.
+        EXPECT_FALSE(syslog(QStringLiteral("0950")).isEmpty());
+        EXPECT_FALSE(syslog(QStringLiteral("0951")).isEmpty());
+    }
+}
+
+TEST_F(AlertingStation, ARefusedDeliveryIsLoggedOnceAndNotRetried) {
+    boot();
+    HttpReceiver receiver;
+    receiver.plan({ReceiverAnswer::BadRequest});
+    auto sender = forwarder({receiver.url()});
+    ASSERT_TRUE(sendPing(VerdictAbnormal));
+    sender->poll();
+    ASSERT_TRUE(sendPing(VerdictNormal));
+    sender->poll();
+    ASSERT_TRUE(waitUntil([&] { return receiver.taken.size() == 1 && sender->delivery().queueLength() == 0; }));
+    EXPECT_EQ(receiver.given, (QList<ReceiverAnswer>{ReceiverAnswer::BadRequest, ReceiverAnswer::Ok}));
+    EXPECT_EQ(json(receiver.taken[0])[u"status"].toString(), QStringLiteral("resolved"));
+    const QStringList refused = syslog(QStringLiteral("0950"));
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_TRUE(refused[0].contains(QStringLiteral("HTTP 400"))) << refused[0].toStdString();
+}
+
+TEST_F(AlertingStation, PendingDeliveriesSurviveARestartAndOldOnesAreDropped) {
+    boot();
+    quint16 port = 0;
+    QString url;
+    {
+        HttpReceiver probe; // a port that was free, then nobody listens there: the receiver is down
+        port = probe.port();
+        url = probe.url();
+    }
+    const QString path = AlertForwarder::queuePath(*rig.station);
+    {
+        auto sender = forwarder({url});
+        ASSERT_TRUE(sendPing(VerdictAbnormal));
+        sender->poll();
+        rig.clock.advanceSeconds(3600);
+        ASSERT_TRUE(sendPing(VerdictNormal));
+        sender->poll();
+        ASSERT_TRUE(waitUntil([&] { return sender->delivery().attempts(AlertDelivery::WebhookTarget, false) > 0; }));
+        EXPECT_EQ(sender->delivery().queueLength(), 2);
+    }
+    const QStringList lines = QString::fromUtf8([&] {
+                                  QFile file(path);
+                                  file.open(QIODevice::ReadOnly);
+                                  return file.readAll();
+                              }())
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
+
+    // After the restart, 24 h and a half after the first delivery was made: it is dropped with its
+    // line, the second (an hour younger) still goes out to the receiver that is up again.
+    rig.clock.advanceSeconds(23 * 3600 + 1800);
+    HttpReceiver upAgain(port);
+    const int droppedBefore = int(syslog(QStringLiteral("0950")).size());
+    auto restarted = forwarder({url});
+    ASSERT_TRUE(waitUntil([&] { return upAgain.taken.size() == 1; }));
+    EXPECT_EQ(json(upAgain.taken[0])[u"status"].toString(), QStringLiteral("resolved"));
+    EXPECT_TRUE(waitUntil([&] { return restarted->delivery().queueLength() == 0; }));
+    const QStringList failed = syslog(QStringLiteral("0950"));
+    ASSERT_EQ(failed.size(), droppedBefore + 1);
+    EXPECT_TRUE(failed.last().contains(QStringLiteral("破棄"))) << failed.last().toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AlertingStation, AlertManagerGetsTheAlertAgainEveryMinuteWithARollingEnd) {
+    boot();
+    HttpReceiver receiver;
+    AlertTargets targets;
+    targets.alertmanagerUrls = {receiver.url(QStringLiteral("/am"))};
+    targets.station = QStringLiteral("owl-1");
+    AlertForwarder sender(*rig.station, targets, limits);
+    const auto endsAt = [&](int index) {
+        return QJsonDocument::fromJson(receiver.taken[index]).array()[0].toObject()[u"endsAt"].toString();
+    };
+
+    sender.poll(); // nothing in trouble: nothing to send
+    ASSERT_TRUE(sendPing(VerdictAbnormal));
+    sender.poll();
+    ASSERT_TRUE(waitUntil([&] { return receiver.taken.size() == 1; }));
+    EXPECT_EQ(endsAt(0), AlertSet::rfc3339(rig.clock.now().addSecs(180)));
+    const struct {
+        int seconds;
+        int sent;
+    } steps[] = {{0, 1}, {59, 1}, {1, 2}, {30, 2}, {30, 3}};
+    QString lastEnd = endsAt(0);
+    for (const auto &step : steps) {
+        rig.clock.advanceSeconds(step.seconds);
+        const bool due = step.sent > receiver.taken.size();
+        sender.poll();
+        waitUntil([&] { return receiver.taken.size() == step.sent; }, 500);
+        ASSERT_EQ(receiver.taken.size(), step.sent) << "after " << step.seconds << " s more";
+        if (due)
+            lastEnd = AlertSet::rfc3339(rig.clock.now().addSecs(180));
+        EXPECT_EQ(endsAt(step.sent - 1), lastEnd);
+    }
+    ASSERT_TRUE(sendPing(VerdictNormal));
+    sender.poll();
+    ASSERT_TRUE(waitUntil([&] { return receiver.taken.size() == 4; }));
+    EXPECT_EQ(endsAt(3), AlertSet::rfc3339(rig.clock.now()));
+    EXPECT_EQ(receiver.paths.value(0), QByteArray("/am/api/v2/alerts"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(AlertTargetsTest, SettingsGiveTheUsableUrlsAndTellTheOthers) {
+    const struct {
+        QString alertmanager;
+        QString webhooks;
+        QStringList alertmanagerUrls;
+        QStringList webhookUrls;
+        int problems;
+    } cases[] = {
+        {QString(), QString(), {}, {}, 0},
+        {QStringLiteral(" http://127.0.0.1:9093 , https://am.example.jp/ "), QStringLiteral("http://127.0.0.1:8080/hook"),
+         {QStringLiteral("http://127.0.0.1:9093"), QStringLiteral("https://am.example.jp/")},
+         {QStringLiteral("http://127.0.0.1:8080/hook")}, 0},
+        {QStringLiteral("ftp://127.0.0.1/,127.0.0.1:9093"), QStringLiteral("http://,,http://127.0.0.1/x"), {},
+         {QStringLiteral("http://127.0.0.1/x")}, 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.alertmanager.toStdString() + " | " + c.webhooks.toStdString());
+        Settings settings;
+        settings.alertmanagerUrls = c.alertmanager;
+        settings.webhookUrls = c.webhooks;
+        const AlertTargets targets = AlertTargets::fromSettings(settings);
+        EXPECT_EQ(targets.alertmanagerUrls, c.alertmanagerUrls);
+        EXPECT_EQ(targets.webhookUrls, c.webhookUrls);
+        EXPECT_EQ(targets.problems.size(), c.problems) << targets.problems.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(targets.station, QSysInfo::machineHostName());
+    }
+    EXPECT_EQ(AlertTargets::alertsApi(QStringLiteral("http://127.0.0.1:9093/")),
+              QStringLiteral("http://127.0.0.1:9093/api/v2/alerts"));
+}
+
+} // namespace

@@ -1,0 +1,160 @@
+// The station's alerts in a real alert manager on 127.0.0.1: what it lists after an alarm, an
+// acknowledgement and the recovery. Skipped when prometheus-alertmanager is not installed.
+
+#include "alerting/alertforwarder.h"
+#include "station/acknowledgements.h"
+#include "support/stationrig.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+using namespace stationrig;
+
+namespace {
+
+quint16 freeTcpPort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// The real time now without its milliseconds, as the alerts carry their times.
+QDateTime wholeSecondNow() {
+    const QDateTime now = QDateTime::currentDateTime();
+    return now.addMSecs(-now.time().msec());
+}
+
+class RealAlertmanager : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("prometheus-alertmanager"));
+        if (program.isEmpty())
+            GTEST_SKIP() << "prometheus-alertmanager is not installed (scripts/install-deps installs it)";
+        QFile config(work.filePath(QStringLiteral("alertmanager.yml")));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write("route:\n  receiver: 'null'\nreceivers:\n  - name: 'null'\n");
+        config.close();
+        port = freeTcpPort();
+        manager.setProcessChannelMode(QProcess::MergedChannels);
+        manager.start(program, {QStringLiteral("--config.file=") + config.fileName(),
+                                QStringLiteral("--storage.path=") + work.filePath(QStringLiteral("data")),
+                                QStringLiteral("--web.listen-address=127.0.0.1:%1").arg(port),
+                                QStringLiteral("--cluster.listen-address=")});
+        ASSERT_TRUE(manager.waitForStarted());
+        ASSERT_TRUE(waitUntil([&] { return get(QStringLiteral("/-/ready")).first == 200; }, 30000))
+            << manager.readAll().toStdString();
+    }
+
+    void TearDown() override {
+        if (manager.state() != QProcess::NotRunning) {
+            manager.terminate();
+            if (!manager.waitForFinished(5000))
+                manager.kill();
+            manager.waitForFinished();
+        }
+    }
+
+    // Status and body of a GET on the alert manager; status 0 when it did not answer.
+    std::pair<int, QByteArray> get(const QString &path) {
+        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path)));
+        request.setTransferTimeout(5000);
+        QNetworkReply *reply = network.get(request);
+        waitUntil([&] { return reply->isFinished(); }, 10000);
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QByteArray body = reply->readAll();
+        reply->deleteLater();
+        return {status, body};
+    }
+
+    // The active alerts the manager lists for the station.
+    QList<QJsonObject> activeAlerts() {
+        QList<QJsonObject> alerts;
+        for (const QJsonValue &value : QJsonDocument::fromJson(get(QStringLiteral("/api/v2/alerts?active=true")).second).array()) {
+            const QJsonObject alert = value.toObject();
+            if (alert[u"labels"].toObject()[u"station"].toString() == QStringLiteral("owl-test"))
+                alerts << alert;
+        }
+        return alerts;
+    }
+
+    bool sendPing(quint16 verdict) {
+        DeviceStatus status = fourOutletStatus(1);
+        status.ping.outlets[1].words[PingRecord::Verdict] = verdict;
+        return rig.send(DatagramBuilder::notification(status));
+    }
+
+    QTemporaryDir work;
+    QProcess manager;
+    quint16 port = 0;
+    QNetworkAccessManager network;
+    Rig rig;
+};
+
+TEST_F(RealAlertmanager, ListsTheAlarmWithItsLabelsThenTheAcknowledgementThenNothingAfterTheRecovery) {
+    // The manager judges ends by its own clock: the station's runs at the real time.
+    rig.clock.setNow(wholeSecondNow());
+    DeviceConfigLines device;
+    device.mac = QStringLiteral("02:A7:C4:00:00:01");
+    rig.writeRegistry({{1, device}});
+    rig.writeSettings({QStringLiteral("LTIME=0")});
+    rig.boot();
+    ASSERT_TRUE(rig.station->OwlStart());
+    ASSERT_TRUE(sendPing(VerdictNormal));
+
+    AlertTargets targets;
+    targets.alertmanagerUrls = {QStringLiteral("http://127.0.0.1:%1/").arg(port)};
+    targets.station = QStringLiteral("owl-test");
+    AlertForwarder forwarder(*rig.station, targets);
+    const QDateTime alarmAt = rig.clock.now();
+    ASSERT_TRUE(sendPing(VerdictAbnormal));
+    forwarder.poll();
+
+    ASSERT_TRUE(waitUntil([&] { return activeAlerts().size() == 1; }, 15000));
+    QJsonObject alert = activeAlerts().first();
+    const QJsonObject labels = alert[u"labels"].toObject();
+    EXPECT_EQ(labels[u"alertname"].toString(), QStringLiteral("ZotowlOutletAlarm"));
+    EXPECT_EQ(labels[u"id"].toString(), QStringLiteral("ID001"));
+    EXPECT_EQ(labels[u"device"].toString(), QStringLiteral("テスト機"));
+    EXPECT_EQ(labels[u"group"].toString(), QStringLiteral("G001 グループ1"));
+    EXPECT_EQ(labels[u"outlet"].toString(), QStringLiteral("2"));
+    EXPECT_EQ(labels[u"kind"].toString(), QStringLiteral("alarm"));
+    EXPECT_EQ(labels[u"severity"].toString(), QStringLiteral("critical"));
+    EXPECT_FALSE(labels.contains(u"acknowledged"));
+    const QJsonObject annotations = alert[u"annotations"].toObject();
+    EXPECT_EQ(annotations[u"summary"].toString(), QStringLiteral("ID001 テスト機 Outlet2 PING 異常"));
+    EXPECT_TRUE(annotations[u"description"].toString().contains(QStringLiteral("PING 正常 → PING 異常")))
+        << annotations[u"description"].toString().toStdString();
+    EXPECT_EQ(QDateTime::fromString(alert[u"startsAt"].toString(), Qt::ISODateWithMs).toSecsSinceEpoch(),
+              alarmAt.toSecsSinceEpoch())
+        << alert[u"startsAt"].toString().toStdString();
+    EXPECT_EQ(alert[u"fingerprint"].toString().size(), 16);
+
+    ASSERT_TRUE(rig.station->acknowledgements().acknowledge(1, 2, QStringLiteral("taro"), QStringLiteral("対応中"), 0, false));
+    forwarder.poll();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QList<QJsonObject> alerts = activeAlerts();
+            return alerts.size() == 1 &&
+                   alerts[0][u"labels"].toObject()[u"acknowledged"].toString() == QStringLiteral("true");
+        },
+        15000));
+
+    // A resolved end the manager's clock has not reached yet would not count: the end is now.
+    rig.clock.setNow(wholeSecondNow());
+    ASSERT_TRUE(sendPing(VerdictNormal));
+    forwarder.poll();
+    EXPECT_TRUE(waitUntil([&] { return activeAlerts().isEmpty(); }, 15000))
+        << get(QStringLiteral("/api/v2/alerts")).second.toStdString();
+    EXPECT_EQ(forwarder.delivery().attempts(AlertDelivery::AlertmanagerTarget, false), 0u);
+    EXPECT_EQ(forwarder.delivery().attempts(AlertDelivery::AlertmanagerTarget, true), 3u);
+}
+
+} // namespace
