@@ -23,6 +23,8 @@ const QString Notify = QStringLiteral("NOTIFY");
 const QString RemindSoundKey = QStringLiteral("REMIND_SOUND");
 const QString RemindMailKey = QStringLiteral("REMIND_MAIL");
 const QString HoldKey = QStringLiteral("HOLD");
+const QString Power = QStringLiteral("POWER");
+const QString ConfirmKey = QStringLiteral("CONFIRM");
 
 // Key suffixes of the four sounds, in SoundKind order.
 constexpr const char *SoundSuffix[] = {"W", "A", "R", "T"};
@@ -121,6 +123,7 @@ Settings loadSettings(const QString &path, const QString &defaultLogDir, QString
     s.reminderSoundMinutes = bounded(RemindSoundKey, Settings::MaxReminderMinutes);
     s.reminderMailMinutes = bounded(RemindMailKey, Settings::MaxReminderMinutes);
     s.holdSeconds = bounded(HoldKey, Settings::MaxHoldSeconds);
+    s.powerConfirm = read.boolean(Power, ConfirmKey, defaults.powerConfirm);
     return s;
 }
 
@@ -182,6 +185,10 @@ bool IniSave(const Settings &s, const QString &path, QString *error) {
     notifyValue(RemindSoundKey, s.reminderSoundMinutes);
     notifyValue(RemindMailKey, s.reminderMailMinutes);
     notifyValue(HoldKey, s.holdSeconds);
+    bool confirmPresent = false;
+    ini.value(Power, ConfirmKey, &confirmPresent);
+    if (!s.powerConfirm || confirmPresent)
+        ini.setValue(Power, ConfirmKey, flag(s.powerConfirm));
 
     if (!ini.save(path))
         return fail();

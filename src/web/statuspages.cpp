@@ -344,6 +344,18 @@ void writeLiveFamilies(const StatusSnapshot &totals, const std::vector<LiveDevic
     total("zotowl_datagrams_dropped_total", "Datagrams dropped as not from a controller.", totals.datagramsDropped);
     total("zotowl_mails_sent_total", "Mails the SMTP server accepted.", totals.mailsSent);
     total("zotowl_mails_failed_total", "Mails that could not be sent.", totals.mailsFailed);
+    writeFamily(out, "zotowl_power_commands_total", "counter", "Power commands sent, by action and how they ended.");
+    for (int action = 0; action < PowerCommandAudit::ActionCount; ++action) {
+        for (int result = 0; result < PowerCommandAudit::ResultCount; ++result) {
+            out += "zotowl_power_commands_total{action=\"";
+            out += PowerCommandAudit::actionLabel(PowerAction(action)).toLatin1();
+            out += "\",result=\"";
+            out += PowerCommandAudit::resultLabel(PowerResult(result)).toLatin1();
+            out += "\"} ";
+            out += QByteArray::number(totals.powerCommands[size_t(action)][size_t(result)]);
+            out += '\n';
+        }
+    }
     figure("zotowl_log_write_failing", "gauge", "1 while the log folder takes no lines and they are kept in memory.",
            totals.logWriteFailing ? 1 : 0);
     figure("zotowl_log_lines_queued", "gauge", "Log lines kept in memory until the log folder takes them.",
