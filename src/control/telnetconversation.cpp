@@ -135,6 +135,8 @@ void TelnetConversation::tenletcnt(int mode, const QString &command, const Telne
     m_answers = {};
     m_step = Idle;
     m_modelAsked = false;
+    m_connected = false;
+    m_failure = Failure::None;
     m_running = true;
 
     Timer1.start(m_timeLimitMs);
@@ -145,6 +147,7 @@ void TelnetConversation::tenletcnt(int mode, const QString &command, const Telne
 void TelnetConversation::IdTelnet1Connected() {
     if (!m_running)
         return;
+    m_connected = true;
     setStep(WaitPasswordPrompt);
     m_pausing = true;
     m_loginPause.start();
@@ -232,13 +235,19 @@ void TelnetConversation::IdTelnet1DataAvailable(const QString &text) {
 }
 
 void TelnetConversation::Timer1Timer() {
-    if (m_running)
-        finish(Ending::TimeOut);
+    if (!m_running)
+        return;
+    if (m_failure == Failure::None)
+        m_failure = Failure::TimeLimit;
+    finish(Ending::TimeOut);
 }
 
 void TelnetConversation::endSoon() {
-    if (m_running)
-        Timer1.start(1);
+    if (!m_running)
+        return;
+    if (m_failure == Failure::None)
+        m_failure = m_connected ? Failure::Closed : Failure::Refused;
+    Timer1.start(1);
 }
 
 void TelnetConversation::setStep(int step) {

@@ -76,6 +76,10 @@ public:
         TimeOut,       // "接続が出来ませんでした": refused, unreachable, closed early or too slow
     };
     Q_ENUM(Ending)
+    // What lies behind a TimeOut ending: the connection could not be made (refused, no such
+    // host), the device closed an established connection before the dialogue ended, or the time
+    // limit ran out. None for the other endings.
+    enum class Failure { None, Refused, Closed, TimeLimit };
 
     // Steps of TelnetStep.
     enum Step : int {
@@ -107,6 +111,8 @@ public:
     const QString &TelnetCmd() const { return m_command; }
     const QString &TelnetBuf() const { return m_buffer; }
     const TelnetAnswers &answers() const { return m_answers; }
+    // Why the last conversation ended in TimeOut; read it when finished() is emitted.
+    Failure failure() const { return m_failure; }
 
     // The limit on connect and dialogue together (10,000 ms) and the pause between the
     // connection and the first empty line (500 ms); tests shorten them.
@@ -150,6 +156,8 @@ private:
     QString m_buffer;
     TelnetAnswers m_answers;
     bool m_running = false;
+    bool m_connected = false;
+    Failure m_failure = Failure::None;
     bool m_modelAsked = false;
     bool m_pausing = false;
     QStringList m_held; // pieces that arrived during the pause, handled after the first line

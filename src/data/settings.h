@@ -52,6 +52,8 @@ struct Settings {
     int reminderSoundMinutes = 0; // NOTIFY.REMIND_SOUND: repeat an unacknowledged alarm's sound
     int reminderMailMinutes = 0;  // NOTIFY.REMIND_MAIL: mail the list of unacknowledged alarms
     int holdSeconds = 0;          // NOTIFY.HOLD: how long trouble must last before it sounds and mails
+    // POWER: on unless set; written only once set, like NOTIFY.
+    bool powerConfirm = true;     // POWER.CONFIRM: OFF and REBOOT ask before they are sent
     static constexpr int MaxReminderMinutes = 1440;
     static constexpr int MaxHoldSeconds = 3600;
     // RETENTION: what becomes of log files older than retentionDays days (today is day 0).

@@ -28,6 +28,8 @@ const QString RemindSoundKey = QStringLiteral("REMIND_SOUND");
 const QString RemindMailKey = QStringLiteral("REMIND_MAIL");
 const QString HoldKey = QStringLiteral("HOLD");
 const QString Retention = QStringLiteral("RETENTION");
+const QString Power = QStringLiteral("POWER");
+const QString ConfirmKey = QStringLiteral("CONFIRM");
 
 // Key suffixes of the four sounds, in SoundKind order.
 constexpr const char *SoundSuffix[] = {"W", "A", "R", "T"};
@@ -136,6 +138,7 @@ Settings loadSettings(const QString &path, const QString &defaultLogDir, QString
     s.alertmanagerUrls = read.string(Alert, AlertmanagerUrlsKey, QString()).trimmed();
     s.webhookUrls = read.string(Alert, WebhookUrlsKey, QString()).trimmed();
     s.alertStation = read.string(Alert, StationKey, QString()).trimmed();
+    s.powerConfirm = read.boolean(Power, ConfirmKey, defaults.powerConfirm);
     return s;
 }
 
@@ -216,6 +219,10 @@ bool IniSave(const Settings &s, const QString &path, QString *error) {
     alertValue(AlertmanagerUrlsKey, s.alertmanagerUrls);
     alertValue(WebhookUrlsKey, s.webhookUrls);
     alertValue(StationKey, s.alertStation);
+    bool confirmPresent = false;
+    ini.value(Power, ConfirmKey, &confirmPresent);
+    if (!s.powerConfirm || confirmPresent)
+        ini.setValue(Power, ConfirmKey, flag(s.powerConfirm));
 
     if (!ini.save(path))
         return fail();

@@ -3,7 +3,12 @@
 #include "dialogs/outletwindow.h"
 #include "dialogs/registrationdialog.h"
 #include "presenters/powercommandtarget.h"
+#include "station/acknowledgements.h"
+#include "station/powercommandaudit.h"
+#include "station/station.h"
 #include "widgetkit/messagebox.h"
+
+#include <utility>
 
 DeviceTelnet::DeviceTelnet(Station &station, TForm5 &form5, TForm7 &form7, QObject *parent)
     : QObject(parent), m_station(station), m_form5(form5), m_form7(form7) {
@@ -23,6 +28,7 @@ void DeviceTelnet::BitBtn3Click() {
     }
     m_lastPort = port;
     m_form5.setQueryEnabled(false);
+    m_pendingPower.reset();
     m_conversation.tenletcnt(TelnetConversation::InformationQuery, QString(),
                              TelnetTarget{m_form5.queryHost(), port, m_form5.queryPassword()});
 }
@@ -30,12 +36,18 @@ void DeviceTelnet::BitBtn3Click() {
 void DeviceTelnet::powerCommand(int row, PowerAction action, int outlet) {
     m_form5.setQueryEnabled(false);
     const TelnetTarget fallback{QString(), m_lastPort, m_form5.queryPassword()};
+    m_pendingPower = PendingPower{row, action, outlet};
     m_conversation.tenletcnt(TelnetConversation::Command, powerCommandLine(action, outlet),
                              powerCommandTarget(m_station, row, fallback));
 }
 
 void DeviceTelnet::finished(TelnetConversation::Ending ending, int mode, const QString &message,
                             const TelnetAnswers &answers) {
+    if (mode == TelnetConversation::Command && m_pendingPower) {
+        const PendingPower power = *std::exchange(m_pendingPower, std::nullopt);
+        m_station.powerCommandAudit().record(Acknowledgements::loginName(), power.row, power.outlet, power.action,
+                                             PowerCommandAudit::resultOf(ending, m_conversation.failure()));
+    }
     if (ending == TelnetConversation::Ending::Information) {
         const int outlets = qBound(0, m_form5.outletCount(), int(TForm5::Outlets));
         if (const QString refusal = telnetRefusalText(answers); !refusal.isEmpty())

@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+#include <optional>
+
 class Station;
 class TForm5;
 class TForm7;
@@ -11,7 +13,7 @@ class TForm7;
 // Runs the telnet conversations of the two device windows: the registration dialog's "情報取得"
 // (asks before the answers go into its boxes) and the outlet window's power buttons (logs in
 // with the device row's own password and port). Shows every ending's message and gives the
-// buttons back their states.
+// buttons back their states. A power command's ending goes to the station's audit trail.
 class DeviceTelnet final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DeviceTelnet)
@@ -35,4 +37,11 @@ private:
     TelnetConversation m_conversation;
     // The port of the last information query; a command for a row without its own port uses it.
     quint16 m_lastPort = TelnetClient::DefaultPort;
+    struct PendingPower {
+        int row = 0;
+        PowerAction action = PowerAction::On;
+        int outlet = 0;
+    };
+    // The power command of the running conversation; an information query started over it drops it.
+    std::optional<PendingPower> m_pendingPower;
 };

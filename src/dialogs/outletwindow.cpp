@@ -197,6 +197,9 @@ void TForm7::BitBtn9Click() {
 }
 
 void TForm7::powerCommand(PowerAction action) {
+    if (const QString question = m_presenter->powerQuestion(action);
+        !question.isEmpty() && MessageBox::question(this, question) != MessageBox::Yes)
+        return;
     close();
     btnmask(0);
     m_presenter->power(action);

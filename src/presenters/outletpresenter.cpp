@@ -3,7 +3,9 @@
 #include "data/devicetables.h"
 #include "data/texthelpers.h"
 #include "evaluation/statecode.h"
+#include "models/grouptreemodel.h"
 #include "station/acknowledgements.h"
+#include "station/powercommandaudit.h"
 #include "station/station.h"
 
 namespace {
@@ -72,6 +74,16 @@ void OutletPresenter::showRequest(const OutletRequest &request) {
         view.canWithdraw = acknowledging::canWithdraw(m_station, row, outlet);
     }
     m_view = view;
+}
+
+QString OutletPresenter::powerQuestion(PowerAction action) const {
+    if (action == PowerAction::On || !m_station.settings().powerConfirm)
+        return {};
+    const CellTable &devices = m_station.tables().StringGrid1;
+    const QString group = GroupTreeModel::withoutCount(devices.cell(DeviceColumn::GroupText, m_row));
+    return QStringLiteral("ID") + ZeroPad(m_row, 3) + u' ' + m_view.deviceName + QStringLiteral(" (") + group +
+           QStringLiteral(") の Outlet") + QString::number(m_outlet) + QStringLiteral(" 「") + m_view.outletName +
+           QStringLiteral("」 を ") + PowerCommandAudit::actionText(action) + QStringLiteral(" にしますか？");
 }
 
 void OutletPresenter::power(PowerAction action) {

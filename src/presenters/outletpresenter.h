@@ -57,6 +57,9 @@ public:
     // button decides, the station's state when nothing is given.
     void setMonitoringStoppedProbe(std::function<bool()> probe) { m_monitoringStopped = std::move(probe); }
 
+    // The question to ask before `action` on the shown outlet: OFF and REBOOT ask unless the
+    // setting turns it off, naming the device, its group and the outlet; empty for no question.
+    QString powerQuestion(PowerAction action) const;
     // ON, OFF or REBOOT for the shown outlet.
     void power(PowerAction action);
     // The acknowledgement dialog's request for the shown outlet: the refusal to show, or empty.

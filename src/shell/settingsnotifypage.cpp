@@ -3,6 +3,7 @@
 #include "data/settings.h"
 #include "shell/settingspagehelpers.h"
 
+#include <QCheckBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -53,9 +54,17 @@ SettingsNotifyPage::SettingsNotifyPage(QWidget *parent) : QWidget(parent) {
     holdNote->setWordWrap(true);
     holdForm->addRow(holdNote);
 
+    auto *power = new QGroupBox(QStringLiteral("電源操作"), this);
+    power->setAccessibleName(power->title());
+    const QString confirmCaption = QStringLiteral("電源操作の前に確認する");
+    m_powerConfirm = named(new QCheckBox(confirmCaption, power), "PowerConfirm", confirmCaption);
+    auto *powerLayout = new QVBoxLayout(power);
+    powerLayout->addWidget(m_powerConfirm);
+
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(reminders);
     layout->addWidget(holding);
+    layout->addWidget(power);
     layout->addStretch(1);
 }
 
@@ -63,10 +72,12 @@ void SettingsNotifyPage::fill(const Settings &settings) {
     m_reminderSound->setValue(settings.reminderSoundMinutes);
     m_reminderMail->setValue(settings.reminderMailMinutes);
     m_hold->setValue(settings.holdSeconds);
+    m_powerConfirm->setChecked(settings.powerConfirm);
 }
 
 void SettingsNotifyPage::takeOver(Settings &settings) const {
     settings.reminderSoundMinutes = m_reminderSound->value();
     settings.reminderMailMinutes = m_reminderMail->value();
     settings.holdSeconds = m_hold->value();
+    settings.powerConfirm = m_powerConfirm->isChecked();
 }

@@ -21,6 +21,7 @@
 #include "platform/udpreceiver.h"
 #include "reception/receptionhandler.h"
 #include "station/acknowledgements.h"
+#include "station/powercommandaudit.h"
 #include "station/fullrebuild.h"
 #include "station/incidentfilelines.h"
 #include "station/maintenanceschedule.h"
@@ -81,7 +82,8 @@ Station::Station(const BasePath &base, const Clock *clock, QObject *parent)
                                                           [this](int row) { return groupOfRow(row); })),
       m_notificationGate(std::make_unique<NotificationGate>(*m_clock, m_settings, *m_tables, *m_evaluator,
                                                             *m_acknowledgements, *m_maintenance, *m_notificationMail,
-                                                            *m_systemLog)) {
+                                                            *m_systemLog)),
+      m_powerCommandAudit(std::make_unique<PowerCommandAudit>(*m_tables, *m_systemLog)) {
     m_settings.logDir = m_base.folder();
     m_noticeText = NoticeStart.join(QLatin1Char('\n'));
 

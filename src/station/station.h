@@ -15,6 +15,7 @@
 #include <memory>
 
 class Acknowledgements;
+class PowerCommandAudit;
 class MaintenanceSchedule;
 class NotificationGate;
 class Clock;
@@ -142,6 +143,8 @@ public:
     MailSend &mailSend() { return *m_mailSend; }
     Acknowledgements &acknowledgements() { return *m_acknowledgements; }
     MaintenanceSchedule &maintenance() { return *m_maintenance; }
+    PowerCommandAudit &powerCommandAudit() { return *m_powerCommandAudit; }
+    const PowerCommandAudit &powerCommandAudit() const { return *m_powerCommandAudit; }
     NotificationGate &notificationGate() { return *m_notificationGate; }
 
     // --- what the main window shows ---
@@ -245,6 +248,7 @@ private:
     std::unique_ptr<MaintenanceSchedule> m_maintenance;
     // Decides when the evaluator's announcements sound and mail (hold time, maintenance, reminders).
     std::unique_ptr<NotificationGate> m_notificationGate;
+    std::unique_ptr<PowerCommandAudit> m_powerCommandAudit;
     // Lines of the acknowledgement file of kinds this version does not know, written back unchanged.
     QStringList m_unknownIncidentLines;
     // Keys of the icons marked as in maintenance.

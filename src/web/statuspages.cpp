@@ -360,6 +360,18 @@ void writeLiveFamilies(const StatusSnapshot &totals, const std::vector<LiveDevic
     delivery("webhook", "ok", totals.webhookDeliveriesOk);
     delivery("webhook", "failed", totals.webhookDeliveriesFailed);
     figure("zotowl_alert_queue_length", "gauge", "Alert deliveries waiting to be taken.", totals.alertQueueLength);
+    writeFamily(out, "zotowl_power_commands_total", "counter", "Power commands sent, by action and how they ended.");
+    for (int action = 0; action < PowerCommandAudit::ActionCount; ++action) {
+        for (int result = 0; result < PowerCommandAudit::ResultCount; ++result) {
+            out += "zotowl_power_commands_total{action=\"";
+            out += PowerCommandAudit::actionLabel(PowerAction(action)).toLatin1();
+            out += "\",result=\"";
+            out += PowerCommandAudit::resultLabel(PowerResult(result)).toLatin1();
+            out += "\"} ";
+            out += QByteArray::number(totals.powerCommands[size_t(action)][size_t(result)]);
+            out += '\n';
+        }
+    }
     figure("zotowl_log_write_failing", "gauge", "1 while the log folder takes no lines and they are kept in memory.",
            totals.logWriteFailing ? 1 : 0);
     figure("zotowl_log_lines_queued", "gauge", "Log lines kept in memory until the log folder takes them.",

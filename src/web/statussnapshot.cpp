@@ -204,6 +204,10 @@ StatusSnapshot StatusCache::totals() const {
         snapshot.webhookDeliveriesFailed = delivery.attempts(AlertDelivery::WebhookTarget, false);
         snapshot.alertQueueLength = quint64(delivery.queueLength());
     }
+    for (int action = 0; action < PowerCommandAudit::ActionCount; ++action)
+        for (int result = 0; result < PowerCommandAudit::ResultCount; ++result)
+            snapshot.powerCommands[size_t(action)][size_t(result)] =
+                m_station.powerCommandAudit().count(PowerAction(action), PowerResult(result));
     const LogFiles &logs = m_station.logFiles();
     snapshot.logWriteFailing = logs.failing();
     snapshot.logLinesQueued = quint64(logs.queuedLines());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "evaluation/evaluator.h"
+#include "station/powercommandaudit.h"
 #include "web/statuspages.h"
 
 #include <QList>
@@ -63,6 +64,8 @@ struct StatusSnapshot {
     quint64 webhookDeliveriesOk = 0;
     quint64 webhookDeliveriesFailed = 0;
     quint64 alertQueueLength = 0;
+    // Power commands by action and result, as PowerCommandAudit counts them.
+    std::array<std::array<quint64, PowerCommandAudit::ResultCount>, PowerCommandAudit::ActionCount> powerCommands{};
     // The log files' outage figures: whether lines are being kept because the folder takes none,
     // how many are kept now, and since start how many were given up and how many outages began.
     bool logWriteFailing = false;

@@ -153,6 +153,7 @@ protected:
                              m_endings.push_back({ending, mode, message, answers});
                              m_stepAtEnd = m_conversation.TelnetStep();
                              m_runningAtEnd = m_conversation.isRunning();
+                             m_failureAtEnd = m_conversation.failure();
                          });
     }
 
@@ -180,6 +181,7 @@ protected:
     std::vector<Finished> m_endings;
     int m_stepAtEnd = -1;
     bool m_runningAtEnd = true;
+    TelnetConversation::Failure m_failureAtEnd = TelnetConversation::Failure::None;
 };
 
 TEST_F(Conversation, InformationQueryReturnsNamesDescriptionAndName) {
@@ -299,6 +301,7 @@ TEST_F(Conversation, SilentDeviceEndsAtTheTimeLimit) {
     EXPECT_TRUE(peer.connected());
     EXPECT_EQ(peer.received(), QByteArray("\r\n"));
     EXPECT_EQ(m_stepAtEnd, TelnetConversation::Idle);
+    EXPECT_EQ(m_failureAtEnd, TelnetConversation::Failure::TimeLimit);
 }
 
 TEST_F(Conversation, LimitCoversConnectAndDialogueTogether) {
@@ -326,6 +329,7 @@ TEST_F(Conversation, EmptyHostAttemptsNothingAndEndsAtTheLimit) {
     const Finished &end = waitForEnding();
     EXPECT_EQ(end.ending, Ending::TimeOut);
     EXPECT_EQ(end.mode, TelnetConversation::Command);
+    EXPECT_EQ(m_failureAtEnd, TelnetConversation::Failure::TimeLimit);
 }
 
 TEST_F(Conversation, RefusedConnectionEndsAtOnce) {
@@ -334,6 +338,7 @@ TEST_F(Conversation, RefusedConnectionEndsAtOnce) {
     const Finished &end = waitForEnding();
     EXPECT_EQ(end.ending, Ending::TimeOut);
     EXPECT_EQ(end.message, QStringLiteral("接続が出来ませんでした"));
+    EXPECT_EQ(m_failureAtEnd, TelnetConversation::Failure::Refused);
 }
 
 TEST_F(Conversation, ConnectThatNeverCompletesEndsAtTheLimit) {
@@ -346,6 +351,7 @@ TEST_F(Conversation, ConnectThatNeverCompletesEndsAtTheLimit) {
     EXPECT_EQ(end.message, QStringLiteral("接続が出来ませんでした"));
     EXPECT_EQ(m_stepAtEnd, TelnetConversation::Idle);
     EXPECT_FALSE(m_runningAtEnd);
+    EXPECT_EQ(m_failureAtEnd, TelnetConversation::Failure::TimeLimit);
     // Connects to the port were still waiting at the ending: the limit ended it, not a refusal.
     EXPECT_TRUE(port.connectsHang());
 }
@@ -361,6 +367,7 @@ TEST_F(Conversation, DeviceClosingEarlyEndsAtOnce) {
     const Finished &end = waitForEnding();
     EXPECT_EQ(end.ending, Ending::TimeOut);
     EXPECT_EQ(end.message, QStringLiteral("接続が出来ませんでした"));
+    EXPECT_EQ(m_failureAtEnd, TelnetConversation::Failure::Closed);
 }
 
 TEST_F(Conversation, FloodOfTextKeepsTheBufferBoundedAndTheDialogueGoing) {

@@ -429,6 +429,26 @@ TEST_F(SettingsFileTest, RetentionSectionIsWrittenOnceSetAndThenKept) {
     ASSERT_TRUE(IniSave(daysOnly, path(), &error)) << error.toStdString();
     EXPECT_EQ(load().retentionDays, 10);
     EXPECT_EQ(load().retentionMode, int(RetentionMode::KeepAll));
+TEST_F(SettingsFileTest, PowerConfirmationIsOnUnlessSetAndItsSectionWrittenOnlyOnceSet) {
+    write("[SYSTEM]\r\nPORT=6000\r\n");
+    Settings s = load();
+    EXPECT_TRUE(s.powerConfirm);
+    QString error;
+    ASSERT_TRUE(IniSave(s, path(), &error)) << error.toStdString();
+    EXPECT_FALSE(lines().join(QLatin1Char('\n')).contains(QStringLiteral("POWER")));
+
+    s.powerConfirm = false;
+    ASSERT_TRUE(IniSave(s, path(), &error));
+    EXPECT_TRUE(lines().contains(QStringLiteral("[POWER]")));
+    EXPECT_TRUE(lines().contains(QStringLiteral("CONFIRM=0")));
+    Settings back = load();
+    EXPECT_FALSE(back.powerConfirm);
+
+    // Turned on again, the key once written says so rather than keeping its old value.
+    back.powerConfirm = true;
+    ASSERT_TRUE(IniSave(back, path(), &error));
+    EXPECT_TRUE(lines().contains(QStringLiteral("CONFIRM=1")));
+    EXPECT_TRUE(load().powerConfirm);
 }
 
 TEST_F(SettingsFileTest, FailedWriteNamesThePathAndKeepsTheOldFile) {

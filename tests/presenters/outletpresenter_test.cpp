@@ -4,6 +4,7 @@
 
 #include "presenters/outletpresenter.h"
 
+#include "data/devicetables.h"
 #include "models/iconlistmodel.h"
 #include "presenters/detaildialogpresenter.h"
 #include "support/stationrig.h"
@@ -227,6 +228,30 @@ TEST_F(OutletPresenterTest, PowerHandsOnTheShownRowActionAndOutlet) {
         presenter->power(c.action);
         ASSERT_EQ(requested.size(), 1);
         EXPECT_EQ(requested[0], std::tuple(DeviceRow, c.action, c.outlet));
+    }
+}
+
+TEST_F(OutletPresenterTest, OffAndRebootAskUnlessTheSettingIsOffAndOnNeverAsks) {
+    boot(QStringLiteral("http,127.0.0.1,80,,23,0,1"));
+    ASSERT_TRUE(hear(true));
+    rig.station->tables().StringGrid1.setCell(DeviceColumn::OutletNames, DeviceRow, QStringLiteral("ルータ,DB サーバ,,"));
+    showOutlet(DeviceRow, 2);
+    const struct {
+        PowerAction action;
+        bool confirm;
+        QString question;
+    } cases[] = {
+        {PowerAction::Off, true, QStringLiteral("ID003 電源B (G001 グループ1) の Outlet2 「DB サーバ」 を OFF にしますか？")},
+        {PowerAction::Reboot, true,
+         QStringLiteral("ID003 電源B (G001 グループ1) の Outlet2 「DB サーバ」 を REBOOT にしますか？")},
+        {PowerAction::On, true, QString()},
+        {PowerAction::Off, false, QString()},
+        {PowerAction::Reboot, false, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.question.toStdString());
+        rig.station->settings().powerConfirm = c.confirm;
+        EXPECT_EQ(presenter->powerQuestion(c.action), c.question);
     }
 }
 

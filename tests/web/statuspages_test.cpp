@@ -106,6 +106,8 @@ StatusSnapshot awkwardSnapshot() {
     snapshot.datagramsDropped = 2;
     snapshot.mailsSent = 3;
     snapshot.mailsFailed = 1;
+    snapshot.powerCommands[size_t(PowerAction::Off)][size_t(PowerResult::Ok)] = 4;
+    snapshot.powerCommands[size_t(PowerAction::Reboot)][size_t(PowerResult::Closed)] = 2;
     return snapshot;
 }
 
@@ -148,7 +150,13 @@ TEST(StatusPages, MetricsFollowTheExpositionFormatAndEscapeLabels) {
     EXPECT_FALSE(metrics.contains(QStringLiteral("zotowl_device_last_seen_seconds{id=\"ID002\"")));
     for (const char *line : {"zotowl_datagrams_received_total 5\n", "zotowl_datagrams_dropped_total 2\n",
                              "zotowl_mails_sent_total 3\n", "zotowl_mails_failed_total 1\n", "zotowl_monitoring 1\n",
-                             "# TYPE zotowl_mails_sent_total counter\n", "# TYPE zotowl_outlet_state gauge\n"})
+                             "# TYPE zotowl_mails_sent_total counter\n", "# TYPE zotowl_outlet_state gauge\n",
+                             "# TYPE zotowl_power_commands_total counter\n",
+                             "zotowl_power_commands_total{action=\"off\",result=\"ok\"} 4\n",
+                             "zotowl_power_commands_total{action=\"reboot\",result=\"closed\"} 2\n",
+                             "zotowl_power_commands_total{action=\"on\",result=\"password\"} 0\n",
+                             "zotowl_power_commands_total{action=\"off\",result=\"refused\"} 0\n",
+                             "zotowl_power_commands_total{action=\"reboot\",result=\"timeout\"} 0\n"})
         EXPECT_TRUE(metrics.contains(QLatin1String(line))) << line;
 }
 

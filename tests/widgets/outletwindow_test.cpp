@@ -5,12 +5,16 @@
 #include "dialogs/registrationdialog.h"
 #include "mainwindowfixture.h"
 #include "presenters/detaildialogpresenter.h"
+#include "evaluation/systemlog.h"
 #include "sim/simtelnetservice.h"
+#include "station/acknowledgements.h"
+#include "station/powercommandaudit.h"
 #include "widgetkit/pictures.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTcpServer>
 
 namespace {
 
@@ -242,17 +246,100 @@ protected:
     std::unique_ptr<TForm5> form5;
     std::unique_ptr<DeviceTelnet> telnet;
     QList<std::pair<SimTelnetService::Power, int>> switched;
+
+    QString lastLogLine() { return station().systemLog().lines().value(0); }
 };
 
-TEST_F(DeviceTelnetTest, OffSwitchesTheOutletAndGivesTheButtonsBack) {
+TEST_F(DeviceTelnetTest, OffAsksFirstThenSwitchesTheOutletAndWritesWhoDidIt) {
+    station().tables().StringGrid1.setCell(DeviceColumn::OutletNames, 12, QStringLiteral("ルータA,サーバB,,,"));
     form7->listicondata(OutletRequest{12, 2, 7}, 0);
     ASSERT_TRUE(powerButtonsEnabled());
+    boxes.answer({MessageBox::Yes});
     button("BitBtn8")->click();
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].kind, MessageBox::Question);
+    EXPECT_EQ(boxes.texts()[0], QStringLiteral("ID012 機器12 (G001 グループ1) の Outlet2 「サーバB」 を OFF にしますか？"));
     EXPECT_FALSE(form7->isVisible());
     EXPECT_FALSE(powerButtonsEnabled());
     ASSERT_TRUE(stationrig::waitUntil([this] { return button("BitBtn8")->isEnabled(); }));
     EXPECT_EQ(switched, (QList<std::pair<SimTelnetService::Power, int>>{{SimTelnetService::Power::Off, 2}}));
-    EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join(u'|').toStdString();
+    EXPECT_EQ(boxes.shown().size(), 1) << boxes.texts().join(u'|').toStdString();
+    EXPECT_TRUE(lastLogLine().startsWith(QStringLiteral("(0330) ")));
+    EXPECT_TRUE(lastLogLine().endsWith(QStringLiteral(" 電源操作 ID012 機器12 Outlet2 OFF [") +
+                                       Acknowledgements::loginName() + QStringLiteral("] 機器が受け付けました")))
+        << lastLogLine().toStdString();
+    EXPECT_EQ(station().powerCommandAudit().count(PowerAction::Off, PowerResult::Ok), 1u);
+}
+
+TEST_F(DeviceTelnetTest, NoToTheQuestionSendsNothingAndOnNeverAsks) {
+    for (const PowerAction action : {PowerAction::Off, PowerAction::Reboot}) {
+        SCOPED_TRACE(PowerCommandAudit::actionText(action).toStdString());
+        MessageBox::clearShown();
+        form7->listicondata(OutletRequest{12, 3, 7}, 0);
+        boxes.answer({MessageBox::No});
+        button(action == PowerAction::Off ? "BitBtn8" : "BitBtn9")->click();
+        ASSERT_EQ(boxes.shown().size(), 1);
+        EXPECT_TRUE(boxes.texts()[0].endsWith(QStringLiteral(" を ") + PowerCommandAudit::actionText(action) +
+                                              QStringLiteral(" にしますか？")));
+        // Declined: no conversation was started, the window stays open with its buttons.
+        EXPECT_FALSE(telnet->conversation().isRunning());
+        EXPECT_TRUE(form7->isVisible());
+        EXPECT_TRUE(powerButtonsEnabled());
+    }
+    // ON goes at once; it is the only command the device ever receives.
+    MessageBox::clearShown();
+    button("BitBtn7")->click();
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    ASSERT_TRUE(stationrig::waitUntil([this] { return button("BitBtn7")->isEnabled(); }));
+    EXPECT_EQ(switched, (QList<std::pair<SimTelnetService::Power, int>>{{SimTelnetService::Power::On, 3}}));
+    EXPECT_TRUE(lastLogLine().contains(QStringLiteral("Outlet3 ON [")));
+}
+
+TEST_F(DeviceTelnetTest, WithoutTheConfirmationSettingRebootGoesAtOnce) {
+    station().settings().powerConfirm = false;
+    form7->listicondata(OutletRequest{12, 1, 7}, 0);
+    button("BitBtn9")->click();
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    ASSERT_TRUE(stationrig::waitUntil([this] { return button("BitBtn9")->isEnabled(); }));
+    EXPECT_EQ(switched, (QList<std::pair<SimTelnetService::Power, int>>{{SimTelnetService::Power::Reboot, 1}}));
+    EXPECT_TRUE(lastLogLine().contains(QStringLiteral("Outlet1 REBOOT [")));
+}
+
+TEST_F(DeviceTelnetTest, FailedCommandsAreAuditedWithTheirEnding) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 closedPort = closed.serverPort();
+    closed.close();
+    struct Case {
+        const char *what;
+        QString password;
+        quint16 port;
+        PowerResult result;
+        QString message;
+    };
+    const QList<Case> cases{
+        {"wrong password", QStringLiteral("wrong"), service->port(), PowerResult::Password,
+         QStringLiteral("パスワードが違います")},
+        {"nobody listens", QStringLiteral("tulip"), closedPort, PowerResult::Refused,
+         QStringLiteral("接続が出来ませんでした")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MessageBox::clearShown();
+        setConnect(12, QStringLiteral("http,127.0.0.1,80,") + PassEncode(c.password) + QLatin1Char(',') +
+                           QString::number(c.port) + QStringLiteral(",0,1"));
+        form7->listicondata(OutletRequest{12, 4, 7}, 0);
+        boxes.answer({MessageBox::Yes});
+        button("BitBtn8")->click();
+        ASSERT_TRUE(stationrig::waitUntil([this] { return boxes.shown().size() == 2; }));
+        EXPECT_EQ(boxes.texts()[1], c.message);
+        EXPECT_TRUE(lastLogLine().endsWith(QStringLiteral("電源操作 ID012 機器12 Outlet4 OFF [") +
+                                           Acknowledgements::loginName() + QStringLiteral("] ") +
+                                           PowerCommandAudit::resultText(c.result)))
+            << lastLogLine().toStdString();
+        EXPECT_EQ(station().powerCommandAudit().count(PowerAction::Off, c.result), 1u);
+    }
+    EXPECT_TRUE(switched.isEmpty());
 }
 
 TEST_F(DeviceTelnetTest, QueryFillsTheBoxesOnYes) {

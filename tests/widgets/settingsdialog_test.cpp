@@ -196,6 +196,9 @@ TEST_F(Form8Test, SettingsMadeInTheDialogReachTheFileAndComeBackAfterARestart) {
     f8<QSpinBox>("ReminderSound")->setValue(5);
     f8<QSpinBox>("ReminderMail")->setValue(30);
     f8<QSpinBox>("HoldTime")->setValue(20);
+    EXPECT_TRUE(f8<QCheckBox>("PowerConfirm")->isChecked()); // asking is the default
+    EXPECT_EQ(f8<QCheckBox>("PowerConfirm")->accessibleName(), f8<QCheckBox>("PowerConfirm")->text());
+    f8<QCheckBox>("PowerConfirm")->setChecked(false);
     registerDialog();
     EXPECT_FALSE(form8().isVisible());
     EXPECT_TRUE(boxes.shown().isEmpty());
@@ -228,6 +231,7 @@ TEST_F(Form8Test, SettingsMadeInTheDialogReachTheFileAndComeBackAfterARestart) {
         EXPECT_EQ(s->reminderSoundMinutes, 5);
         EXPECT_EQ(s->reminderMailMinutes, 30);
         EXPECT_EQ(s->holdSeconds, 20);
+        EXPECT_FALSE(s->powerConfirm);
     }
 
     // A restart through the tray's exit (which writes nothing) still finds every value.
@@ -264,6 +268,7 @@ TEST_F(Form8Test, SettingsMadeInTheDialogReachTheFileAndComeBackAfterARestart) {
     EXPECT_EQ(f8<QSpinBox>("ReminderSound")->value(), 5);
     EXPECT_EQ(f8<QSpinBox>("ReminderMail")->value(), 30);
     EXPECT_EQ(f8<QSpinBox>("HoldTime")->value(), 20);
+    EXPECT_FALSE(f8<QCheckBox>("PowerConfirm")->isChecked());
 }
 
 TEST_F(Form8Test, LogRetentionChoiceReachesTheFileTakesEffectAndComesBack) {
