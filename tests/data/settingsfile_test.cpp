@@ -429,6 +429,8 @@ TEST_F(SettingsFileTest, RetentionSectionIsWrittenOnceSetAndThenKept) {
     ASSERT_TRUE(IniSave(daysOnly, path(), &error)) << error.toStdString();
     EXPECT_EQ(load().retentionDays, 10);
     EXPECT_EQ(load().retentionMode, int(RetentionMode::KeepAll));
+}
+
 TEST_F(SettingsFileTest, PowerConfirmationIsOnUnlessSetAndItsSectionWrittenOnlyOnceSet) {
     write("[SYSTEM]\r\nPORT=6000\r\n");
     Settings s = load();

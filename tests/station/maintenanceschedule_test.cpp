@@ -164,8 +164,9 @@ TEST_F(MaintenanceCore, RefusesWindowsItCannotKeep) {
         const bool taken = schedule.save(c.window, QStringLiteral("taro"), &problem);
         EXPECT_EQ(taken, c.problem == nullptr) << c.label;
         EXPECT_EQ(problem, MaintenanceSchedule::windowProblem(c.window)) << c.label;
-        if (c.problem)
+        if (c.problem) {
             EXPECT_TRUE(problem.contains(QString::fromUtf8(c.problem))) << c.label << ": " << problem.toStdString();
+        }
     }
     EXPECT_EQ(schedule.all().size(), 4);
 }
