@@ -153,8 +153,11 @@ TEST_F(RealAlertmanager, ListsTheAlarmWithItsLabelsThenTheAcknowledgementThenNot
     forwarder.poll();
     EXPECT_TRUE(waitUntil([&] { return activeAlerts().isEmpty(); }, 15000))
         << get(QStringLiteral("/api/v2/alerts")).second.toStdString();
+    // The manager may list the change before the station has read the answer to its post.
+    EXPECT_TRUE(waitUntil(
+        [&] { return forwarder.delivery().attempts(AlertDelivery::AlertmanagerTarget, true) == 3u; }, 15000))
+        << forwarder.delivery().attempts(AlertDelivery::AlertmanagerTarget, true);
     EXPECT_EQ(forwarder.delivery().attempts(AlertDelivery::AlertmanagerTarget, false), 0u);
-    EXPECT_EQ(forwarder.delivery().attempts(AlertDelivery::AlertmanagerTarget, true), 3u);
 }
 
 } // namespace
