@@ -5,6 +5,7 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QColor>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTimeAxis>
@@ -112,6 +113,11 @@ OutletHistoryWindow::OutletHistoryWindow(const Settings &settings, QWidget *pare
     zoomRow->addWidget(zoomOut);
     zoomRow->addWidget(whole);
     zoomRow->addStretch();
+    m_figures = new QLabel(this);
+    m_figures->setObjectName(QStringLiteral("FiguresLabel"));
+    m_figures->setAccessibleName(QStringLiteral("稼働率"));
+    m_figures->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    zoomRow->addWidget(m_figures);
     layout->addLayout(zoomRow);
     connect(zoomIn, &QPushButton::clicked, this, [this] { zoom(0.5); });
     connect(zoomOut, &QPushButton::clicked, this, [this] { zoom(2.0); });
@@ -175,6 +181,7 @@ OutletHistoryWindow::OutletHistoryWindow(const Settings &settings, QWidget *pare
         m_progress->setValue(0);
         m_cancelButton->setEnabled(true);
         m_summary->setText(QStringLiteral("読み込み中..."));
+        m_figures->clear();
     });
     connect(m_presenter, &OutletHistoryPresenter::readFinished, this, &OutletHistoryWindow::readFinished);
 }
@@ -206,15 +213,23 @@ void OutletHistoryWindow::readChosenPeriod() {
 void OutletHistoryWindow::readFinished() {
     m_cancelButton->setEnabled(false);
     m_summary->setText(m_presenter->summary());
+    m_figures->setText(m_presenter->figuresText());
+    m_figures->setAccessibleDescription(m_figures->text());
     m_timeline->setTimeline(&m_presenter->timeline());
 
     m_chart->removeAllSeries();
     double low = 0, high = 0;
     bool any = false;
+    // One temperature line broken at the gaps: every piece takes the first one's colour.
+    QColor lineColor;
     for (const QList<QPointF> &run : m_presenter->temperatureRuns()) {
         auto *series = new QLineSeries(m_chart);
         series->replace(run);
         m_chart->addSeries(series);
+        if (lineColor.isValid())
+            series->setColor(lineColor);
+        else
+            lineColor = series->color();
         series->attachAxis(m_timeAxis);
         series->attachAxis(m_temperatureAxis);
         for (const QPointF &p : run) {

@@ -56,6 +56,7 @@ private:
     QProgressBar *m_progress = nullptr;
     QPushButton *m_cancelButton = nullptr;
     QLabel *m_summary = nullptr;
+    QLabel *m_figures = nullptr;
     QWidget *m_pictures = nullptr;
     HistoryTimeline *m_timeline = nullptr;
     QChart *m_chart = nullptr;

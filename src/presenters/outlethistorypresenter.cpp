@@ -3,6 +3,7 @@
 #include "data/settings.h"
 #include "data/sjiscodec.h"
 #include "presenters/offthreadrun.h"
+#include "presenters/uptimetablepresenter.h"
 
 #include <algorithm>
 #include <memory>
@@ -167,6 +168,18 @@ QString OutletHistoryPresenter::summary() const {
     if (m_history.cancelled)
         text += QStringLiteral(" / 中止しました");
     return text;
+}
+
+QString OutletHistoryPresenter::figuresText() const {
+    const UptimeFigures &f = m_figures;
+    const auto spells = [](const QString &kind, int count, qint64 total, qint64 longest) {
+        return QStringLiteral("%1 %2回 計%3 最長%4").arg(kind).arg(count).arg(durationText(total), durationText(longest));
+    };
+    return QStringList{QStringLiteral("通電率 ") + shareText(f.poweredOnShare()),
+                       QStringLiteral("PING正常率 ") + shareText(f.pingNormalShare()),
+                       spells(QStringLiteral("警報"), f.alarmCount, f.alarmSeconds, f.longestAlarmSeconds),
+                       spells(QStringLiteral("タイムアウト"), f.timeOutCount, f.timeOutSeconds, f.longestTimeOutSeconds)}
+        .join(QStringLiteral(" / "));
 }
 
 QList<QList<QPointF>> OutletHistoryPresenter::temperatureRuns(int maxPoints) const {

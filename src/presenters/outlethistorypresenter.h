@@ -86,6 +86,8 @@ public:
 
     // What was read and what was left out, in one line for the window.
     QString summary() const;
+    // The uptime figures of the period in one line: shares, then alarm and time-out spells.
+    QString figuresText() const;
 
     // Temperature points (x: milliseconds since the epoch), split where a gap lies, at most about
     // `maxPoints` in all: evenly thinned when there are more lines.

@@ -161,4 +161,19 @@ TEST_F(OutletHistoryPresenterTest, ExportsUtf8CsvWithAHeaderAndTheLinesAsWritten
     EXPECT_FALSE(problem.isEmpty());
 }
 
+TEST_F(OutletHistoryPresenterTest, FiguresLineGivesTheSharesAndTheAlarmSpellOfThePeriod) {
+    // 08:00 to 10:00 every 10 minutes, PING abnormal in the lines of 08:30, 08:40 and 08:50.
+    QList<QByteArray> lines;
+    for (int minute = 0; minute <= 120; minute += 10) {
+        const int ping = minute >= 30 && minute < 60 ? 2 : 0;
+        lines.append(csvLine(4, 2, Day, {QTime(8, 0).addSecs(minute * 60), 1, ping, 0, "20.0"}));
+    }
+    ASSERT_TRUE(folder.append(4, 2, Day, lines));
+    ASSERT_TRUE(readAndWait(4, 2, {at(Day, 0), at(Day, 23, 59, 59)}));
+
+    // Two hours with a PING state, half an hour of it abnormal; no time-out.
+    EXPECT_EQ(presenter.figuresText(), QStringLiteral("通電率 100.0% / PING正常率 75.0% / 警報 1回 計0:30:00 "
+                                                      "最長0:30:00 / タイムアウト 0回 計0:00:00 最長0:00:00"));
+}
+
 } // namespace
