@@ -103,6 +103,12 @@ OutletHistoryWindow::OutletHistoryWindow(const Settings &settings, QWidget *pare
     progressRow->addWidget(m_cancelButton);
     progressRow->addWidget(m_summary, 2);
     layout->addLayout(progressRow);
+    m_figures = new QLabel(this);
+    m_figures->setObjectName(QStringLiteral("FiguresLabel"));
+    m_figures->setAccessibleName(QStringLiteral("稼働率"));
+    m_figures->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_figures->setWordWrap(true);
+    layout->addWidget(m_figures);
     connect(m_cancelButton, &QPushButton::clicked, m_presenter, &OutletHistoryPresenter::cancel);
 
     auto *zoomRow = new QHBoxLayout;
@@ -113,11 +119,6 @@ OutletHistoryWindow::OutletHistoryWindow(const Settings &settings, QWidget *pare
     zoomRow->addWidget(zoomOut);
     zoomRow->addWidget(whole);
     zoomRow->addStretch();
-    m_figures = new QLabel(this);
-    m_figures->setObjectName(QStringLiteral("FiguresLabel"));
-    m_figures->setAccessibleName(QStringLiteral("稼働率"));
-    m_figures->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    zoomRow->addWidget(m_figures);
     layout->addLayout(zoomRow);
     connect(zoomIn, &QPushButton::clicked, this, [this] { zoom(0.5); });
     connect(zoomOut, &QPushButton::clicked, this, [this] { zoom(2.0); });
