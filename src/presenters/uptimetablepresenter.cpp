@@ -48,7 +48,14 @@ int UptimeTableModel::rowCount(const QModelIndex &parent) const {
 int UptimeTableModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : ColumnCount; }
 
 QVariant UptimeTableModel::data(const QModelIndex &index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount() || (role != Qt::DisplayRole && role != Qt::UserRole))
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    // Figures line up on their last digit.
+    if (role == Qt::TextAlignmentRole)
+        return index.column() == Outlet || index.column() >= PoweredOn
+                   ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter))
+                   : QVariant(int(Qt::AlignLeft | Qt::AlignVCenter));
+    if (role != Qt::DisplayRole && role != Qt::UserRole)
         return {};
     const UptimeOutlet &o = m_outlets[index.row()];
     const UptimeFigures &f = m_figures[index.row()];

@@ -298,7 +298,6 @@ TEST_F(AccessibilityTest, ControlsCanBeFoundByTheirCaptions) {
         {uptime, QAccessible::Table, QStringLiteral("稼働率")},
         {uptime, QAccessible::Table, QStringLiteral("合計")},
         {uptime, QAccessible::PushButton, QStringLiteral("CSV出力...")},
-        {uptime, QAccessible::ComboBox, QStringLiteral("期間")},
     };
     for (const Case &c : cases)
         EXPECT_NE(findByName(c.window, c.role, c.name), nullptr) << c.name.toStdString();

@@ -151,8 +151,9 @@ TEST_F(UptimeWindow, AHeaderClickSortsByValueAndASecondOneTurnsTheOrder) {
                 std::reverse(names.begin(), names.end());
             }
             EXPECT_EQ(column(table, c.column), cells);
-            if (c.column != UptimeTableModel::Device) // equal devices keep no defined order
+            if (c.column != UptimeTableModel::Device) { // equal devices keep no defined order
                 EXPECT_EQ(column(table, UptimeTableModel::Name), names);
+            }
         }
     }
 }
