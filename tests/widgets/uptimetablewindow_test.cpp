@@ -183,14 +183,15 @@ TEST_F(UptimeWindow, ExportsTheRowsAsUtf8CsvAndTellsWhenItCannot) {
 }
 
 TEST_F(UptimeWindow, CancelStopsALongRead) {
-    constexpr int Days = 200;
-    constexpr int Outlets = 6;
+    // Long enough that the outlets after the first take far longer to read than a click takes.
+    constexpr int Days = 150;
+    constexpr int Outlets = 10;
     QList<UptimeOutlet> outlets;
     for (int o = 1; o <= Outlets; ++o) {
         outlets.append({1, o, QStringLiteral("ラックA"), QStringLiteral("o%1").arg(o)});
         for (QDate day = Day.addDays(-(Days - 1)); day <= Day; day = day.addDays(1)) {
             QList<QByteArray> lines;
-            for (int s = 0; s < 86400; s += 600)
+            for (int s = 0; s < 86400; s += 300)
                 lines.append(csvLine(1, o, day, {QTime(0, 0).addSecs(s), 1, 0, 9, {}}));
             ASSERT_TRUE(folder.append(1, o, day, lines));
         }
