@@ -1,13 +1,12 @@
 #include "dialogs/outlethistorywindow.h"
 
+#include "dialogs/historyperiodbar.h"
 #include "dialogs/historytimeline.h"
 #include "widgetkit/messagebox.h"
 
 #include <QChart>
 #include <QChartView>
 #include <QColor>
-#include <QComboBox>
-#include <QDateEdit>
 #include <QDateTimeAxis>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -46,43 +45,9 @@ OutletHistoryWindow::OutletHistoryWindow(const Settings &settings, QWidget *pare
 
     auto *layout = new QVBoxLayout(this);
 
-    auto *periodRow = new QHBoxLayout;
-    auto *periodLabel = new QLabel(QStringLiteral("期間"), this);
-    m_period = new QComboBox(this);
-    m_period->setObjectName(QStringLiteral("PeriodBox"));
-    m_period->setAccessibleName(QStringLiteral("期間"));
-    periodLabel->setBuddy(m_period);
-    m_period->addItems({QStringLiteral("今日"), QStringLiteral("24時間"), QStringLiteral("7日間"),
-                        QStringLiteral("30日間"), QStringLiteral("期間指定")});
-    m_firstDay = new QDateEdit(QDate::currentDate(), this);
-    m_firstDay->setObjectName(QStringLiteral("FirstDayEdit"));
-    m_firstDay->setAccessibleName(QStringLiteral("開始日"));
-    m_firstDay->setCalendarPopup(true);
-    m_firstDay->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
-    m_lastDay = new QDateEdit(QDate::currentDate(), this);
-    m_lastDay->setObjectName(QStringLiteral("LastDayEdit"));
-    m_lastDay->setAccessibleName(QStringLiteral("終了日"));
-    m_lastDay->setCalendarPopup(true);
-    m_lastDay->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
-    m_showButton = captionedButton(QStringLiteral("表示"), this);
-    m_showButton->setObjectName(QStringLiteral("ShowButton"));
-    periodRow->addWidget(periodLabel);
-    periodRow->addWidget(m_period);
-    periodRow->addWidget(new QLabel(QStringLiteral("開始日"), this));
-    periodRow->addWidget(m_firstDay);
-    periodRow->addWidget(new QLabel(QStringLiteral("終了日"), this));
-    periodRow->addWidget(m_lastDay);
-    periodRow->addWidget(m_showButton);
-    periodRow->addStretch();
-    layout->addLayout(periodRow);
-    const auto chosenDays = [this] {
-        const bool chosen = m_period->currentIndex() == int(HistoryPeriod::Chosen);
-        m_firstDay->setEnabled(chosen);
-        m_lastDay->setEnabled(chosen);
-    };
-    chosenDays();
-    connect(m_period, &QComboBox::currentIndexChanged, this, chosenDays);
-    connect(m_showButton, &QPushButton::clicked, this, [this] {
+    m_periodBar = new HistoryPeriodBar(this);
+    layout->addWidget(m_periodBar);
+    connect(m_periodBar, &HistoryPeriodBar::showClicked, this, [this] {
         m_around = {};
         readChosenPeriod();
     });
@@ -157,6 +122,10 @@ OutletHistoryWindow::OutletHistoryWindow(const Settings &settings, QWidget *pare
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 4);
+    // Wide enough for any date and time, measured once: sizing to the content would visit every line.
+    const QFontMetrics metrics = m_table->fontMetrics();
+    m_table->setColumnWidth(HistoryLineModel::Time, metrics.horizontalAdvance(QStringLiteral("2026/12/13 23:59:59")) +
+                                                        2 * metrics.averageCharWidth());
     layout->addWidget(m_table, 2);
 
     auto *buttons = new QHBoxLayout;
@@ -190,14 +159,9 @@ OutletHistoryWindow::OutletHistoryWindow(const Settings &settings, QWidget *pare
 void OutletHistoryWindow::showOutlet(int row, int outlet, const QDateTime &around) {
     m_around = around;
     setWindowTitle(QStringLiteral("履歴 ID%1 Outlet%2").arg(row, 3, 10, QLatin1Char('0')).arg(outlet));
-    if (around.isValid()) {
-        m_period->setCurrentIndex(int(HistoryPeriod::Chosen));
-        m_firstDay->setDate(around.date());
-        m_lastDay->setDate(around.date());
-    }
-    const HistoryRange range = historyRange(HistoryPeriod(m_period->currentIndex()), m_presenter->now(),
-                                            m_firstDay->date(), m_lastDay->date());
-    m_presenter->read(row, outlet, range);
+    if (around.isValid())
+        m_periodBar->chooseDay(around.date());
+    m_presenter->read(row, outlet, m_periodBar->range(m_presenter->now()));
     show();
     raise();
     activateWindow();
@@ -206,9 +170,7 @@ void OutletHistoryWindow::showOutlet(int row, int outlet, const QDateTime &aroun
 void OutletHistoryWindow::readChosenPeriod() {
     if (m_presenter->row() <= 0)
         return;
-    m_presenter->read(m_presenter->row(), m_presenter->outlet(),
-                      historyRange(HistoryPeriod(m_period->currentIndex()), m_presenter->now(), m_firstDay->date(),
-                                   m_lastDay->date()));
+    m_presenter->read(m_presenter->row(), m_presenter->outlet(), m_periodBar->range(m_presenter->now()));
 }
 
 void OutletHistoryWindow::readFinished() {

@@ -5,11 +5,10 @@
 #include <QDateTime>
 #include <QDialog>
 
+class HistoryPeriodBar;
 class HistoryTimeline;
 class QChart;
 class QChartView;
-class QComboBox;
-class QDateEdit;
 class QDateTimeAxis;
 class QLabel;
 class QProgressBar;
@@ -49,10 +48,7 @@ private:
     void saveImageClicked();
 
     OutletHistoryPresenter *m_presenter = nullptr;
-    QComboBox *m_period = nullptr;
-    QDateEdit *m_firstDay = nullptr;
-    QDateEdit *m_lastDay = nullptr;
-    QPushButton *m_showButton = nullptr;
+    HistoryPeriodBar *m_periodBar = nullptr;
     QProgressBar *m_progress = nullptr;
     QPushButton *m_cancelButton = nullptr;
     QLabel *m_summary = nullptr;

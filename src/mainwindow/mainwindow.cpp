@@ -1,6 +1,7 @@
 #include "mainwindow/mainwindow.h"
 
 #include "dialogs/maintenancewindow.h"
+#include "dialogs/uptimetablewindow.h"
 #include "evaluation/evaluator.h"
 #include "mainwindow/iconlistpanel.h"
 #include "mainwindow/noticepanel.h"
@@ -83,6 +84,13 @@ MaintenanceListWindow *TForm2::showMaintenanceWindow() {
     return m_maintenanceWindow;
 }
 
+UptimeTableWindow *TForm2::showUptimeWindow(const QList<UptimeOutlet> &outlets, const QString &name) {
+    auto *window = new UptimeTableWindow(m_station.settings(), this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->showOutlets(outlets, name);
+    return window;
+}
+
 void TForm2::buildStatusBar() {
     auto *bar = new QStatusBar(this);
     bar->setObjectName(QStringLiteral("StatusBar1"));
@@ -143,6 +151,7 @@ void TForm2::forwardPaneSignals() {
         MaintenanceListWindow *window = showMaintenanceWindow();
         window->edit(row > 0 ? m_maintenancePresenter->newForm(row) : m_maintenancePresenter->newGroupForm(group));
     });
+    connect(m_treePane, &TreePane::uptimeRequested, this, &TForm2::showUptimeWindow);
     connect(m_treePane, &TreePane::groupRenameRequested, this, &TForm2::groupRenameRequested);
     connect(m_treePane, &TreePane::registrationRequested, this, &TForm2::registrationRequested);
     connect(m_treePane, &TreePane::registrationEditRequested, this, &TForm2::registrationEditRequested);

@@ -19,6 +19,8 @@ class QLabel;
 class Station;
 class TopBar;
 class TreePane;
+class UptimeTableWindow;
+struct UptimeOutlet;
 
 // TForm2, the monitoring main window `Form2` "ZOT-OWL v3": a thin window over the station. It lays
 // out the top bar, the group tree pane, the icon list pane and the status bar, forwards the user's
@@ -63,6 +65,9 @@ public:
     // The window "メンテナンス予定", made on first use and shown in front (the icon menu's and the
     // tree menu's "メンテナンス予定...").
     MaintenanceListWindow *showMaintenanceWindow();
+    // A new window "稼働率" over `outlets`, those of the group or device `name` (the tree menu's
+    // "稼働率..."); several may be open side by side, each deleted when closed.
+    UptimeTableWindow *showUptimeWindow(const QList<UptimeOutlet> &outlets, const QString &name);
 
     // The settings button: reset, start and settings disabled, temperature panel hidden, and
     // the settings dialog asked for.

@@ -117,6 +117,13 @@ void TreePane::buildPopupMenu() {
                 emit maintenanceRequested(TreePanePresenter::editRowFor(selected),
                                           TreePanePresenter::renameTextFor(selected).value_or(QString()).left(4));
             });
+    // The uptime table of the selected device or of the group's devices.
+    connect(addMenuItem(QStringLiteral("PopBtnUptime"), QStringLiteral("稼働率...")), &QAction::triggered, this,
+            [this] {
+                const QModelIndex selected = m_treeView->currentIndex();
+                emit uptimeRequested(m_presenter.uptimeOutletsBelow(selected),
+                                     GroupTreeModel::withoutCount(selected.data(Qt::DisplayRole).toString()));
+            });
     addSeparator(QStringLiteral("N2"));
     addMenuItem(QStringLiteral("PopBtn7"), QStringLiteral("閉じる(&X)"));
 }
@@ -145,6 +152,7 @@ void TreePane::PopupMenu1Popup() {
     set("PopBtnAck", groupOrDevice, !m_presenter.abnormalOutletsBelow(selected).isEmpty());
     set("PopBtnAckClear", groupOrDevice, !m_presenter.acknowledgedOutletsBelow(selected).isEmpty());
     set("PopBtnMaintenance", groupOrDevice, true);
+    set("PopBtnUptime", groupOrDevice, !m_presenter.uptimeOutletsBelow(selected).isEmpty());
     set("N2", menu.separator2Visible, true);
     set("PopBtn7", true, true);
 }

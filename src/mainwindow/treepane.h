@@ -74,6 +74,8 @@ signals:
     void nodeClicked(const QModelIndex &index);
     // "メンテナンス予定...": a new maintenance window over the device row (when row > 0) or the group code.
     void maintenanceRequested(int row, const QString &group);
+    // "稼働率...": an uptime window over the outlets below the selected node, named after it.
+    void uptimeRequested(const QList<UptimeOutlet> &outlets, const QString &name);
 
 private:
     QWidget *buildDeviceListTab();

@@ -128,6 +128,10 @@ QList<int> TreePanePresenter::deviceRowsBelow(const QModelIndex &selected) {
     return rows;
 }
 
+QList<UptimeOutlet> TreePanePresenter::uptimeOutletsBelow(const QModelIndex &selected) const {
+    return uptimeOutletsOf(m_station.tables(), deviceRowsBelow(selected));
+}
+
 QList<IconKey> TreePanePresenter::outletsBelow(const QModelIndex &selected, bool (*wanted)(Station &, int, int)) const {
     QList<IconKey> outlets;
     for (const int row : deviceRowsBelow(selected)) {

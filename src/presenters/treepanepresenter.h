@@ -5,6 +5,7 @@
 #include "presenters/outletbuttons.h"
 #include "presenters/outletrequest.h"
 #include "presenters/treerules.h"
+#include "presenters/uptimetablepresenter.h"
 
 #include <QObject>
 #include <QString>
@@ -88,6 +89,8 @@ public:
     // The dialog's request for every abnormal outlet below the node: the refusal, or empty.
     QString acknowledgeAllBelow(const QModelIndex &selected, const AcknowledgementRequest &request);
     void withdrawAllBelow(const QModelIndex &selected);
+    // "稼働率..." on a group or device node: every outlet of the devices below it (none for any other node).
+    QList<UptimeOutlet> uptimeOutletsBelow(const QModelIndex &selected) const;
 
     // While dragging over target: whether the drop is offered there.
     static bool dropOffered(const QModelIndex &dragged, const QModelIndex &target);

@@ -48,7 +48,14 @@ int UptimeTableModel::rowCount(const QModelIndex &parent) const {
 int UptimeTableModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : ColumnCount; }
 
 QVariant UptimeTableModel::data(const QModelIndex &index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount() || (role != Qt::DisplayRole && role != Qt::UserRole))
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    // Figures line up on their last digit.
+    if (role == Qt::TextAlignmentRole)
+        return index.column() == Outlet || index.column() >= PoweredOn
+                   ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter))
+                   : QVariant(int(Qt::AlignLeft | Qt::AlignVCenter));
+    if (role != Qt::DisplayRole && role != Qt::UserRole)
         return {};
     const UptimeOutlet &o = m_outlets[index.row()];
     const UptimeFigures &f = m_figures[index.row()];
@@ -61,11 +68,13 @@ QVariant UptimeTableModel::data(const QModelIndex &index, int role) const {
     };
     switch (index.column()) {
     case Id:
+        if (o.row <= 0)
+            return display ? QVariant(QString()) : QVariant(o.row);
         return display ? QVariant(QStringLiteral("ID") + ZeroPad(o.row, 3)) : QVariant(o.row);
     case Device:
         return o.deviceName;
     case Outlet:
-        return o.outlet;
+        return display && o.outlet <= 0 ? QVariant(QString()) : QVariant(o.outlet);
     case Name:
         return o.outletName;
     case PoweredOn:
@@ -101,7 +110,8 @@ QVariant UptimeTableModel::headerData(int section, Qt::Orientation orientation, 
 }
 
 UptimeTablePresenter::UptimeTablePresenter(const Settings &settings, QObject *parent)
-    : QObject(parent), m_settings(settings), m_run(new OffThreadRun(this)), m_model(new UptimeTableModel(this)) {
+    : QObject(parent), m_settings(settings), m_now([] { return QDateTime::currentDateTime(); }),
+      m_run(new OffThreadRun(this)), m_model(new UptimeTableModel(this)), m_totalModel(new UptimeTableModel(this)) {
     connect(m_run, &OffThreadRun::progressChanged, this, &UptimeTablePresenter::progressChanged);
 }
 
@@ -113,6 +123,7 @@ void UptimeTablePresenter::read(const QList<UptimeOutlet> &outlets, const Histor
     };
     auto result = std::make_shared<Result>();
     result->outlets = outlets;
+    m_asked = int(outlets.size());
     const QString logDir = m_settings.logDir;
     const int timeoutMinutes = m_settings.timeoutMinutes;
     m_run->start(
@@ -138,12 +149,19 @@ void UptimeTablePresenter::read(const QList<UptimeOutlet> &outlets, const Histor
             for (const UptimeFigures &f : std::as_const(result->figures))
                 m_total += f;
             m_model->setRows(std::move(result->outlets), std::move(result->figures));
+            m_totalModel->setRows({{0, 0, QStringLiteral("合計"), {}}}, {m_total});
             emit readFinished();
         });
     emit readStarted();
 }
 
 void UptimeTablePresenter::cancel() { m_run->cancel(); }
+
+QString UptimeTablePresenter::summary() const {
+    if (m_cancelled)
+        return QStringLiteral("中止しました (%1 / %2 アウトレット)").arg(m_model->rowCount()).arg(m_asked);
+    return QStringLiteral("%1 アウトレット").arg(m_model->rowCount());
+}
 
 bool UptimeTablePresenter::reading() const { return m_run->running(); }
 

@@ -4,7 +4,10 @@
 #include "presenters/outlethistorypresenter.h"
 
 #include <QAbstractTableModel>
+#include <QDateTime>
 #include <QObject>
+
+#include <functional>
 
 class DeviceTables;
 class OffThreadRun;
@@ -22,7 +25,8 @@ struct UptimeOutlet {
 QList<UptimeOutlet> uptimeOutletsOf(const DeviceTables &tables, const QList<int> &rows);
 
 // One row per outlet: ID, device, outlet, name, the two shares and the alarm and time-out spells.
-// Display texts for the eye; Qt::UserRole holds the plain number, so a sort is by value.
+// Display texts for the eye; Qt::UserRole holds the plain number, so a sort is by value. A row of no
+// device row (the sum) leaves ID and outlet blank.
 class UptimeTableModel final : public QAbstractTableModel {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(UptimeTableModel)
@@ -59,8 +63,14 @@ class UptimeTablePresenter final : public QObject {
     Q_DISABLE_COPY_MOVE(UptimeTablePresenter)
 
 public:
+    using Now = std::function<QDateTime()>;
+
     explicit UptimeTablePresenter(const Settings &settings, QObject *parent = nullptr);
 
+    void setNow(Now now) { m_now = std::move(now); }
+    QDateTime now() const { return m_now(); }
+
+    // Starts reading `outlets` over `range`, cancelling a read under way.
     void read(const QList<UptimeOutlet> &outlets, const HistoryRange &range);
     void cancel();
     bool reading() const;
@@ -68,7 +78,11 @@ public:
     UptimeTableModel *model() const { return m_model; }
     // The figures of every outlet read, summed.
     const UptimeFigures &total() const { return m_total; }
+    // The sum as one row "合計" under the model's columns.
+    UptimeTableModel *totalModel() const { return m_totalModel; }
     bool cancelled() const { return m_cancelled; }
+    // How far the last read got, in one line for the window.
+    QString summary() const;
 
     // The table as UTF-8 CSV with a header line and CR LF; false with the reason when it fails.
     bool exportCsv(const QString &path, QString *problem) const;
@@ -80,8 +94,11 @@ signals:
 
 private:
     const Settings &m_settings;
+    Now m_now;
     OffThreadRun *m_run = nullptr;
     UptimeTableModel *m_model = nullptr;
+    UptimeTableModel *m_totalModel = nullptr;
+    int m_asked = 0;
     UptimeFigures m_total;
     bool m_cancelled = false;
 };

@@ -4,6 +4,7 @@
 #include "dialogs/outletwindow.h"
 #include "dialogs/registrationdialog.h"
 #include "dialogs/temperaturechart.h"
+#include "dialogs/uptimetablewindow.h"
 #include "mainwindow/detailgrid.h"
 #include "mainwindow/noticepanel.h"
 #include "mainwindowfixture.h"
@@ -123,15 +124,20 @@ protected:
         maintenance = form->showMaintenanceWindow();
         maintenance->addWindow();
         maintenanceEditor = maintenance->findChild<MaintenanceEditDialog *>();
+        treeView()->setCurrentIndex(node(QStringLiteral("G001")));
+        form->treePane()->PopupMenu1Popup();
+        treeMenuItem(QStringLiteral("PopBtnUptime"))->trigger();
+        uptime = form->findChild<UptimeTableWindow *>();
     }
     void TearDown() override {
         for (QWidget *window : std::initializer_list<QWidget *>{form5.get(), form6.get(), form7.get(), form8.get(),
-                                                                 form11.get(), maintenanceEditor, maintenance})
+                                                                 form11.get(), maintenanceEditor, maintenance, uptime})
             window->hide();
     }
 
     QList<QWidget *> windows() const {
-        return {form.get(), form5.get(), form6.get(), form7.get(), form8.get(), form11.get(), maintenance, maintenanceEditor};
+        return {form.get(), form5.get(), form6.get(), form7.get(), form8.get(), form11.get(), maintenance, maintenanceEditor,
+                uptime};
     }
 
     // Monitoring on and one datagram of device 1 over the real reception road: outlet 1 power
@@ -160,6 +166,7 @@ protected:
     std::unique_ptr<TForm11> form11;
     MaintenanceListWindow *maintenance = nullptr;
     MaintenanceEditDialog *maintenanceEditor = nullptr;
+    UptimeTableWindow *uptime = nullptr;
 };
 
 TEST_F(AccessibilityTest, EveryInteractiveControlOfEveryWindowIsNamedAfterItsCaption) {
@@ -288,6 +295,9 @@ TEST_F(AccessibilityTest, ControlsCanBeFoundByTheirCaptions) {
         {form.get(), QAccessible::StaticText, QStringLiteral("OK")},
         {form.get(), QAccessible::StaticText, QStringLiteral("現在時刻")},
         {form.get(), QAccessible::Table, QStringLiteral("機器詳細")},
+        {uptime, QAccessible::Table, QStringLiteral("稼働率")},
+        {uptime, QAccessible::Table, QStringLiteral("合計")},
+        {uptime, QAccessible::PushButton, QStringLiteral("CSV出力...")},
     };
     for (const Case &c : cases)
         EXPECT_NE(findByName(c.window, c.role, c.name), nullptr) << c.name.toStdString();

@@ -63,6 +63,9 @@ TEST_F(HistoryWindow, ShowsTheLinesNearTheAskedTimeAndLeavesTheGapBlank) {
     ASSERT_EQ(table->model()->rowCount(), 14);
     EXPECT_EQ(table->currentIndex().row(), 7);
     EXPECT_EQ(table->model()->index(7, 0).data().toString(), QStringLiteral("2026/11/02 12:00:00"));
+    // The whole date and time fit their column.
+    EXPECT_GT(table->columnWidth(HistoryLineModel::Time),
+              table->fontMetrics().horizontalAdvance(table->model()->index(7, 0).data().toString()));
 
     HistoryTimeline *timeline = window->timeline();
     const QImage picture = timeline->grab().toImage();
