@@ -1,5 +1,7 @@
 #pragma once
 
+#include "control/telnetconversation.h"
+#include "models/iconlistmodel.h"
 #include "presenters/treepanepresenter.h"
 
 #include <QTabWidget>
@@ -74,6 +76,8 @@ signals:
     void nodeClicked(const QModelIndex &index);
     // "メンテナンス予定...": a new maintenance window over the device row (when row > 0) or the group code.
     void maintenanceRequested(int row, const QString &group);
+    // ON, OFF or REBOOT for every outlet with direct power control below the selected node.
+    void powerBatchRequested(const QList<IconKey> &targets, PowerAction action);
 
 private:
     QWidget *buildDeviceListTab();

@@ -88,6 +88,8 @@ public:
     // The dialog's request for every abnormal outlet below the node: the refusal, or empty.
     QString acknowledgeAllBelow(const QModelIndex &selected, const AcknowledgementRequest &request);
     void withdrawAllBelow(const QModelIndex &selected);
+    // ON, OFF and REBOOT on a group or device node: every outlet with direct power control below it.
+    QList<IconKey> powerTargetsAt(const QModelIndex &selected) const;
 
     // While dragging over target: whether the drop is offered there.
     static bool dropOffered(const QModelIndex &dragged, const QModelIndex &target);

@@ -2,11 +2,13 @@
 #include "dialogs/maintenanceeditdialog.h"
 #include "dialogs/maintenancewindow.h"
 #include "dialogs/outletwindow.h"
+#include "dialogs/powerbatchwindow.h"
 #include "dialogs/registrationdialog.h"
 #include "dialogs/temperaturechart.h"
 #include "mainwindow/detailgrid.h"
 #include "mainwindow/noticepanel.h"
 #include "mainwindowfixture.h"
+#include "presenters/powerbatchpresenter.h"
 #include "shell/folderdialog.h"
 #include "shell/settingsdialog.h"
 #include "station/stationnotices.h"
@@ -123,15 +125,20 @@ protected:
         maintenance = form->showMaintenanceWindow();
         maintenance->addWindow();
         maintenanceEditor = maintenance->findChild<MaintenanceEditDialog *>();
+        powerBatchPresenter = std::make_unique<PowerBatchPresenter>(station());
+        powerBatch = std::make_unique<PowerBatchWindow>(*powerBatchPresenter, form.get());
+        powerBatch->show();
     }
     void TearDown() override {
         for (QWidget *window : std::initializer_list<QWidget *>{form5.get(), form6.get(), form7.get(), form8.get(),
-                                                                 form11.get(), maintenanceEditor, maintenance})
+                                                                 form11.get(), maintenanceEditor, maintenance,
+                                                                 powerBatch.get()})
             window->hide();
     }
 
     QList<QWidget *> windows() const {
-        return {form.get(), form5.get(), form6.get(), form7.get(), form8.get(), form11.get(), maintenance, maintenanceEditor};
+        return {form.get(),   form5.get(),      form6.get(), form7.get(),     form8.get(),
+                form11.get(), maintenance, maintenanceEditor, powerBatch.get()};
     }
 
     // Monitoring on and one datagram of device 1 over the real reception road: outlet 1 power
@@ -160,6 +167,8 @@ protected:
     std::unique_ptr<TForm11> form11;
     MaintenanceListWindow *maintenance = nullptr;
     MaintenanceEditDialog *maintenanceEditor = nullptr;
+    std::unique_ptr<PowerBatchPresenter> powerBatchPresenter;
+    std::unique_ptr<PowerBatchWindow> powerBatch;
 };
 
 TEST_F(AccessibilityTest, EveryInteractiveControlOfEveryWindowIsNamedAfterItsCaption) {
