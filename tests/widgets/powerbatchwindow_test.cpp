@@ -3,6 +3,7 @@
 #include "mainwindowfixture.h"
 #include "presenters/powerbatchpresenter.h"
 #include "sim/simtelnetservice.h"
+#include "station/acknowledgements.h"
 #include "station/powerbatch.h"
 #include "station/powercommandaudit.h"
 
