@@ -142,7 +142,8 @@ Settings loadSettings(const QString &path, const QString &defaultLogDir, QString
     s.powerConfirm = read.boolean(Power, ConfirmKey, defaults.powerConfirm);
     // A negative or unreadable delay is the default; a longer one than the dialog offers is its maximum.
     const int onDelay = read.integer(Power, OnDelayKey, defaults.powerOnDelaySeconds);
-    s.powerOnDelaySeconds = onDelay < 0 ? defaults.powerOnDelaySeconds : std::min(onDelay, Settings::MaxPowerOnDelaySeconds);
+    s.powerOnDelaySeconds =
+        onDelay < 0 ? defaults.powerOnDelaySeconds : std::min(onDelay, Settings::MaxPowerOnDelaySeconds);
     return s;
 }
 

@@ -60,8 +60,6 @@ QVariant PowerProgressModel::headerData(int section, Qt::Orientation orientation
 
 PowerBatchPresenter::PowerBatchPresenter(Station &station, QObject *parent) : QObject(parent), m_station(station) {}
 
-PowerBatchPresenter::~PowerBatchPresenter() = default;
-
 QString PowerBatchPresenter::question(const QList<IconKey> &targets, PowerAction action) const {
     if (!m_station.settings().powerConfirm || targets.isEmpty() || (action == PowerAction::On && targets.size() < 2))
         return {};
@@ -148,8 +146,12 @@ QString PowerBatchPresenter::summary() const {
             break;
         }
     }
-    QString text = PowerCommandAudit::actionText(m_batch->action()) +
-                   QStringLiteral(" %1 個: 終了 %2 (受付 %3, 失敗 %4)").arg(m_batch->count()).arg(ended).arg(accepted).arg(ended - accepted);
+    QString text =
+        PowerCommandAudit::actionText(m_batch->action()) + QStringLiteral(" %1 個: 終了 %2 (受付 %3, 失敗 %4)")
+                                                               .arg(m_batch->count())
+                                                               .arg(ended)
+                                                               .arg(accepted)
+                                                               .arg(ended - accepted);
     if (running > 0)
         text += QStringLiteral(", 実行中 %1").arg(running);
     if (waiting > 0)

@@ -52,7 +52,6 @@ class PowerBatchPresenter final : public QObject {
 
 public:
     explicit PowerBatchPresenter(Station &station, QObject *parent = nullptr);
-    ~PowerBatchPresenter() override;
 
     // The question to ask before `action` on the targets, listing each of them; empty for none:
     // nothing is asked when the confirmation setting is off, nor for ON to a single outlet.

@@ -53,7 +53,8 @@ TEST_F(PowerBatchPresenterTest, OffAndRebootAskUnlessTurnedOffOnAsksOnlyForSever
         {PowerAction::Reboot, true, two, QStringLiteral("次の 2 個のアウトレットを REBOOT にしますか？") + listed},
         {PowerAction::On, true, two, QStringLiteral("次の 2 個のアウトレットを ON にしますか？") + listed},
         {PowerAction::Off, true, one,
-         QStringLiteral("次の 1 個のアウトレットを OFF にしますか？\r\rID002 ラックA (G001 グループ1) Outlet1 「ルータ」")},
+         QStringLiteral(
+             "次の 1 個のアウトレットを OFF にしますか？\r\rID002 ラックA (G001 グループ1) Outlet1 「ルータ」")},
         {PowerAction::On, true, one, QString()},
         {PowerAction::Off, false, two, QString()},
         {PowerAction::Reboot, false, two, QString()},
@@ -87,7 +88,8 @@ TEST_F(PowerBatchPresenterTest, RowsGoFromWaitingToRunningToTheirResult) {
     const QString refused = PowerCommandAudit::resultText(PowerResult::Refused);
     const QString running = PowerProgressModel::RunningText;
     const QString waiting = PowerProgressModel::WaitingText;
-    EXPECT_EQ(seen, (QList<QStringList>{{running, waiting}, {refused, waiting}, {refused, running}, {refused, refused}}));
+    EXPECT_EQ(seen,
+              (QList<QStringList>{{running, waiting}, {refused, waiting}, {refused, running}, {refused, refused}}));
     EXPECT_EQ(presenter->model().headerData(0, Qt::Horizontal).toString(), QStringLiteral("アウトレット"));
     EXPECT_EQ(presenter->model().index(1, PowerProgressModel::OutletColumn).data().toString(),
               QStringLiteral("ID002 ラックA (G001 グループ1) Outlet2 「サーバ」"));

@@ -55,7 +55,8 @@ protected:
     void registerRow(int row, quint16 port, int outlets, const QString &password = QStringLiteral("tulip"),
                      bool powerControl = true) {
         CellTable &devices = tables.StringGrid1;
-        devices.setCell(DeviceColumn::MacAddress, row, QStringLiteral("00-11-22-33-44-%1").arg(row, 2, 10, QLatin1Char('0')));
+        devices.setCell(DeviceColumn::MacAddress, row,
+                        QStringLiteral("00-11-22-33-44-%1").arg(row, 2, 10, QLatin1Char('0')));
         devices.setCell(DeviceColumn::OutletPingCount, row, QStringLiteral("%1,4").arg(outlets));
         devices.setCell(DeviceColumn::DeviceName, row, QStringLiteral("機器%1").arg(row));
         devices.setCell(DeviceColumn::GroupText, row, QStringLiteral("G001 グループ1"));
@@ -79,10 +80,12 @@ protected:
         return service;
     }
 
-    std::unique_ptr<PowerBatch> batch(const QList<IconKey> &targets, PowerAction action, PowerBatch::Options options = {}) {
+    std::unique_ptr<PowerBatch> batch(const QList<IconKey> &targets, PowerAction action,
+                                      PowerBatch::Options options = {}) {
         if (options.loginPauseMs == TelnetConversation::DefaultLoginPauseMs)
             options.loginPauseMs = 10;
-        auto made = std::make_unique<PowerBatch>(tables, audit, *clock, targets, action, QStringLiteral("夜間停止"), options);
+        auto made =
+            std::make_unique<PowerBatch>(tables, audit, *clock, targets, action, QStringLiteral("夜間停止"), options);
         QObject::connect(made.get(), &PowerBatch::outletStarted, made.get(), [this, b = made.get()](int index) {
             events << QStringLiteral("start %1").arg(index);
             maxRunning = std::max(maxRunning, b->runningCount());
@@ -122,11 +125,11 @@ protected:
 TEST_F(PowerBatchTest, TargetsAreEveryOutletOfTheRowsThatAllowPowerControl) {
     registerRow(1, 23, 2);
     registerRow(2, 23, 4, QStringLiteral("tulip"), false); // no power control from here
-    registerRow(3, 23, 12);                                 // more outlets than a device can have
+    registerRow(3, 23, 12);                                // more outlets than a device can have
     registerRow(4, 23, 1);
     // Row 5 is not registered; row 1 is named twice.
-    const QList<IconKey> expected{{1, 1}, {1, 2}, {4, 1}, {3, 1}, {3, 2}, {3, 3}, {3, 4},
-                                  {3, 5}, {3, 6}, {3, 7}, {3, 8}};
+    const QList<IconKey> expected{{1, 1}, {1, 2}, {4, 1}, {3, 1}, {3, 2}, {3, 3},
+                                  {3, 4}, {3, 5}, {3, 6}, {3, 7}, {3, 8}};
     EXPECT_EQ(powerTargetsBelow(tables, {1, 2, 5, 4, 3, 1}), expected);
     EXPECT_TRUE(powerTargetsBelow(tables, {2, 5, 0, -1, 1000}).isEmpty());
 
@@ -171,8 +174,9 @@ TEST_F(PowerBatchTest, EachOutletEndsWithItsOwnResultAndAuditLine) {
         EXPECT_EQ(b->result(c.index), c.result);
         const QString line = QStringLiteral("電源操作 ") + c.target + QStringLiteral(" REBOOT [夜間停止] ") +
                              PowerCommandAudit::resultText(c.result);
-        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                                [&](const QString &l) { return l.startsWith(QStringLiteral("(0330) ")) && l.endsWith(line); }),
+        EXPECT_EQ(std::count_if(
+                      lines.begin(), lines.end(),
+                      [&](const QString &l) { return l.startsWith(QStringLiteral("(0330) ")) && l.endsWith(line); }),
                   1)
             << line.toStdString();
         EXPECT_EQ(audit.count(PowerAction::Reboot, c.result), c.result == PowerResult::Ok ? 2u : 1u);

@@ -36,8 +36,9 @@ protected:
             services.push_back(std::make_unique<SimTelnetService>(setup));
             QString error;
             ASSERT_TRUE(services.back()->listen(0, &error)) << error.toStdString();
-            QObject::connect(services.back().get(), &SimTelnetService::powerCommand, services.back().get(),
-                             [this, number](Power action, int outlet) { received << std::make_tuple(number, action, outlet); });
+            QObject::connect(
+                services.back().get(), &SimTelnetService::powerCommand, services.back().get(),
+                [this, number](Power action, int outlet) { received << std::make_tuple(number, action, outlet); });
             rows.append({int(number), controlled(int(number), services.back()->port())});
         }
         QTcpServer closed;
@@ -49,7 +50,9 @@ protected:
         presenter = std::make_unique<PowerBatchPresenter>(station());
         window = std::make_unique<PowerBatchWindow>(*presenter, form.get());
         QObject::connect(form.get(), &TForm2::powerBatchRequested, form.get(),
-                         [this](const QList<IconKey> &targets, PowerAction action) { requested << std::make_pair(targets, action); });
+                         [this](const QList<IconKey> &targets, PowerAction action) {
+                             requested << std::make_pair(targets, action);
+                         });
     }
     void TearDown() override { window->hide(); }
 
@@ -107,7 +110,8 @@ TEST_F(PowerBatchWindowTest, WithoutTheConfirmationSettingSeveralOffGoAtOnce) {
     const QStringList audit = station().systemLog().lines().filter(QStringLiteral("(0330) "));
     EXPECT_EQ(audit.size(), 2);
     for (const QString &line : audit)
-        EXPECT_TRUE(line.contains(QStringLiteral(" OFF [") + Acknowledgements::loginName() + QStringLiteral("] 機器が受け付けました")))
+        EXPECT_TRUE(line.contains(QStringLiteral(" OFF [") + Acknowledgements::loginName() +
+                                  QStringLiteral("] 機器が受け付けました")))
             << line.toStdString();
 }
 
