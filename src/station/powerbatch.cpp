@@ -29,6 +29,17 @@ QList<IconKey> powerTargetsBelow(const DeviceTables &tables, const QList<int> &r
     return targets;
 }
 
+QList<int> deviceRowsOfGroup(const DeviceTables &tables, const QString &groupCode) {
+    QList<int> rows;
+    if (groupCode.size() != 4)
+        return rows;
+    for (int row = 1; row <= DeviceTables::MaxDevices; ++row) {
+        if (tables.rowInUse(row) && tables.StringGrid1.cell(DeviceColumn::GroupText, row).left(4) == groupCode)
+            rows.append(row);
+    }
+    return rows;
+}
+
 QList<IconKey> powerTargetsOf(const DeviceTables &tables, const QList<IconKey> &outlets) {
     QList<IconKey> targets;
     for (const IconKey &key : outlets) {

@@ -26,6 +26,10 @@ bool hasPowerControl(const DeviceTables &tables, int row);
 // power control give nothing; a row named twice is taken once.
 QList<IconKey> powerTargetsBelow(const DeviceTables &tables, const QList<int> &rows);
 
+// The registered device rows of a group, by its 4-character code ("G001") as the device table
+// keeps it, in row order: a group scope for powerTargetsBelow.
+QList<int> deviceRowsOfGroup(const DeviceTables &tables, const QString &groupCode);
+
 // Of the given outlets, those whose device has direct power control, each once, in their order.
 QList<IconKey> powerTargetsOf(const DeviceTables &tables, const QList<IconKey> &outlets);
 

@@ -133,6 +133,13 @@ TEST_F(PowerBatchTest, TargetsAreEveryOutletOfTheRowsThatAllowPowerControl) {
     EXPECT_EQ(powerTargetsBelow(tables, {1, 2, 5, 4, 3, 1}), expected);
     EXPECT_TRUE(powerTargetsBelow(tables, {2, 5, 0, -1, 1000}).isEmpty());
 
+    // A group's rows by its code, as a schedule names its scope.
+    tables.StringGrid1.setCell(DeviceColumn::GroupText, 3, QStringLiteral("G002 グループ2"));
+    EXPECT_EQ(deviceRowsOfGroup(tables, QStringLiteral("G001")), (QList<int>{1, 2, 4}));
+    EXPECT_EQ(deviceRowsOfGroup(tables, QStringLiteral("G002")), (QList<int>{3}));
+    EXPECT_TRUE(deviceRowsOfGroup(tables, QStringLiteral("G00")).isEmpty());
+    EXPECT_TRUE(deviceRowsOfGroup(tables, QStringLiteral("G009")).isEmpty());
+
     // Chosen outlets keep their order; those without power control, impossible ones and repeats go.
     EXPECT_EQ(powerTargetsOf(tables, {{4, 1}, {2, 1}, {1, 2}, {1, 0}, {1, 9}, {5, 1}, {4, 1}}),
               (QList<IconKey>{{4, 1}, {1, 2}}));
@@ -149,7 +156,7 @@ TEST_F(PowerBatchTest, EachOutletEndsWithItsOwnResultAndAuditLine) {
     registerRow(3, silent.port(), 1);
     registerRow(4, strict.port(), 1, QStringLiteral("wrong"));
     PowerBatch::Options options;
-    options.timeLimitMs = 1500;
+    options.timeLimitMs = 3000; // the silent device ends here, long after the others
     auto b = batch(powerTargetsBelow(tables, {1, 2, 3, 4}), PowerAction::Reboot, options);
     ASSERT_EQ(b->count(), 5);
     ASSERT_TRUE(runToEnd(*b));
