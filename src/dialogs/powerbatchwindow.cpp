@@ -60,11 +60,14 @@ PowerBatchWindow::PowerBatchWindow(PowerBatchPresenter &presenter, QWidget *pare
 }
 
 bool PowerBatchWindow::request(const QList<IconKey> &targets, PowerAction action) {
-    QWidget *asker = isVisible() ? static_cast<QWidget *>(this) : parentWidget();
     if (m_presenter.isRunning()) {
-        MessageBox::warning(asker, QStringLiteral("電源操作を実行中です。終わってから操作してください。"));
+        // Closed while its batch runs, the window comes back to show what is still going on.
+        show();
+        raise();
+        MessageBox::warning(this, QStringLiteral("電源操作を実行中です。終わってから操作してください。"));
         return false;
     }
+    QWidget *asker = isVisible() ? static_cast<QWidget *>(this) : parentWidget();
     if (targets.isEmpty()) {
         MessageBox::warning(asker, QStringLiteral("電源を操作できるアウトレットがありません。"));
         return false;

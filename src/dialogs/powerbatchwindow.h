@@ -23,8 +23,8 @@ public:
     explicit PowerBatchWindow(PowerBatchPresenter &presenter, QWidget *parent = nullptr);
 
     // Asks the one question for all the targets (when the presenter has one), then starts the
-    // batch and shows the window. A batch still running or no target is told instead. True when
-    // the batch started.
+    // batch and shows the window. A batch still running (the window shows it again) or no target
+    // is told instead. True when the batch started.
     bool request(const QList<IconKey> &targets, PowerAction action);
 
     QTableView *table() const { return m_table; }

@@ -164,9 +164,11 @@ TEST_F(PowerBatchWindowTest, CancelLeavesTheRestUnsent) {
 TEST_F(PowerBatchWindowTest, ASecondBatchWaitsForTheFirst) {
     station().settings().powerConfirm = false;
     ASSERT_TRUE(window->request({{1, 1}}, PowerAction::Off));
+    window->close(); // the batch goes on without the window
     EXPECT_FALSE(window->request({{2, 1}}, PowerAction::Off));
     ASSERT_EQ(boxes.shown().size(), 1);
     EXPECT_EQ(boxes.shown()[0].kind, MessageBox::Warning);
+    EXPECT_TRUE(window->isVisible()); // back, showing the running batch
     ASSERT_TRUE(waitForTheEnd());
     EXPECT_EQ(received, (QList<std::tuple<quint32, Power, int>>{{1, Power::Off, 1}}));
 }
