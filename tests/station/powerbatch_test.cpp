@@ -222,6 +222,28 @@ TEST_F(PowerBatchTest, OnCommandsStartAtLeastTheDelayApart) {
     EXPECT_TRUE(std::all_of(received.begin(), received.end(), [](const Received &r) { return r.action == Power::On; }));
 }
 
+// The delay is measured on the station's clock, not only by the timer: while a hand-driven clock
+// stands still the next ON waits however often the timer fires, and it starts once the clock has
+// moved past the delay.
+TEST_F(PowerBatchTest, TheNextOnWaitsForTheClockToPassTheDelay) {
+    clock = &manualClock;
+    SimTelnetService &device = simulator(1, 2);
+    registerRow(1, device.port(), 2);
+    PowerBatch::Options options;
+    options.onDelayMs = 20;
+    auto b = batch({{1, 1}, {1, 2}}, PowerAction::On, options);
+    QSignalSpy ended(b.get(), &PowerBatch::outletFinished);
+    b->start();
+    ASSERT_TRUE(waitUntil([&] { return ended.size() == 1; }));
+    EXPECT_FALSE(waitUntil([&] { return b->state(1) != PowerBatch::State::Waiting; }, 10 * options.onDelayMs));
+    EXPECT_EQ(received.size(), 1);
+
+    manualClock.advanceSeconds(1);
+    ASSERT_TRUE(waitUntil([&] { return b->isFinished(); }));
+    EXPECT_EQ(b->startedAt(0).msecsTo(b->startedAt(1)), 1000);
+    EXPECT_EQ(received.size(), 2);
+}
+
 // OFF is not staggered: the start times come from the station's clock, so a clock that stands
 // still gives every command the same start, and nothing waits for it to move.
 TEST_F(PowerBatchTest, OffIsNotHeldByThePowerOnDelay) {
