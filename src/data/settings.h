@@ -54,6 +54,9 @@ struct Settings {
     int holdSeconds = 0;          // NOTIFY.HOLD: how long trouble must last before it sounds and mails
     // POWER: on unless set; written only once set, like NOTIFY.
     bool powerConfirm = true;     // POWER.CONFIRM: OFF and REBOOT ask before they are sent
+    // POWER.ON_DELAY: seconds between two ON commands of one batch (0 to MaxPowerOnDelaySeconds)
+    int powerOnDelaySeconds = 2;
+    static constexpr int MaxPowerOnDelaySeconds = 600;
     static constexpr int MaxReminderMinutes = 1440;
     static constexpr int MaxHoldSeconds = 3600;
     // RETENTION: what becomes of log files older than retentionDays days (today is day 0).

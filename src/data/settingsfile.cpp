@@ -30,6 +30,7 @@ const QString HoldKey = QStringLiteral("HOLD");
 const QString Retention = QStringLiteral("RETENTION");
 const QString Power = QStringLiteral("POWER");
 const QString ConfirmKey = QStringLiteral("CONFIRM");
+const QString OnDelayKey = QStringLiteral("ON_DELAY");
 
 // Key suffixes of the four sounds, in SoundKind order.
 constexpr const char *SoundSuffix[] = {"W", "A", "R", "T"};
@@ -139,6 +140,10 @@ Settings loadSettings(const QString &path, const QString &defaultLogDir, QString
     s.webhookUrls = read.string(Alert, WebhookUrlsKey, QString()).trimmed();
     s.alertStation = read.string(Alert, StationKey, QString()).trimmed();
     s.powerConfirm = read.boolean(Power, ConfirmKey, defaults.powerConfirm);
+    // A negative or unreadable delay is the default; a longer one than the dialog offers is its maximum.
+    const int onDelay = read.integer(Power, OnDelayKey, defaults.powerOnDelaySeconds);
+    s.powerOnDelaySeconds =
+        onDelay < 0 ? defaults.powerOnDelaySeconds : std::min(onDelay, Settings::MaxPowerOnDelaySeconds);
     return s;
 }
 
@@ -223,6 +228,10 @@ bool IniSave(const Settings &s, const QString &path, QString *error) {
     ini.value(Power, ConfirmKey, &confirmPresent);
     if (!s.powerConfirm || confirmPresent)
         ini.setValue(Power, ConfirmKey, flag(s.powerConfirm));
+    bool onDelayPresent = false;
+    ini.value(Power, OnDelayKey, &onDelayPresent);
+    if (s.powerOnDelaySeconds != defaults.powerOnDelaySeconds || onDelayPresent)
+        ini.setValue(Power, OnDelayKey, number(s.powerOnDelaySeconds));
 
     if (!ini.save(path))
         return fail();

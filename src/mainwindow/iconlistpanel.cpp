@@ -25,6 +25,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
 struct FilterButton {
@@ -183,7 +185,8 @@ QWidget *IconListPanel::buildIconPage() {
     m_listView1->setWrapping(true);
     m_listView1->setWordWrap(true);
     m_listView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_listView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Several outlets may be selected for one power command; a plain click still selects one.
+    m_listView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_listView1->setContextMenuPolicy(Qt::CustomContextMenu);
     m_listView1->viewport()->installEventFilter(this);
     connect(m_listView1->selectionModel(), &QItemSelectionModel::currentChanged, this, &IconListPanel::LvIconClk);
@@ -234,6 +237,15 @@ void IconListPanel::buildPopupMenu() {
         if (key.row > 0 && key.outlet > 0)
             emit historyRequested(key.row, key.outlet);
     });
+    // The outlet window's power buttons, for every selected outlet that allows them.
+    m_popupMenu2->addSeparator()->setObjectName(QStringLiteral("NPower"));
+    const auto addPower = [this, &add](const char *name, const QString &caption, PowerAction action) {
+        connect(add(QString::fromLatin1(name), caption), &QAction::triggered, this,
+                [this, action] { emit powerBatchRequested(m_presenter->powerTargets(selectedKeys()), action); });
+    };
+    addPower("SNPowerOn", QStringLiteral("ON"), PowerAction::On);
+    addPower("SNPowerOff", QStringLiteral("OFF"), PowerAction::Off);
+    addPower("SNPowerReboot", QStringLiteral("REBOOT"), PowerAction::Reboot);
     m_popupMenu2->addSeparator()->setObjectName(QStringLiteral("N3"));
     add(QStringLiteral("SN4"), QStringLiteral("閉じる(&X)"));
 }
@@ -260,6 +272,18 @@ void IconListPanel::filterClicked(int index) {
 QString IconListPanel::focusedKey() const {
     const QModelIndex current = m_listView1->currentIndex();
     return current.isValid() ? current.data(IconListModel::KeyRole).toString() : QString();
+}
+
+QStringList IconListPanel::selectedKeys() const {
+    QModelIndexList selected = m_listView1->selectionModel()->selectedIndexes();
+    if (selected.isEmpty() && m_listView1->currentIndex().isValid())
+        selected << m_listView1->currentIndex();
+    std::sort(selected.begin(), selected.end(),
+              [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+    QStringList keys;
+    for (const QModelIndex &index : selected)
+        keys << index.data(IconListModel::KeyRole).toString();
+    return keys;
 }
 
 std::optional<OutletRequest> IconListPanel::focusedOutletRequest() const {
@@ -298,6 +322,9 @@ void IconListPanel::PopupMenu2Popup() {
     m_popupMenu2->findChild<QAction *>(QStringLiteral("SN5"))->setEnabled(m_presenter->canAcknowledge(focused));
     m_popupMenu2->findChild<QAction *>(QStringLiteral("SN6"))->setEnabled(m_presenter->canWithdraw(focused));
     m_popupMenu2->findChild<QAction *>(QStringLiteral("SN7"))->setEnabled(!focused.isEmpty());
+    const bool powerOffered = !m_presenter->powerTargets(selectedKeys()).isEmpty();
+    for (const char *name : {"SNPowerOn", "SNPowerOff", "SNPowerReboot"})
+        m_popupMenu2->findChild<QAction *>(QString::fromLatin1(name))->setEnabled(powerOffered);
 }
 
 void IconListPanel::acknowledgeFocused() {

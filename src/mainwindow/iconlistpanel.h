@@ -1,5 +1,7 @@
 #pragma once
 
+#include "control/telnetconversation.h"
+#include "models/iconlistmodel.h"
 #include "presenters/iconlistpresenter.h"
 #include "presenters/outletbuttons.h"
 #include "presenters/outletrequest.h"
@@ -54,6 +56,8 @@ public:
 
     // Key of the focused icon, empty when none.
     QString focusedKey() const;
+    // Keys of the selected icons (the focused one when none is selected), in the list's order.
+    QStringList selectedKeys() const;
     // Fills the status bar for the focused icon.
     void LvIconClk();
     void ListView1DblClick();
@@ -87,6 +91,8 @@ signals:
     void maintenanceWindowRequested();
     // After the icon double click's reset: the start button follows the stop button again.
     void startButtonSyncRequested();
+    // ON, OFF or REBOOT of the icon menu for the selected outlets with direct power control.
+    void powerBatchRequested(const QList<IconKey> &targets, PowerAction action);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

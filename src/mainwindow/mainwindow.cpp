@@ -167,6 +167,8 @@ void TForm2::forwardPaneSignals() {
     connect(m_iconListPanel, &IconListPanel::outletWindowRequested, this, &TForm2::outletWindowRequested);
     connect(m_iconListPanel, &IconListPanel::temperatureChartRequested, this, &TForm2::temperatureChartRequested);
     connect(m_iconListPanel, &IconListPanel::historyRequested, this, &TForm2::historyRequested);
+    connect(m_iconListPanel, &IconListPanel::powerBatchRequested, this, &TForm2::powerBatchRequested);
+    connect(m_treePane, &TreePane::powerBatchRequested, this, &TForm2::powerBatchRequested);
 }
 
 void TForm2::setDetailGrid(QWidget *grid) { m_treePane->setDetailGrid(grid); }

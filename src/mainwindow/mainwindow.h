@@ -1,5 +1,7 @@
 #pragma once
 
+#include "control/telnetconversation.h"
+#include "models/iconlistmodel.h"
 #include "presenters/outletbuttons.h"
 #include "presenters/outletrequest.h"
 
@@ -100,6 +102,8 @@ signals:
     void temperatureChartRequested(const QString &titleLine);
     // "履歴..." of the icon menu.
     void historyRequested(int row, int outlet);
+    // ON, OFF or REBOOT of the tree's or the icon list's menu for several outlets at once.
+    void powerBatchRequested(const QList<IconKey> &targets, PowerAction action);
     // A click on a tree node, for the detail grid.
     void treeNodeClicked(const QModelIndex &index);
 

@@ -124,6 +124,16 @@ void TreePane::buildPopupMenu() {
                 emit uptimeRequested(m_presenter.uptimeOutletsBelow(selected),
                                      GroupTreeModel::withoutCount(selected.data(Qt::DisplayRole).toString()));
             });
+    // The outlet window's power buttons for every outlet below the node that allows them.
+    addSeparator(QStringLiteral("NPower"));
+    const auto addPower = [this](const char *name, const QString &caption, PowerAction action) {
+        connect(addMenuItem(QString::fromLatin1(name), caption), &QAction::triggered, this, [this, action] {
+            emit powerBatchRequested(m_presenter.powerTargetsAt(m_treeView->currentIndex()), action);
+        });
+    };
+    addPower("PopBtnPowerOn", QStringLiteral("ON"), PowerAction::On);
+    addPower("PopBtnPowerOff", QStringLiteral("OFF"), PowerAction::Off);
+    addPower("PopBtnPowerReboot", QStringLiteral("REBOOT"), PowerAction::Reboot);
     addSeparator(QStringLiteral("N2"));
     addMenuItem(QStringLiteral("PopBtn7"), QStringLiteral("閉じる(&X)"));
 }
@@ -153,6 +163,11 @@ void TreePane::PopupMenu1Popup() {
     set("PopBtnAckClear", groupOrDevice, !m_presenter.acknowledgedOutletsBelow(selected).isEmpty());
     set("PopBtnMaintenance", groupOrDevice, true);
     set("PopBtnUptime", groupOrDevice, !m_presenter.uptimeOutletsBelow(selected).isEmpty());
+    // Only while monitoring, and only when some outlet below allows it.
+    const bool powerOffered = !m_presenter.monitoringStopped() && !m_presenter.powerTargetsAt(selected).isEmpty();
+    set("NPower", groupOrDevice, true);
+    for (const char *name : {"PopBtnPowerOn", "PopBtnPowerOff", "PopBtnPowerReboot"})
+        set(name, groupOrDevice, powerOffered);
     set("N2", menu.separator2Visible, true);
     set("PopBtn7", true, true);
 }

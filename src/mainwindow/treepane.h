@@ -1,5 +1,7 @@
 #pragma once
 
+#include "control/telnetconversation.h"
+#include "models/iconlistmodel.h"
 #include "presenters/treepanepresenter.h"
 
 #include <QTabWidget>
@@ -76,6 +78,8 @@ signals:
     void maintenanceRequested(int row, const QString &group);
     // "稼働率...": an uptime window over the outlets below the selected node, named after it.
     void uptimeRequested(const QList<UptimeOutlet> &outlets, const QString &name);
+    // ON, OFF or REBOOT for every outlet with direct power control below the selected node.
+    void powerBatchRequested(const QList<IconKey> &targets, PowerAction action);
 
 private:
     QWidget *buildDeviceListTab();

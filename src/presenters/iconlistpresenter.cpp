@@ -6,6 +6,7 @@
 #include "evaluation/systemlog.h"
 #include "models/iconlistmodel.h"
 #include "reception/receptionhandler.h"
+#include "station/powerbatch.h"
 #include "station/station.h"
 
 IconListPresenter::IconListPresenter(Station &station, QObject *parent) : QObject(parent), m_station(station) {
@@ -60,6 +61,13 @@ QString IconListPresenter::temperatureChartTitle() const {
     if (row >= 1 && row <= DeviceTables::MaxDevices)
         name = m_station.tables().StringGrid1.cell(DeviceColumn::DeviceName, row);
     return QStringLiteral("ID") + ZeroPad(row, 3) + QLatin1Char(' ') + name;
+}
+
+QList<IconKey> IconListPresenter::powerTargets(const QStringList &keys) const {
+    QList<IconKey> outlets;
+    for (const QString &key : keys)
+        outlets << IconKey::parse(key);
+    return powerTargetsOf(m_station.tables(), outlets);
 }
 
 bool IconListPresenter::canAcknowledge(const QString &key) const {

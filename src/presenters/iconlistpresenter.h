@@ -46,6 +46,8 @@ public:
 
     // "確認..." and "確認取消" for the icon with this key (see acknowledging::canAcknowledge).
     bool canAcknowledge(const QString &key) const;
+    // The outlets of these icon keys whose device allows ON/OFF/REBOOT from here.
+    QList<IconKey> powerTargets(const QStringList &keys) const;
     bool canWithdraw(const QString &key) const;
     // What the dialog names: "ID001 Outlet2".
     QString acknowledgementTarget(const QString &key) const;

@@ -2,6 +2,7 @@
 
 #include "data/devicetables.h"
 #include "station/acknowledgements.h"
+#include "station/powerbatch.h"
 #include "station/station.h"
 
 #include <QStandardItem>
@@ -153,6 +154,10 @@ QList<IconKey> TreePanePresenter::acknowledgedOutletsBelow(const QModelIndex &se
 
 QString TreePanePresenter::acknowledgeAllBelow(const QModelIndex &selected, const AcknowledgementRequest &request) {
     return acknowledging::acknowledge(m_station, abnormalOutletsBelow(selected), request);
+}
+
+QList<IconKey> TreePanePresenter::powerTargetsAt(const QModelIndex &selected) const {
+    return powerTargetsBelow(m_station.tables(), deviceRowsBelow(selected));
 }
 
 void TreePanePresenter::withdrawAllBelow(const QModelIndex &selected) {

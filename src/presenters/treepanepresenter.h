@@ -91,6 +91,8 @@ public:
     void withdrawAllBelow(const QModelIndex &selected);
     // "稼働率..." on a group or device node: every outlet of the devices below it (none for any other node).
     QList<UptimeOutlet> uptimeOutletsBelow(const QModelIndex &selected) const;
+    // ON, OFF and REBOOT on a group or device node: every outlet with direct power control below it.
+    QList<IconKey> powerTargetsAt(const QModelIndex &selected) const;
 
     // While dragging over target: whether the drop is offered there.
     static bool dropOffered(const QModelIndex &dragged, const QModelIndex &target);

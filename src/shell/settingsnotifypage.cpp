@@ -58,8 +58,16 @@ SettingsNotifyPage::SettingsNotifyPage(QWidget *parent) : QWidget(parent) {
     power->setAccessibleName(power->title());
     const QString confirmCaption = QStringLiteral("電源操作の前に確認する");
     m_powerConfirm = named(new QCheckBox(confirmCaption, power), "PowerConfirm", confirmCaption);
-    auto *powerLayout = new QVBoxLayout(power);
-    powerLayout->addWidget(m_powerConfirm);
+    m_powerOnDelay = named(new QSpinBox(power), "PowerOnDelay", QStringLiteral("一括ONの間隔"));
+    m_powerOnDelay->setRange(0, Settings::MaxPowerOnDelaySeconds);
+    m_powerOnDelay->setSuffix(QStringLiteral(" 秒"));
+    auto *powerLayout = new QFormLayout(power);
+    powerLayout->addRow(m_powerConfirm);
+    powerLayout->addRow(m_powerOnDelay->accessibleName(), m_powerOnDelay);
+    auto *onDelayNote = new QLabel(
+        QStringLiteral("複数のアウトレットをまとめてONにするとき、この間隔をあけて1つずつONにします。"), power);
+    onDelayNote->setWordWrap(true);
+    powerLayout->addRow(onDelayNote);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(reminders);
@@ -73,6 +81,7 @@ void SettingsNotifyPage::fill(const Settings &settings) {
     m_reminderMail->setValue(settings.reminderMailMinutes);
     m_hold->setValue(settings.holdSeconds);
     m_powerConfirm->setChecked(settings.powerConfirm);
+    m_powerOnDelay->setValue(settings.powerOnDelaySeconds);
 }
 
 void SettingsNotifyPage::takeOver(Settings &settings) const {
@@ -80,4 +89,5 @@ void SettingsNotifyPage::takeOver(Settings &settings) const {
     settings.reminderMailMinutes = m_reminderMail->value();
     settings.holdSeconds = m_hold->value();
     settings.powerConfirm = m_powerConfirm->isChecked();
+    settings.powerOnDelaySeconds = m_powerOnDelay->value();
 }

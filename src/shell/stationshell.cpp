@@ -7,6 +7,7 @@
 #include "dialogs/devicetelnet.h"
 #include "dialogs/outlethistorywindow.h"
 #include "dialogs/outletwindow.h"
+#include "dialogs/powerbatchwindow.h"
 #include "dialogs/registrationdialog.h"
 #include "dialogs/systemlogsearchwindow.h"
 #include "dialogs/temperaturechart.h"
@@ -17,6 +18,7 @@
 #include "mainwindow/topbar.h"
 #include "platform/soundplayer.h"
 #include "presenters/debugwindowpresenter.h"
+#include "presenters/powerbatchpresenter.h"
 #include "presenters/systemlogsearchpresenter.h"
 #include "shell/folderdialog.h"
 #include "shell/settingsdialog.h"
@@ -69,6 +71,8 @@ StationShell::StationShell(const BasePath &base, const Clock *clock, QObject *pa
     m_logSearchWindow = std::make_unique<SystemLogSearchWindow>(*m_logSearchPresenter);
     m_historyWindow = std::make_unique<OutletHistoryWindow>(m_station->settings());
     m_deviceTelnet = std::make_unique<DeviceTelnet>(*m_station, *m_form5, *m_form7);
+    m_powerBatchPresenter = std::make_unique<PowerBatchPresenter>(*m_station);
+    m_powerBatchWindow = std::make_unique<PowerBatchWindow>(*m_powerBatchPresenter, m_form2.get());
     m_injector = std::make_unique<DebugInjector>(m_station->tables(), m_station->reception(), m_station->clock());
 
     wireMainWindow();
@@ -188,6 +192,8 @@ void StationShell::wireDeviceDialogs() {
     connect(form2, &TForm2::historyRequested, history, showHistory);
     // A state-change line of the log search opens its outlet's history at that time.
     connect(m_logSearchWindow.get(), &SystemLogSearchWindow::historyRequested, history, &OutletHistoryWindow::showOutlet);
+    // Several outlets at once: one question, then the progress window.
+    connect(form2, &TForm2::powerBatchRequested, m_powerBatchWindow.get(), &PowerBatchWindow::request);
 }
 
 void StationShell::splashEnded() {
@@ -223,6 +229,8 @@ void StationShell::end() {
     m_form4->hide();
     m_form2->hide();
     m_form1->hide();
+    // A batch of power commands sends nothing more once the program ends.
+    m_powerBatchPresenter->cancel();
     m_statusServer.reset();
     m_alertForwarder.reset();
     m_station->shutdown();

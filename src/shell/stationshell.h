@@ -25,6 +25,8 @@ class TForm11;
 class SystemLogSearchPresenter;
 class SystemLogSearchWindow;
 class OutletHistoryWindow;
+class PowerBatchPresenter;
+class PowerBatchWindow;
 class StatusServer;
 class AlertForwarder;
 class TrayIcon;
@@ -76,6 +78,7 @@ public:
     SystemLogSearchWindow &logSearchWindow() const { return *m_logSearchWindow; }
     OutletHistoryWindow &historyWindow() const { return *m_historyWindow; }
     DeviceTelnet &deviceTelnet() const { return *m_deviceTelnet; }
+    PowerBatchWindow &powerBatchWindow() const { return *m_powerBatchWindow; }
     TrayIcon &trayIcon() const { return *m_tray; }
     bool hasEnded() const { return m_ended; }
 
@@ -117,6 +120,9 @@ private:
     std::unique_ptr<SystemLogSearchWindow> m_logSearchWindow;
     std::unique_ptr<OutletHistoryWindow> m_historyWindow;
     std::unique_ptr<DeviceTelnet> m_deviceTelnet;
+    // Power commands to several outlets at once, from the tree's and the icon list's menus.
+    std::unique_ptr<PowerBatchPresenter> m_powerBatchPresenter;
+    std::unique_ptr<PowerBatchWindow> m_powerBatchWindow;
     std::unique_ptr<DebugInjector> m_injector;
     std::unique_ptr<StatusServer> m_statusServer; // reads the station: goes before it
     std::unique_ptr<AlertForwarder> m_alertForwarder; // reads the station: goes before it

@@ -4,6 +4,7 @@
 
 #include <QHostAddress>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTest>
 
@@ -55,8 +56,63 @@ protected:
         return answers;
     }
 
+    // Sends one command line and waits for its ending.
+    TelnetConversation::Ending command(quint16 port, const QString &line) {
+        TelnetConversation conversation;
+        conversation.setLoginPause(20);
+        std::optional<TelnetConversation::Ending> ending;
+        QObject::connect(&conversation, &TelnetConversation::finished,
+                         [&](TelnetConversation::Ending e) { ending = e; });
+        conversation.tenletcnt(TelnetConversation::Command, line,
+                               {QStringLiteral("127.0.0.1"), port, QStringLiteral("tulip")});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ending.has_value(); }, Deadline));
+        return ending.value_or(TelnetConversation::Ending::TimeOut);
+    }
+
     QProcess m_process;
 };
+
+// --verbose prints every power command with its receive time to the millisecond, in the order
+// they came, so the spacing of staggered commands can be read off the simulator's record.
+TEST_F(SimProcessTelnet, VerboseRecordsEachPowerCommandWithItsReceiveTime) {
+    const quint16 base = freeBase();
+    ASSERT_NE(base, 0);
+    m_process.start(QStringLiteral(ZOT_SIM_EXECUTABLE), {"--devices", "2", "--port", "9", "--interval", "60000",
+                                                         "--telnet-port", QString::number(base), "--verbose"});
+    QByteArray out;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            out += m_process.readAllStandardOutput();
+            return out.contains("telnet on");
+        },
+        Deadline))
+        << m_process.readAllStandardError().toStdString();
+    ASSERT_EQ(command(base + 1, powerCommandLine(PowerAction::Off, 3)), TelnetConversation::Ending::CommandDone);
+    ASSERT_EQ(command(base, powerCommandLine(PowerAction::On, 1)), TelnetConversation::Ending::CommandDone);
+
+    static const QRegularExpression record(
+        QStringLiteral("^(\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d) (device \\d+ outlet \\d+ \\w+)$"));
+    QStringList commands;
+    QList<QTime> times;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            out += m_process.readAllStandardOutput();
+            commands.clear();
+            times.clear();
+            for (const QByteArray &line : out.split('\n')) {
+                const QRegularExpressionMatch match = record.match(QString::fromUtf8(line).trimmed());
+                if (match.hasMatch() && match.captured(2).contains(QStringLiteral(" outlet "))) {
+                    times << QTime::fromString(match.captured(1), QStringLiteral("HH:mm:ss.zzz"));
+                    commands << match.captured(2);
+                }
+            }
+            return commands.size() == 2;
+        },
+        Deadline))
+        << out.toStdString();
+    EXPECT_EQ(commands, (QStringList{QStringLiteral("device 2 outlet 3 Off"), QStringLiteral("device 1 outlet 1 On")}));
+    EXPECT_TRUE(times[0].isValid() && times[1].isValid());
+}
 
 TEST_F(SimProcessTelnet, EachDeviceAnswersOnItsOwnPort) {
     const quint16 base = freeBase();

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 const QString DefaultLogDir = QStringLiteral("/opt/zotowl/");
@@ -451,6 +453,36 @@ TEST_F(SettingsFileTest, PowerConfirmationIsOnUnlessSetAndItsSectionWrittenOnlyO
     ASSERT_TRUE(IniSave(back, path(), &error));
     EXPECT_TRUE(lines().contains(QStringLiteral("CONFIRM=1")));
     EXPECT_TRUE(load().powerConfirm);
+}
+
+TEST_F(SettingsFileTest, PowerOnDelayIsTwoSecondsUnlessSetAndWrittenOnlyOnceSet) {
+    write("[SYSTEM]\r\nPORT=6000\r\n");
+    Settings s = load();
+    EXPECT_EQ(s.powerOnDelaySeconds, 2);
+    QString error;
+    ASSERT_TRUE(IniSave(s, path(), &error)) << error.toStdString();
+    EXPECT_FALSE(lines().join(QLatin1Char('\n')).contains(QStringLiteral("ON_DELAY")));
+
+    s.powerOnDelaySeconds = 5;
+    ASSERT_TRUE(IniSave(s, path(), &error));
+    EXPECT_TRUE(lines().contains(QStringLiteral("ON_DELAY=5")));
+    Settings back = load();
+    EXPECT_EQ(back.powerOnDelaySeconds, 5);
+    // Back to the default, the key once written says so.
+    back.powerOnDelaySeconds = 2;
+    ASSERT_TRUE(IniSave(back, path(), &error));
+    EXPECT_TRUE(lines().contains(QStringLiteral("ON_DELAY=2")));
+
+    struct Case {
+        const char *text;
+        int seconds;
+    };
+    for (const Case &c : {Case{"0", 0}, Case{"30", 30}, Case{"-1", 2}, Case{"abc", 2}, Case{"", 2},
+                          Case{"100000", Settings::MaxPowerOnDelaySeconds}}) {
+        SCOPED_TRACE(c.text);
+        write((std::string("[POWER]\r\nON_DELAY=") + c.text + "\r\n").c_str());
+        EXPECT_EQ(load().powerOnDelaySeconds, c.seconds);
+    }
 }
 
 TEST_F(SettingsFileTest, FailedWriteNamesThePathAndKeepsTheOldFile) {

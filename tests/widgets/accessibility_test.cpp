@@ -2,12 +2,14 @@
 #include "dialogs/maintenanceeditdialog.h"
 #include "dialogs/maintenancewindow.h"
 #include "dialogs/outletwindow.h"
+#include "dialogs/powerbatchwindow.h"
 #include "dialogs/registrationdialog.h"
 #include "dialogs/temperaturechart.h"
 #include "dialogs/uptimetablewindow.h"
 #include "mainwindow/detailgrid.h"
 #include "mainwindow/noticepanel.h"
 #include "mainwindowfixture.h"
+#include "presenters/powerbatchpresenter.h"
 #include "shell/folderdialog.h"
 #include "shell/settingsdialog.h"
 #include "station/stationnotices.h"
@@ -128,16 +130,20 @@ protected:
         form->treePane()->PopupMenu1Popup();
         treeMenuItem(QStringLiteral("PopBtnUptime"))->trigger();
         uptime = form->findChild<UptimeTableWindow *>();
+        powerBatchPresenter = std::make_unique<PowerBatchPresenter>(station());
+        powerBatch = std::make_unique<PowerBatchWindow>(*powerBatchPresenter, form.get());
+        powerBatch->show();
     }
     void TearDown() override {
         for (QWidget *window : std::initializer_list<QWidget *>{form5.get(), form6.get(), form7.get(), form8.get(),
-                                                                 form11.get(), maintenanceEditor, maintenance, uptime})
+                                                                 form11.get(), maintenanceEditor, maintenance, uptime,
+                                                                 powerBatch.get()})
             window->hide();
     }
 
     QList<QWidget *> windows() const {
-        return {form.get(), form5.get(), form6.get(), form7.get(), form8.get(), form11.get(), maintenance, maintenanceEditor,
-                uptime};
+        return {form.get(),   form5.get(),      form6.get(), form7.get(), form8.get(),
+                form11.get(), maintenance, maintenanceEditor, uptime,    powerBatch.get()};
     }
 
     // Monitoring on and one datagram of device 1 over the real reception road: outlet 1 power
@@ -167,6 +173,8 @@ protected:
     MaintenanceListWindow *maintenance = nullptr;
     MaintenanceEditDialog *maintenanceEditor = nullptr;
     UptimeTableWindow *uptime = nullptr;
+    std::unique_ptr<PowerBatchPresenter> powerBatchPresenter;
+    std::unique_ptr<PowerBatchWindow> powerBatch;
 };
 
 TEST_F(AccessibilityTest, EveryInteractiveControlOfEveryWindowIsNamedAfterItsCaption) {

@@ -180,6 +180,8 @@ TEST_F(IconList, ContextMenuCopiesTheOutletWindowsButtons) {
                                      QStringLiteral("SN3 編集(&E)"), QStringLiteral("SN5 確認..."),
                                      QStringLiteral("SN6 確認取消"), QStringLiteral("SN7 メンテナンス予定..."),
                                      QStringLiteral("SN8 履歴..."), QStringLiteral("-"),
+                                     QStringLiteral("SNPowerOn ON"), QStringLiteral("SNPowerOff OFF"),
+                                     QStringLiteral("SNPowerReboot REBOOT"), QStringLiteral("-"),
                                      QStringLiteral("SN4 閉じる(&X)")}));
 
     station().tables().StringGrid1.setCell(DeviceColumn::ConnectSetting, 2, QStringLiteral("なし,,80,,23,0,0"));

@@ -33,15 +33,17 @@ TEST_F(Tree, ContextMenuItemsHaveTheirCaptionsInOrder) {
                                   QStringLiteral("PopBtn4"), QStringLiteral("PopBtn5"), QStringLiteral("PopBtn6"),
                                   QStringLiteral("N1"), QStringLiteral("PopBtn8"), QStringLiteral("PopBtn9"),
                                   QStringLiteral("PopBtnAck"), QStringLiteral("PopBtnAckClear"),
-                                  QStringLiteral("PopBtnMaintenance"), QStringLiteral("PopBtnUptime"), QStringLiteral("N2"),
-                                  QStringLiteral("PopBtn7")}));
+                                  QStringLiteral("PopBtnMaintenance"), QStringLiteral("PopBtnUptime"),
+                                  QStringLiteral("NPower"), QStringLiteral("PopBtnPowerOn"), QStringLiteral("PopBtnPowerOff"),
+                                  QStringLiteral("PopBtnPowerReboot"), QStringLiteral("N2"), QStringLiteral("PopBtn7")}));
     EXPECT_EQ(captions, (QStringList{QStringLiteral("グループ新規作成(&G)"), QStringLiteral("グループ名称変更(&R)"),
                                      QStringLiteral("グループ削除(&K)"), QStringLiteral("新規登録(&N)"),
                                      QStringLiteral("編集(&E)"), QStringLiteral("削除(&D)"), QStringLiteral("-"),
                                      QStringLiteral("詳細(&S)"), QStringLiteral("接続(&C)"),
                                      QStringLiteral("一括確認..."), QStringLiteral("一括確認取消"),
                                      QStringLiteral("メンテナンス予定..."), QStringLiteral("稼働率..."), QStringLiteral("-"),
-                                     QStringLiteral("閉じる(&X)")}));
+                                     QStringLiteral("ON"), QStringLiteral("OFF"), QStringLiteral("REBOOT"),
+                                     QStringLiteral("-"), QStringLiteral("閉じる(&X)")}));
 }
 
 enum class Monitoring { Stopped, Running, SettingsOpen };

@@ -199,6 +199,9 @@ TEST_F(Form8Test, SettingsMadeInTheDialogReachTheFileAndComeBackAfterARestart) {
     EXPECT_TRUE(f8<QCheckBox>("PowerConfirm")->isChecked()); // asking is the default
     EXPECT_EQ(f8<QCheckBox>("PowerConfirm")->accessibleName(), f8<QCheckBox>("PowerConfirm")->text());
     f8<QCheckBox>("PowerConfirm")->setChecked(false);
+    EXPECT_EQ(f8<QSpinBox>("PowerOnDelay")->value(), 2); // the default pause between ON commands
+    EXPECT_EQ(f8<QSpinBox>("PowerOnDelay")->accessibleName(), QStringLiteral("一括ONの間隔"));
+    f8<QSpinBox>("PowerOnDelay")->setValue(7);
     registerDialog();
     EXPECT_FALSE(form8().isVisible());
     EXPECT_TRUE(boxes.shown().isEmpty());
@@ -232,6 +235,7 @@ TEST_F(Form8Test, SettingsMadeInTheDialogReachTheFileAndComeBackAfterARestart) {
         EXPECT_EQ(s->reminderMailMinutes, 30);
         EXPECT_EQ(s->holdSeconds, 20);
         EXPECT_FALSE(s->powerConfirm);
+        EXPECT_EQ(s->powerOnDelaySeconds, 7);
     }
 
     // A restart through the tray's exit (which writes nothing) still finds every value.
@@ -269,6 +273,7 @@ TEST_F(Form8Test, SettingsMadeInTheDialogReachTheFileAndComeBackAfterARestart) {
     EXPECT_EQ(f8<QSpinBox>("ReminderMail")->value(), 30);
     EXPECT_EQ(f8<QSpinBox>("HoldTime")->value(), 20);
     EXPECT_FALSE(f8<QCheckBox>("PowerConfirm")->isChecked());
+    EXPECT_EQ(f8<QSpinBox>("PowerOnDelay")->value(), 7);
 }
 
 TEST_F(Form8Test, LogRetentionChoiceReachesTheFileTakesEffectAndComesBack) {

@@ -5,8 +5,10 @@
 #include "dialogs/debugwindow.h"
 #include "dialogs/detaildialog.h"
 #include "dialogs/outletwindow.h"
+#include "dialogs/powerbatchwindow.h"
 #include "dialogs/registrationdialog.h"
 #include "dialogs/temperaturechart.h"
+#include "evaluation/systemlog.h"
 #include "mainwindow/detailgrid.h"
 #include "mainwindow/groupdialog.h"
 #include "mainwindow/grouptreeview.h"
@@ -16,6 +18,7 @@
 #include "mainwindow/treepane.h"
 #include "models/grouptreemodel.h"
 #include "models/iconlistmodel.h"
+#include "presenters/powerbatchpresenter.h"
 #include "reception/receptionhandler.h"
 #include "shell/splashwindow.h"
 #include "shell/stationshell.h"
@@ -32,6 +35,8 @@
 #include <QListView>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTableView>
+#include <QTcpServer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -311,6 +316,32 @@ TEST_F(Shell, GroupCommandsOfTheMainWindowOpenTheGroupDialog) {
     // Monitoring start closes the dialogs, as every reset does.
     ASSERT_TRUE(shell->station().OwlStart());
     EXPECT_FALSE(shell->form3().isVisible());
+}
+
+// ON/OFF/REBOOT of the main window's menus for several outlets reach the progress window, which
+// asks once over the main window and runs the batch (here against a port nobody listens on).
+TEST_F(Shell, PowerCommandsForSeveralOutletsOpenTheProgressWindow) {
+    ScriptedMessageBoxes boxes({MessageBox::Yes});
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 closed = probe.serverPort();
+    probe.close();
+    DeviceConfigLines device;
+    device.mac = DatagramBuilder::macText(DatagramBuilder::simulatedMac(1));
+    device.connect = QStringLiteral("telnet,127.0.0.1,23,,") + QString::number(closed) + QStringLiteral(",0,1");
+    boot({}, {{1, device}});
+    shell->station().Timer3Timer();
+    shell->form2().show();
+
+    emit shell->form2().powerBatchRequested({{1, 1}, {1, 2}}, PowerAction::Off);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown()[0].text.startsWith(QStringLiteral("次の 2 個のアウトレットを OFF にしますか？")));
+    PowerBatchWindow &window = shell->powerBatchWindow();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.table()->model()->rowCount(), 2);
+    ASSERT_TRUE(waitUntil([&] {
+        return shell->station().systemLog().lines().filter(QStringLiteral("接続を拒否されました")).size() == 2;
+    }));
 }
 
 TEST_F(Shell, DeviceCommandsOfTheMainWindowOpenTheDetailDialogAndTheChart) {

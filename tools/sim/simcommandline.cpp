@@ -173,7 +173,8 @@ SimCommandLine::Result SimCommandLine::parse(const QStringList &arguments) {
                        "(default 5000)."),
         QStringLiteral("MS"), QStringLiteral("5000"));
     const QCommandLineOption verbose(
-        QStringLiteral("verbose"), QStringLiteral("Print one line per datagram sent and per power command received."));
+        QStringLiteral("verbose"),
+        QStringLiteral("Print one line per datagram sent and per power command received (with its receive time)."));
     parser.addOptions({help,        port,       host,        devices,        firstDevice,      interval,
                        count,       form,       pingBlock,   entryWidth,     addresses,        outlets,
                        withTemp,    silent,     silentAfter, seed,           telnetPort,       telnetPassword,

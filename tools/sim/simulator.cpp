@@ -4,6 +4,7 @@
 
 #include <QHostAddress>
 #include <QTextStream>
+#include <QTime>
 #include <QVariant>
 
 #include <algorithm>
@@ -73,7 +74,9 @@ void Simulator::applyPower(std::size_t index, SimTelnetService::Power action, in
     const quint64 count = ++device.switchCount[std::size_t(outlet - 1)];
     device.model.setOutletPower(outlet, action == SimTelnetService::Power::On);
     if (m_options.verbose)
-        QTextStream(stdout) << "device " << device.model.setup().number << " outlet " << outlet << ' '
+        // The receive time to the millisecond, so the spacing of staggered commands can be read off.
+        QTextStream(stdout) << QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")) << " device "
+                            << device.model.setup().number << " outlet " << outlet << ' '
                             << QVariant::fromValue(action).toString() << Qt::endl;
     if (action != SimTelnetService::Power::Reboot)
         return;

@@ -1,0 +1,162 @@
+#include "presenters/powerbatchpresenter.h"
+
+#include "data/devicetables.h"
+#include "data/texthelpers.h"
+#include "models/grouptreemodel.h"
+#include "station/acknowledgements.h"
+#include "station/powerbatch.h"
+#include "station/station.h"
+
+QString powerTargetText(const DeviceTables &tables, const IconKey &target) {
+    const CellTable &devices = tables.StringGrid1;
+    const QString group = GroupTreeModel::withoutCount(devices.cell(DeviceColumn::GroupText, target.row));
+    return QStringLiteral("ID") + ZeroPad(target.row, 3) + u' ' + devices.cell(DeviceColumn::DeviceName, target.row) +
+           QStringLiteral(" (") + group + QStringLiteral(") Outlet") + QString::number(target.outlet) +
+           QStringLiteral(" 「") + CsvField(devices.cell(DeviceColumn::OutletNames, target.row), target.outlet) +
+           QStringLiteral("」");
+}
+
+const QString PowerProgressModel::WaitingText = QStringLiteral("待機");
+const QString PowerProgressModel::RunningText = QStringLiteral("実行中");
+const QString PowerProgressModel::CancelledText = QStringLiteral("中止");
+
+PowerProgressModel::PowerProgressModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+void PowerProgressModel::reset(const QStringList &outlets) {
+    beginResetModel();
+    m_outlets = outlets;
+    m_states = QStringList(outlets.size(), WaitingText);
+    endResetModel();
+}
+
+void PowerProgressModel::setState(int row, const QString &text) {
+    if (row < 0 || row >= m_states.size() || m_states[row] == text)
+        return;
+    m_states[row] = text;
+    const QModelIndex cell = index(row, StateColumn);
+    emit dataChanged(cell, cell, {Qt::DisplayRole, Qt::AccessibleTextRole});
+}
+
+int PowerProgressModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : int(m_outlets.size());
+}
+
+int PowerProgressModel::columnCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant PowerProgressModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.row() >= m_outlets.size() ||
+        (role != Qt::DisplayRole && role != Qt::AccessibleTextRole && role != Qt::ToolTipRole))
+        return {};
+    return index.column() == OutletColumn ? m_outlets[index.row()] : m_states[index.row()];
+}
+
+QVariant PowerProgressModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    return section == OutletColumn ? QStringLiteral("アウトレット") : QStringLiteral("結果");
+}
+
+PowerBatchPresenter::PowerBatchPresenter(Station &station, QObject *parent) : QObject(parent), m_station(station) {}
+
+QString PowerBatchPresenter::question(const QList<IconKey> &targets, PowerAction action) const {
+    if (!m_station.settings().powerConfirm || targets.isEmpty() || (action == PowerAction::On && targets.size() < 2))
+        return {};
+    QString text = QStringLiteral("次の %1 個のアウトレットを %2 にしますか？\r")
+                       .arg(targets.size())
+                       .arg(PowerCommandAudit::actionText(action));
+    for (const IconKey &target : targets)
+        text += u'\r' + powerTargetText(m_station.tables(), target);
+    return text;
+}
+
+bool PowerBatchPresenter::run(const QList<IconKey> &targets, PowerAction action) {
+    if (isRunning() || targets.isEmpty())
+        return false;
+    if (m_batch)
+        m_batch->deleteLater();
+    QStringList outlets;
+    for (const IconKey &target : targets)
+        outlets << powerTargetText(m_station.tables(), target);
+    m_model.reset(outlets);
+    m_batch = new PowerBatch(m_station, targets, action, Acknowledgements::loginName(), this);
+    connect(m_batch, &PowerBatch::outletStarted, this, [this](int index) {
+        m_model.setState(index, PowerProgressModel::RunningText);
+        emit changed();
+    });
+    connect(m_batch, &PowerBatch::outletFinished, this, [this](int index, PowerResult result) {
+        m_model.setState(index, PowerCommandAudit::resultText(result));
+        emit changed();
+    });
+    connect(m_batch, &PowerBatch::outletCancelled, this, [this](int index) {
+        m_model.setState(index, PowerProgressModel::CancelledText);
+        emit changed();
+    });
+    connect(m_batch, &PowerBatch::finished, this, [this] {
+        emit changed();
+        emit finished();
+    });
+    m_batch->start();
+    emit changed();
+    return true;
+}
+
+void PowerBatchPresenter::cancel() {
+    if (m_batch)
+        m_batch->cancel();
+}
+
+bool PowerBatchPresenter::isRunning() const {
+    return m_batch && !m_batch->isFinished();
+}
+
+bool PowerBatchPresenter::canCancel() const {
+    if (!isRunning() || m_batch->wasCancelled())
+        return false;
+    for (int index = 0; index < m_batch->count(); ++index) {
+        if (m_batch->state(index) == PowerBatch::State::Waiting)
+            return true;
+    }
+    return false;
+}
+
+QString PowerBatchPresenter::summary() const {
+    if (!m_batch)
+        return {};
+    int ended = 0;
+    int accepted = 0;
+    int running = 0;
+    int waiting = 0;
+    int cancelled = 0;
+    for (int index = 0; index < m_batch->count(); ++index) {
+        switch (m_batch->state(index)) {
+        case PowerBatch::State::Waiting:
+            ++waiting;
+            break;
+        case PowerBatch::State::Running:
+            ++running;
+            break;
+        case PowerBatch::State::Ended:
+            ++ended;
+            accepted += m_batch->result(index) == PowerResult::Ok ? 1 : 0;
+            break;
+        case PowerBatch::State::Cancelled:
+            ++cancelled;
+            break;
+        }
+    }
+    QString text =
+        PowerCommandAudit::actionText(m_batch->action()) + QStringLiteral(" %1 個: 終了 %2 (受付 %3, 失敗 %4)")
+                                                               .arg(m_batch->count())
+                                                               .arg(ended)
+                                                               .arg(accepted)
+                                                               .arg(ended - accepted);
+    if (running > 0)
+        text += QStringLiteral(", 実行中 %1").arg(running);
+    if (waiting > 0)
+        text += QStringLiteral(", 待機 %1").arg(waiting);
+    if (cancelled > 0)
+        text += QStringLiteral(", 中止 %1 (送信していません)").arg(cancelled);
+    return text;
+}
