@@ -25,6 +25,7 @@
 #include "station/fullrebuild.h"
 #include "station/incidentfilelines.h"
 #include "station/maintenanceschedule.h"
+#include "station/powerschedule.h"
 #include "station/notificationgate.h"
 #include "station/stationnotices.h"
 
@@ -80,6 +81,7 @@ Station::Station(const BasePath &base, const Clock *clock, QObject *parent)
       m_acknowledgements(std::make_unique<Acknowledgements>(*m_clock, *m_systemLog)),
       m_maintenance(std::make_unique<MaintenanceSchedule>(*m_clock, *m_systemLog,
                                                           [this](int row) { return groupOfRow(row); })),
+      m_powerSchedule(std::make_unique<PowerSchedule>(*m_clock, *m_systemLog, *m_maintenance)),
       m_notificationGate(std::make_unique<NotificationGate>(*m_clock, m_settings, *m_tables, *m_evaluator,
                                                             *m_acknowledgements, *m_maintenance, *m_notificationMail,
                                                             *m_systemLog)),
@@ -128,6 +130,7 @@ Station::Station(const BasePath &base, const Clock *clock, QObject *parent)
         showMaintenance();
         saveIncidentFile();
     });
+    connect(m_powerSchedule.get(), &PowerSchedule::changed, this, [this] { saveIncidentFile(); });
 
     m_timer3.setSingleShot(true);
     m_timer3.setInterval(1);
@@ -241,10 +244,13 @@ void Station::loadIncidentFile() {
         m_unknownIncidentLines = lines.unknown;
         const QStringList unreadable = m_acknowledgements->readFileLines(lines.acknowledgements);
         QStringList unreadableWindows;
+        QStringList unreadableSchedules;
         {
             // Nothing is written back before an unreadable original is known to need keeping.
             const QSignalBlocker quiet(m_maintenance.get());
+            const QSignalBlocker quietSchedules(m_powerSchedule.get());
             unreadableWindows = m_maintenance->readFileLines(lines.maintenance);
+            unreadableSchedules = m_powerSchedule->readFileLines(lines.powerSchedules);
         }
         if (!decoded)
             problem = QStringLiteral("%1 に Shift-JIS として読めない文字があります。").arg(QDir::toNativeSeparators(path));
@@ -260,6 +266,14 @@ void Station::loadIncidentFile() {
                                      .arg(unreadableWindows.first());
             m_unreadableFiles << path;
         }
+        if (decoded && !unreadableSchedules.isEmpty()) {
+            m_startupProblems << QStringLiteral("%1 の電源スケジュール %2 行を読み込めません (最初の行: %3)。")
+                                     .arg(QDir::toNativeSeparators(path))
+                                     .arg(unreadableSchedules.size())
+                                     .arg(unreadableSchedules.first());
+            if (!m_unreadableFiles.contains(path))
+                m_unreadableFiles << path;
+        }
     }
     if (!problem.isEmpty()) {
         m_startupProblems << problem;
@@ -268,6 +282,8 @@ void Station::loadIncidentFile() {
     }
     for (const Acknowledgement &acknowledgement : m_acknowledgements->all())
         showAcknowledgement(acknowledgement.row, acknowledgement.outlet);
+    // What was missed while the station was off is logged now, before the first clock tick.
+    m_powerSchedule->sweep();
     m_maintenance->sweep();
 }
 
@@ -298,7 +314,8 @@ bool Station::saveIncidentFile() {
     const QString path = m_base.acknowledgementFile();
     if (!keepUnreadableOriginal(path))
         return false;
-    const IncidentFileLines lines{m_acknowledgements->fileLines(), m_maintenance->fileLines(), m_unknownIncidentLines};
+    const IncidentFileLines lines{m_acknowledgements->fileLines(), m_maintenance->fileLines(),
+                                  m_powerSchedule->fileLines(), m_unknownIncidentLines};
     if (sjis::writeLinesAtomically(path, lines.joined()))
         return true;
     m_notices->tell(QStringLiteral("%1 に確認を保存できません。").arg(QDir::toNativeSeparators(path)));
@@ -442,6 +459,8 @@ void Station::Timer5Timer() {
     if (m_receiver->isBound())
         setBlinkVisible(!m_blinkVisible);
     m_acknowledgements->sweepExpired();
+    // Before the maintenance sweep, so a window saved for a run is open in the same tick.
+    m_powerSchedule->sweep();
     m_maintenance->sweep();
     m_notificationGate->tick();
     const QString today = now.toString(DateFormat);

@@ -17,6 +17,7 @@
 class Acknowledgements;
 class PowerCommandAudit;
 class MaintenanceSchedule;
+class PowerSchedule;
 class NotificationGate;
 class Clock;
 struct IconCounts;
@@ -115,9 +116,9 @@ public:
     // (".unreadable-yyyyMMdd-hhmmss") before its first rewrite, and a save that cannot make
     // the copy is refused.
     QStringList unreadableFiles() const { return m_unreadableFiles; }
-    // Writes the acknowledgement file (acknowledgements, maintenance windows, lines of kinds
-    // this version does not know); a failure is told as a notice. Every change of an
-    // acknowledgement or of the maintenance schedule writes it.
+    // Writes the acknowledgement file (acknowledgements, maintenance windows, power schedules,
+    // lines of kinds this version does not know); a failure is told as a notice. Every change of
+    // an acknowledgement, of the maintenance schedule or of the power schedules writes it.
     bool saveIncidentFile();
 
     // --- owned parts ---
@@ -143,6 +144,8 @@ public:
     MailSend &mailSend() { return *m_mailSend; }
     Acknowledgements &acknowledgements() { return *m_acknowledgements; }
     MaintenanceSchedule &maintenance() { return *m_maintenance; }
+    // Its `due` says when a scheduled power action is to run; the station itself runs no command.
+    PowerSchedule &powerSchedule() { return *m_powerSchedule; }
     PowerCommandAudit &powerCommandAudit() { return *m_powerCommandAudit; }
     const PowerCommandAudit &powerCommandAudit() const { return *m_powerCommandAudit; }
     NotificationGate &notificationGate() { return *m_notificationGate; }
@@ -246,6 +249,8 @@ private:
     // Subscribed to the announcements after the evaluator's own subscribers.
     std::unique_ptr<Acknowledgements> m_acknowledgements;
     std::unique_ptr<MaintenanceSchedule> m_maintenance;
+    // Saves maintenance windows around its runs, so it comes after the maintenance schedule.
+    std::unique_ptr<PowerSchedule> m_powerSchedule;
     // Decides when the evaluator's announcements sound and mail (hold time, maintenance, reminders).
     std::unique_ptr<NotificationGate> m_notificationGate;
     std::unique_ptr<PowerCommandAudit> m_powerCommandAudit;

@@ -2,11 +2,14 @@
 #include "dialogs/maintenanceeditdialog.h"
 #include "dialogs/maintenancewindow.h"
 #include "dialogs/outletwindow.h"
+#include "dialogs/powerscheduleeditdialog.h"
+#include "dialogs/powerschedulewindow.h"
 #include "dialogs/registrationdialog.h"
 #include "dialogs/temperaturechart.h"
 #include "mainwindow/detailgrid.h"
 #include "mainwindow/noticepanel.h"
 #include "mainwindowfixture.h"
+#include "presenters/powerschedulepresenter.h"
 #include "shell/folderdialog.h"
 #include "shell/settingsdialog.h"
 #include "station/stationnotices.h"
@@ -123,15 +126,22 @@ protected:
         maintenance = form->showMaintenanceWindow();
         maintenance->addWindow();
         maintenanceEditor = maintenance->findChild<MaintenanceEditDialog *>();
+        powerPresenter = std::make_unique<PowerSchedulePresenter>(station());
+        powerSchedule = std::make_unique<PowerScheduleListWindow>(*powerPresenter);
+        powerSchedule->showList();
+        powerSchedule->addEntry();
+        powerEditor = powerSchedule->findChild<PowerScheduleEditDialog *>();
     }
     void TearDown() override {
         for (QWidget *window : std::initializer_list<QWidget *>{form5.get(), form6.get(), form7.get(), form8.get(),
-                                                                 form11.get(), maintenanceEditor, maintenance})
+                                                                 form11.get(), maintenanceEditor, maintenance,
+                                                                 powerEditor, powerSchedule.get()})
             window->hide();
     }
 
     QList<QWidget *> windows() const {
-        return {form.get(), form5.get(), form6.get(), form7.get(), form8.get(), form11.get(), maintenance, maintenanceEditor};
+        return {form.get(),  form5.get(),       form6.get(),        form7.get(),        form8.get(),
+                form11.get(), maintenance, maintenanceEditor, powerSchedule.get(), powerEditor};
     }
 
     // Monitoring on and one datagram of device 1 over the real reception road: outlet 1 power
@@ -160,6 +170,9 @@ protected:
     std::unique_ptr<TForm11> form11;
     MaintenanceListWindow *maintenance = nullptr;
     MaintenanceEditDialog *maintenanceEditor = nullptr;
+    std::unique_ptr<PowerSchedulePresenter> powerPresenter;
+    std::unique_ptr<PowerScheduleListWindow> powerSchedule;
+    PowerScheduleEditDialog *powerEditor = nullptr;
 };
 
 TEST_F(AccessibilityTest, EveryInteractiveControlOfEveryWindowIsNamedAfterItsCaption) {
