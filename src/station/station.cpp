@@ -21,6 +21,7 @@
 #include "platform/udpreceiver.h"
 #include "reception/receptionhandler.h"
 #include "station/acknowledgements.h"
+#include "station/deviceconfig.h"
 #include "station/powercommandaudit.h"
 #include "station/fullrebuild.h"
 #include "station/incidentfilelines.h"
@@ -308,6 +309,33 @@ QString Station::groupOfRow(int row) const {
     if (row < 1 || row > DeviceTables::MaxDevices || !m_tables->rowInUse(row))
         return {};
     return m_tables->StringGrid1.cell(DeviceColumn::GroupText, row).left(4);
+}
+
+QList<std::pair<int, int>> Station::powerScheduleTargets(const PowerScheduleEntry &entry) const {
+    QList<std::pair<int, int>> targets;
+    const auto inUse = [this](int row) { return row >= 1 && row <= DeviceTables::MaxDevices && m_tables->rowInUse(row); };
+    const auto addDevice = [this, &targets](int row) {
+        const int outlets = std::clamp(DeviceConfig::EditDataGet(*m_tables, row).outletCount, 1, DeviceConfig::Outlets);
+        for (int outlet = 1; outlet <= outlets; ++outlet)
+            targets.append({row, outlet});
+    };
+    switch (entry.scope) {
+    case MaintenanceScope::Outlet:
+        if (inUse(entry.row) && entry.outlet >= 1 && entry.outlet <= DeviceConfig::Outlets)
+            targets.append({entry.row, entry.outlet});
+        break;
+    case MaintenanceScope::Device:
+        if (inUse(entry.row))
+            addDevice(entry.row);
+        break;
+    case MaintenanceScope::Group:
+        for (int row = 1; row <= DeviceTables::MaxDevices; ++row) {
+            if (!entry.group.isEmpty() && groupOfRow(row) == entry.group)
+                addDevice(row);
+        }
+        break;
+    }
+    return targets;
 }
 
 bool Station::saveIncidentFile() {

@@ -18,6 +18,7 @@ class Acknowledgements;
 class PowerCommandAudit;
 class MaintenanceSchedule;
 class PowerSchedule;
+struct PowerScheduleEntry;
 class NotificationGate;
 class Clock;
 struct IconCounts;
@@ -146,6 +147,9 @@ public:
     MaintenanceSchedule &maintenance() { return *m_maintenance; }
     // Its `due` says when a scheduled power action is to run; the station itself runs no command.
     PowerSchedule &powerSchedule() { return *m_powerSchedule; }
+    // The outlets a power schedule's run switches, as (row, outlet) in row and outlet order:
+    // registered devices only, each with the outlets its registration counts.
+    QList<std::pair<int, int>> powerScheduleTargets(const PowerScheduleEntry &entry) const;
     PowerCommandAudit &powerCommandAudit() { return *m_powerCommandAudit; }
     const PowerCommandAudit &powerCommandAudit() const { return *m_powerCommandAudit; }
     NotificationGate &notificationGate() { return *m_notificationGate; }

@@ -522,6 +522,49 @@ TEST_F(PowerScheduleStation, EntriesSurviveARestartWithWhatTheFileHoldsAndMissed
     EXPECT_EQ(rig.station->powerSchedule().all()[0].handled, QDateTime(QDate(2024, 1, 1), QTime(3, 0)));
 }
 
+TEST(PowerScheduleTargets, ARunSwitchesTheRegisteredOutletsOfItsScope) {
+    Rig rig;
+    DeviceConfigLines four;
+    four.mac = QStringLiteral("02:A7:C4:00:00:01");
+    DeviceConfigLines eight = four;
+    eight.mac = QStringLiteral("02:A7:C4:00:00:02");
+    eight.outletPing = QStringLiteral("8,8");
+    DeviceConfigLines elsewhere = four;
+    elsewhere.mac = QStringLiteral("02:A7:C4:00:00:05");
+    elsewhere.outletPing = QStringLiteral("2,2");
+    elsewhere.group = QStringLiteral("G002 グループ2");
+    rig.writeRegistry({{1, four}, {2, eight}, {5, elsewhere}});
+    rig.boot();
+    const auto outlets = [](int row, int count) {
+        QList<std::pair<int, int>> all;
+        for (int outlet = 1; outlet <= count; ++outlet)
+            all.append({row, outlet});
+        return all;
+    };
+    const auto entry = [](MaintenanceScope scope, int row, int outlet, const QString &group) {
+        PowerScheduleEntry e = weekly(Monday, QTime(3, 0));
+        e.scope = scope;
+        e.row = row;
+        e.outlet = outlet;
+        e.group = group;
+        return e;
+    };
+    const struct {
+        const char *label;
+        PowerScheduleEntry entry;
+        QList<std::pair<int, int>> targets;
+    } cases[] = {
+        {"an outlet", entry(MaintenanceScope::Outlet, 1, 3, {}), {{1, 3}}},
+        {"an outlet of a row not in use", entry(MaintenanceScope::Outlet, 3, 2, {}), {}},
+        {"a device of eight", entry(MaintenanceScope::Device, 2, 0, {}), outlets(2, 8)},
+        {"a device of two", entry(MaintenanceScope::Device, 5, 0, {}), outlets(5, 2)},
+        {"a group", entry(MaintenanceScope::Group, 0, 0, QStringLiteral("G001")), outlets(1, 4) + outlets(2, 8)},
+        {"a group without devices", entry(MaintenanceScope::Group, 0, 0, QStringLiteral("G009")), {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(rig.station->powerScheduleTargets(c.entry), c.targets) << c.label;
+}
+
 TEST_F(PowerScheduleStation, AnUnreadableScheduleIsToldKeptAsideAndTheStartGoesOn) {
     const QByteArray broken = QByteArrayLiteral("PWS,1,D,1,0,,ON,W,,1000000,09:00,0,2024-01-01T00:00:00,,taro,ok\r\n"
                                                 "PWS,2,D,1,0,,BLINK,W,,1000000,09:00,0,2024-01-01T00:00:00,,taro,bad\r\n");
