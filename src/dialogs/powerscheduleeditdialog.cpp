@@ -67,8 +67,8 @@ PowerScheduleEditDialog::PowerScheduleEditDialog(const PowerScheduleForm &form,
     QPushButton *ok = named(buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole),
                             QStringLiteral("OkButton"), QStringLiteral("OK"));
     ok->setDefault(true);
-    named(buttons->addButton(QStringLiteral("キャンセル"), QDialogButtonBox::RejectRole), QStringLiteral("CancelButton"),
-          QStringLiteral("キャンセル"));
+    named(buttons->addButton(QStringLiteral("キャンセル"), QDialogButtonBox::RejectRole),
+          QStringLiteral("CancelButton"), QStringLiteral("キャンセル"));
     connect(buttons, &QDialogButtonBox::accepted, this, &PowerScheduleEditDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &PowerScheduleEditDialog::reject);
 
@@ -82,8 +82,10 @@ PowerScheduleEditDialog::PowerScheduleEditDialog(const PowerScheduleForm &form,
 
 QWidget *PowerScheduleEditDialog::buildTiming(const PowerScheduleForm &form) {
     auto *box = named(new QGroupBox(QStringLiteral("時刻"), this), QStringLiteral("TimingBox"), QStringLiteral("時刻"));
-    m_oneOff = named(new QRadioButton(QStringLiteral("一回"), box), QStringLiteral("OneOffTiming"), QStringLiteral("一回"));
-    m_weekly = named(new QRadioButton(QStringLiteral("毎週"), box), QStringLiteral("WeeklyTiming"), QStringLiteral("毎週"));
+    m_oneOff =
+        named(new QRadioButton(QStringLiteral("一回"), box), QStringLiteral("OneOffTiming"), QStringLiteral("一回"));
+    m_weekly =
+        named(new QRadioButton(QStringLiteral("毎週"), box), QStringLiteral("WeeklyTiming"), QStringLiteral("毎週"));
     auto *timings = new QButtonGroup(box);
     timings->addButton(m_oneOff);
     timings->addButton(m_weekly);

@@ -103,7 +103,9 @@ void PowerScheduleListWindow::enableButtons() {
     m_deleteButton->setEnabled(selected);
 }
 
-void PowerScheduleListWindow::addEntry() { edit(m_presenter.newForm()); }
+void PowerScheduleListWindow::addEntry() {
+    edit(m_presenter.newForm());
+}
 
 void PowerScheduleListWindow::edit(const PowerScheduleForm &form) {
     PowerScheduleEditDialog::openOver(this, m_presenter, form);

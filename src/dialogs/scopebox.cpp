@@ -28,10 +28,12 @@ ScopeBox::ScopeBox(MaintenanceScope scope, int row, int outlet, const QString &g
                    QWidget *parent)
     : QGroupBox(QStringLiteral("対象"), parent) {
     named(this, QStringLiteral("ScopeBox"), QStringLiteral("対象"));
-    m_outletScope = named(new QRadioButton(QStringLiteral("出力"), this), QStringLiteral("OutletScope"), QStringLiteral("出力"));
-    m_deviceScope = named(new QRadioButton(QStringLiteral("機器"), this), QStringLiteral("DeviceScope"), QStringLiteral("機器"));
-    m_groupScope =
-        named(new QRadioButton(QStringLiteral("グループ"), this), QStringLiteral("GroupScope"), QStringLiteral("グループ"));
+    m_outletScope =
+        named(new QRadioButton(QStringLiteral("出力"), this), QStringLiteral("OutletScope"), QStringLiteral("出力"));
+    m_deviceScope =
+        named(new QRadioButton(QStringLiteral("機器"), this), QStringLiteral("DeviceScope"), QStringLiteral("機器"));
+    m_groupScope = named(new QRadioButton(QStringLiteral("グループ"), this), QStringLiteral("GroupScope"),
+                         QStringLiteral("グループ"));
     auto *scopes = new QButtonGroup(this);
     for (QRadioButton *radio : {m_outletScope, m_deviceScope, m_groupScope})
         scopes->addButton(radio);
@@ -75,16 +77,22 @@ ScopeBox::ScopeBox(MaintenanceScope scope, int row, int outlet, const QString &g
 }
 
 MaintenanceScope ScopeBox::scope() const {
-    return m_outletScope->isChecked() ? MaintenanceScope::Outlet
+    return m_outletScope->isChecked()  ? MaintenanceScope::Outlet
            : m_groupScope->isChecked() ? MaintenanceScope::Group
                                        : MaintenanceScope::Device;
 }
 
-int ScopeBox::row() const { return m_device->currentData().toInt(); }
+int ScopeBox::row() const {
+    return m_device->currentData().toInt();
+}
 
-int ScopeBox::outlet() const { return m_outlet->value(); }
+int ScopeBox::outlet() const {
+    return m_outlet->value();
+}
 
-QString ScopeBox::group() const { return m_group->currentData().toString(); }
+QString ScopeBox::group() const {
+    return m_group->currentData().toString();
+}
 
 void ScopeBox::enableChosen() {
     m_device->setEnabled(!m_groupScope->isChecked());

@@ -14,13 +14,14 @@ const QString DateTimeFormat = QStringLiteral("yyyy/MM/dd hh:mm");
 
 } // namespace
 
-PowerSchedulePresenter::PowerSchedulePresenter(Station &station, QObject *parent) : QObject(parent), m_station(station) {
+PowerSchedulePresenter::PowerSchedulePresenter(Station &station, QObject *parent)
+    : QObject(parent), m_station(station) {
     connect(&station.powerSchedule(), &PowerSchedule::changed, this, &PowerSchedulePresenter::rowsChanged);
 }
 
 QStringList PowerSchedulePresenter::headers() {
-    return {QStringLiteral("次回"),     QStringLiteral("操作"),     QStringLiteral("対象"),
-            QStringLiteral("時刻"),     QStringLiteral("コメント"), QStringLiteral("メンテナンス")};
+    return {QStringLiteral("次回"), QStringLiteral("操作"),     QStringLiteral("対象"),
+            QStringLiteral("時刻"), QStringLiteral("コメント"), QStringLiteral("メンテナンス")};
 }
 
 QList<PowerScheduleTableRow> PowerSchedulePresenter::rows() const {
@@ -118,6 +119,10 @@ bool PowerSchedulePresenter::remove(int id) {
     return m_station.powerSchedule().remove(id, Acknowledgements::loginName());
 }
 
-QList<std::pair<int, QString>> PowerSchedulePresenter::devices() const { return scopechoices::devices(m_station); }
+QList<std::pair<int, QString>> PowerSchedulePresenter::devices() const {
+    return scopechoices::devices(m_station);
+}
 
-QList<std::pair<QString, QString>> PowerSchedulePresenter::groups() const { return scopechoices::groups(m_station); }
+QList<std::pair<QString, QString>> PowerSchedulePresenter::groups() const {
+    return scopechoices::groups(m_station);
+}

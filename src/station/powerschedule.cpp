@@ -43,10 +43,12 @@ QDateTime readMoment(const QString &text) {
 
 } // namespace
 
-QString PowerScheduleEntry::actorName() const { return QStringLiteral("スケジュール:") + comment; }
+QString PowerScheduleEntry::actorName() const {
+    return QStringLiteral("スケジュール:") + comment;
+}
 
-PowerSchedule::PowerSchedule(const Clock &clock, SystemLog &systemLog, MaintenanceSchedule &maintenance,
-                             QTimeZone zone, QObject *parent)
+PowerSchedule::PowerSchedule(const Clock &clock, SystemLog &systemLog, MaintenanceSchedule &maintenance, QTimeZone zone,
+                             QObject *parent)
     : QObject(parent), m_clock(clock), m_systemLog(systemLog), m_maintenance(maintenance), m_zone(std::move(zone)) {}
 
 QString PowerSchedule::entryProblem(const PowerScheduleEntry &entry) {
@@ -115,7 +117,8 @@ bool PowerSchedule::save(PowerScheduleEntry entry, const QString &user, QString 
         entry.id = m_nextId++;
     m_entries.insert(entry.id, entry);
     m_systemLog.SysLoging(EditedCode, QStringLiteral("電源スケジュール ") +
-                                          (added ? QStringLiteral("追加 ") : QStringLiteral("変更 ")) + describe(entry));
+                                          (added ? QStringLiteral("追加 ") : QStringLiteral("変更 ")) +
+                                          describe(entry));
     if (id)
         *id = entry.id;
     emit changed();
@@ -136,7 +139,9 @@ bool PowerSchedule::remove(int id, const QString &user) {
     return true;
 }
 
-QList<PowerScheduleEntry> PowerSchedule::all() const { return m_entries.values(); }
+QList<PowerScheduleEntry> PowerSchedule::all() const {
+    return m_entries.values();
+}
 
 std::optional<PowerScheduleEntry> PowerSchedule::find(int id) const {
     const auto it = m_entries.constFind(id);
@@ -210,8 +215,8 @@ bool PowerSchedule::arm(PowerScheduleEntry &entry, const QDateTime &run) {
     window.end = run.addSecs(qint64(entry.maintenanceMinutes) * 60);
     QString problem;
     if (!m_maintenance.save(window, entry.actorName(), &problem))
-        m_systemLog.SysLoging(EditedCode, QStringLiteral("電源スケジュール メンテナンス予定を登録できません (") + problem +
-                                              QStringLiteral(") ") + describe(entry));
+        m_systemLog.SysLoging(EditedCode, QStringLiteral("電源スケジュール メンテナンス予定を登録できません (") +
+                                              problem + QStringLiteral(") ") + describe(entry));
     return true;
 }
 
@@ -227,20 +232,12 @@ void PowerSchedule::sweep() {
             for (const QDateTime &occurrence : passed) {
                 if (occurrence == latest && runsNow)
                     continue;
-                m_systemLog.SysLoging(MissedCode, QStringLiteral("電源スケジュール見送り ") + scopeText(entry) +
-                                                      QLatin1Char(' ') + PowerCommandAudit::actionText(entry.action) +
-                                                      QLatin1Char(' ') +
-                                                      occurrence.toTimeZone(m_zone).toString(DateTimeFormat) +
-                                                      QStringLiteral(" [") + entry.user + QStringLiteral("] ") +
-                                                      entry.comment);
+                m_systemLog.SysLoging(MissedCode,
+                                      QStringLiteral("電源スケジュール見送り ") + runText(entry, occurrence));
             }
             if (runsNow) {
                 arm(entry, latest);
-                m_systemLog.SysLoging(RunCode, QStringLiteral("電源スケジュール実行 ") + scopeText(entry) + QLatin1Char(' ') +
-                                                   PowerCommandAudit::actionText(entry.action) + QLatin1Char(' ') +
-                                                   latest.toTimeZone(m_zone).toString(DateTimeFormat) +
-                                                   QStringLiteral(" [") + entry.user + QStringLiteral("] ") +
-                                                   entry.comment);
+                m_systemLog.SysLoging(RunCode, QStringLiteral("電源スケジュール実行 ") + runText(entry, latest));
             }
             entry.handled = latest;
             if (runsNow)
@@ -267,9 +264,15 @@ QString PowerSchedule::timingText(const PowerScheduleEntry &entry) const {
     return QStringLiteral("毎週 ") + dayLetters(entry.days) + QLatin1Char(' ') + entry.time.toString(TimeFormat);
 }
 
+QString PowerSchedule::runText(const PowerScheduleEntry &entry, const QDateTime &occurrence) const {
+    return scopeText(entry) + QLatin1Char(' ') + PowerCommandAudit::actionText(entry.action) + QLatin1Char(' ') +
+           occurrence.toTimeZone(m_zone).toString(DateTimeFormat) + QStringLiteral(" [") + entry.user +
+           QStringLiteral("] ") + entry.comment;
+}
+
 QString PowerSchedule::describe(const PowerScheduleEntry &entry) const {
-    QString text = scopeText(entry) + QLatin1Char(' ') + PowerCommandAudit::actionText(entry.action) + QLatin1Char(' ') +
-                   timingText(entry);
+    QString text = scopeText(entry) + QLatin1Char(' ') + PowerCommandAudit::actionText(entry.action) +
+                   QLatin1Char(' ') + timingText(entry);
     if (entry.maintenanceMinutes > 0)
         text += QStringLiteral(" メンテナンス %1 分").arg(entry.maintenanceMinutes);
     return text + QStringLiteral(" [") + entry.user + QStringLiteral("] ") + entry.comment;

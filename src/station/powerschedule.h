@@ -120,6 +120,8 @@ private:
                                         const QDateTime &upTo) const;
     // Saves the maintenance window around the run at `run`, once; false when nothing was saved now.
     bool arm(PowerScheduleEntry &entry, const QDateTime &run);
+    // "ID001 Outlet2 REBOOT 2024/01/08 03:00 [user] comment": one occurrence, as its log line names it.
+    QString runText(const PowerScheduleEntry &entry, const QDateTime &occurrence) const;
     QString describe(const PowerScheduleEntry &entry) const;
     std::optional<PowerScheduleEntry> readLine(const QString &line) const;
 

@@ -22,7 +22,9 @@ QDateTime inZone(const QDate &date, const QTime &time, const QTimeZone &zone) {
     return zoned;
 }
 
-bool hasDay(quint8 days, const QDate &date) { return days & (1u << (date.dayOfWeek() - 1)); }
+bool hasDay(quint8 days, const QDate &date) {
+    return days & (1u << (date.dayOfWeek() - 1));
+}
 
 QString daysField(quint8 days) {
     QString field;
@@ -53,7 +55,9 @@ QString dayLetters(quint8 days) {
     return letters;
 }
 
-QTime toMinute(const QTime &time) { return time.isValid() ? QTime(time.hour(), time.minute()) : time; }
+QTime toMinute(const QTime &time) {
+    return time.isValid() ? QTime(time.hour(), time.minute()) : time;
+}
 
 QDateTime readMinute(const QString &text, const QTimeZone &zone) {
     if (text.size() != 16 || text[10] != QLatin1Char(' '))
