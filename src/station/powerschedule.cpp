@@ -111,7 +111,13 @@ bool PowerSchedule::save(PowerScheduleEntry entry, const QString &user, QString 
     entry.user = Acknowledgements::userField(user);
     // A saved entry counts from now: nothing before the save is due or missed.
     entry.handled = now;
+    // An edit that leaves scope and minutes alone keeps the window already saved for its next run.
     entry.armed = QDateTime();
+    if (const auto held = m_entries.constFind(entry.id); held != m_entries.cend() && held->scope == entry.scope &&
+                                                         held->row == entry.row && held->outlet == entry.outlet &&
+                                                         held->group == entry.group &&
+                                                         held->maintenanceMinutes == entry.maintenanceMinutes)
+        entry.armed = held->armed;
     const bool added = entry.id == 0;
     if (added)
         entry.id = m_nextId++;

@@ -313,10 +313,21 @@ TEST(PowerScheduleMaintenance, AWindowFromAMinuteBeforeTheRunIsSavedOncePerRun) 
     EXPECT_TRUE(rig.maintenance.isInMaintenance(1, 2));
     EXPECT_FALSE(rig.maintenance.isInMaintenance(1, 3));
 
+    // A new comment in the last minute keeps the window; a new scope gets its own.
+    PowerScheduleEntry edited = rig.schedule.all()[0];
+    edited.comment = QStringLiteral("定期再起動 (確認済)");
+    ASSERT_TRUE(rig.schedule.save(edited, QStringLiteral("taro")));
+    EXPECT_EQ(rig.maintenance.all().size(), 1);
+    rig.sweepUntil(utc(2024, 1, 1, 2, 59, 10));
+    edited.outlet = 3;
+    ASSERT_TRUE(rig.schedule.save(edited, QStringLiteral("taro")));
+    ASSERT_EQ(rig.maintenance.all().size(), 2);
+    EXPECT_EQ(rig.maintenance.all()[1].outlet, 3);
+
     rig.sweepUntil(utc(2024, 1, 1, 3, 10));
     ASSERT_EQ(rig.fired.size(), 1);
     EXPECT_TRUE(heldBackWhenDue);
-    EXPECT_EQ(rig.maintenance.all().size(), 1);
+    EXPECT_EQ(rig.maintenance.all().size(), 2);
 
     // Armed before a crash: a schedule read back from the file does not save the window again.
     rig.clock.setNow(utc(2024, 1, 8, 2, 59, 30));
