@@ -1,11 +1,11 @@
 #include "dialogs/maintenanceeditdialog.h"
 
+#include "dialogs/scopebox.h"
 #include "station/acknowledgements.h"
 #include "widgetkit/messagebox.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -54,60 +54,12 @@ MaintenanceEditDialog::MaintenanceEditDialog(const MaintenanceForm &form, const 
     connect(buttons, &QDialogButtonBox::rejected, this, &MaintenanceEditDialog::reject);
 
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(buildScope(form, devices, groups));
+    m_scope = new ScopeBox(form.scope, form.row, form.outlet, form.group, devices, groups, this);
+    layout->addWidget(m_scope);
     layout->addLayout(commentForm);
     layout->addWidget(buildTiming(form));
     layout->addWidget(buttons);
     enableChosen();
-}
-
-QWidget *MaintenanceEditDialog::buildScope(const MaintenanceForm &form, const QList<std::pair<int, QString>> &devices,
-                                           const QList<std::pair<QString, QString>> &groups) {
-    auto *box = named(new QGroupBox(QStringLiteral("対象"), this), QStringLiteral("ScopeBox"), QStringLiteral("対象"));
-    m_outletScope = named(new QRadioButton(QStringLiteral("出力"), box), QStringLiteral("OutletScope"), QStringLiteral("出力"));
-    m_deviceScope = named(new QRadioButton(QStringLiteral("機器"), box), QStringLiteral("DeviceScope"), QStringLiteral("機器"));
-    m_groupScope =
-        named(new QRadioButton(QStringLiteral("グループ"), box), QStringLiteral("GroupScope"), QStringLiteral("グループ"));
-    auto *scopes = new QButtonGroup(box);
-    for (QRadioButton *radio : {m_outletScope, m_deviceScope, m_groupScope})
-        scopes->addButton(radio);
-    (form.scope == MaintenanceScope::Outlet  ? m_outletScope
-     : form.scope == MaintenanceScope::Group ? m_groupScope
-                                             : m_deviceScope)
-        ->setChecked(true);
-
-    m_device = named(new QComboBox(box), QStringLiteral("DeviceBox"), QStringLiteral("対象機器"));
-    for (const auto &[row, text] : devices)
-        m_device->addItem(text, row);
-    if (m_device->findData(form.row) < 0)
-        m_device->addItem(QStringLiteral("ID%1").arg(form.row, 3, 10, QLatin1Char('0')), form.row);
-    m_device->setCurrentIndex(m_device->findData(form.row));
-
-    m_outlet = named(new QSpinBox(box), QStringLiteral("OutletBox"), QStringLiteral("出力番号"));
-    m_outlet->setRange(1, Acknowledgements::MaxOutlet);
-    m_outlet->setValue(form.outlet);
-
-    m_group = named(new QComboBox(box), QStringLiteral("GroupBox"), QStringLiteral("対象グループ"));
-    for (const auto &[code, text] : groups)
-        m_group->addItem(text, code);
-    if (!form.group.isEmpty() && m_group->findData(form.group) < 0)
-        m_group->addItem(form.group, form.group);
-    m_group->setCurrentIndex(std::max(0, m_group->findData(form.group)));
-
-    auto *radios = new QHBoxLayout;
-    radios->addWidget(m_outletScope);
-    radios->addWidget(m_deviceScope);
-    radios->addWidget(m_groupScope);
-    radios->addStretch(1);
-    auto *fields = new QFormLayout;
-    fields->addRow(QStringLiteral("対象機器"), m_device);
-    fields->addRow(QStringLiteral("出力番号"), m_outlet);
-    fields->addRow(QStringLiteral("対象グループ"), m_group);
-    auto *layout = new QVBoxLayout(box);
-    layout->addLayout(radios);
-    layout->addLayout(fields);
-    connect(scopes, &QButtonGroup::buttonToggled, this, &MaintenanceEditDialog::enableChosen);
-    return box;
 }
 
 QWidget *MaintenanceEditDialog::buildTiming(const MaintenanceForm &form) {
@@ -162,9 +114,6 @@ QWidget *MaintenanceEditDialog::buildTiming(const MaintenanceForm &form) {
 }
 
 void MaintenanceEditDialog::enableChosen() {
-    m_device->setEnabled(!m_groupScope->isChecked());
-    m_outlet->setEnabled(m_outletScope->isChecked());
-    m_group->setEnabled(m_groupScope->isChecked());
     m_hours->setEnabled(m_forHours->isChecked());
     m_start->setEnabled(m_dated->isChecked());
     m_end->setEnabled(m_dated->isChecked());
@@ -187,12 +136,10 @@ MaintenanceEditDialog *MaintenanceEditDialog::openOver(QWidget *parent, Maintena
 MaintenanceForm MaintenanceEditDialog::form() const {
     MaintenanceForm form;
     form.id = m_id;
-    form.scope = m_outletScope->isChecked() ? MaintenanceScope::Outlet
-                 : m_groupScope->isChecked() ? MaintenanceScope::Group
-                                             : MaintenanceScope::Device;
-    form.row = m_device->currentData().toInt();
-    form.outlet = m_outlet->value();
-    form.group = m_group->currentData().toString();
+    form.scope = m_scope->scope();
+    form.row = m_scope->row();
+    form.outlet = m_scope->outlet();
+    form.group = m_scope->group();
     form.comment = m_comment->text();
     form.timing = m_dated->isChecked()    ? MaintenanceForm::Timing::Dated
                   : m_weekly->isChecked() ? MaintenanceForm::Timing::Weekly

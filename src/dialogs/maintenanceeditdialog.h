@@ -8,12 +8,12 @@
 #include <functional>
 
 class QCheckBox;
-class QComboBox;
 class QDateTimeEdit;
 class QLineEdit;
 class QRadioButton;
 class QSpinBox;
 class QTimeEdit;
+class ScopeBox;
 
 // The editor of one maintenance window: scope (出力 / 機器 / グループ), comment and timing (今から N
 // hours / 日時指定 / 毎週). It holds nothing itself: "OK" hands the form to the submit function and
@@ -36,20 +36,13 @@ public:
     void accept() override;
 
 private:
-    QWidget *buildScope(const MaintenanceForm &form, const QList<std::pair<int, QString>> &devices,
-                        const QList<std::pair<QString, QString>> &groups);
     QWidget *buildTiming(const MaintenanceForm &form);
-    // Only the fields of the chosen scope and timing can be edited.
+    // Only the fields of the chosen timing can be edited.
     void enableChosen();
 
     Submit m_submit;
     int m_id = 0;
-    QRadioButton *m_outletScope = nullptr;
-    QRadioButton *m_deviceScope = nullptr;
-    QRadioButton *m_groupScope = nullptr;
-    QComboBox *m_device = nullptr;
-    QSpinBox *m_outlet = nullptr;
-    QComboBox *m_group = nullptr;
+    ScopeBox *m_scope = nullptr;
     QLineEdit *m_comment = nullptr;
     QRadioButton *m_forHours = nullptr;
     QRadioButton *m_dated = nullptr;

@@ -62,6 +62,7 @@ TForm2::TForm2(Station &station, QWidget *parent)
     connect(m_topBar, &TopBar::stopClicked, this, [this] { m_station.stopMonitoring(); });
     connect(m_topBar, &TopBar::settingsClicked, this, &TForm2::ToolButton7Click);
     connect(m_topBar, &TopBar::logSearchClicked, this, &TForm2::systemLogSearchRequested);
+    connect(m_topBar, &TopBar::powerScheduleClicked, this, &TForm2::powerScheduleRequested);
     connect(m_iconListPanel, &IconListPanel::statusTextsChanged, this, &TForm2::showStatusTexts);
     connect(m_iconListPanel, &IconListPanel::startButtonSyncRequested, this,
             [this] { setStartButtonEnabled(!m_topBar->stopButton()->isEnabled()); });

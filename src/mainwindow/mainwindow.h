@@ -90,6 +90,8 @@ signals:
     void settingsDialogRequested();
     // The top bar's "ログ検索".
     void systemLogSearchRequested();
+    // The top bar's "電源スケジュール".
+    void powerScheduleRequested();
     void groupNewRequested();
     void groupRenameRequested(const QString &groupText);
     void registrationRequested(const QString &mac, const QStringList &groups, const QString &groupText);

@@ -17,6 +17,7 @@ const QColor TopBar::RunningColor{0, 255, 0};
 namespace {
 
 constexpr int LogSearchButtonWidth = 64;
+constexpr int PowerScheduleButtonWidth = 104;
 
 const QColor ClockBackground{128, 224, 0};
 const QColor ClockText{0, 96, 0};
@@ -83,7 +84,7 @@ QWidget *TopBar::buildToolBar() {
     // overflow menu within the bar's 113 pixels.
     auto *toolBar = new QWidget(this);
     toolBar->setObjectName(QStringLiteral("ToolBar1"));
-    toolBar->setFixedWidth(113 + LogSearchButtonWidth);
+    toolBar->setFixedWidth(113 + LogSearchButtonWidth + PowerScheduleButtonWidth);
     const QList<QIcon> pictures = Pictures::toolBarPictures();
     auto *layout = new QHBoxLayout(toolBar);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -123,6 +124,15 @@ QWidget *TopBar::buildToolBar() {
     m_logSearchButton->setFixedSize(LogSearchButtonWidth, 28);
     m_logSearchButton->setAutoRaise(true);
     layout->addWidget(m_logSearchButton);
+    m_powerScheduleButton = new QToolButton(toolBar);
+    m_powerScheduleButton->setObjectName(QStringLiteral("ToolButtonPowerSchedule"));
+    m_powerScheduleButton->setText(QStringLiteral("電源スケジュール"));
+    m_powerScheduleButton->setToolTip(m_powerScheduleButton->text());
+    m_powerScheduleButton->setAccessibleName(m_powerScheduleButton->text());
+    m_powerScheduleButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_powerScheduleButton->setFixedSize(PowerScheduleButtonWidth, 28);
+    m_powerScheduleButton->setAutoRaise(true);
+    layout->addWidget(m_powerScheduleButton);
     layout->addStretch(1);
     m_toolButton2->setEnabled(false);
 
@@ -130,6 +140,7 @@ QWidget *TopBar::buildToolBar() {
     connect(m_toolButton2, &QToolButton::clicked, this, &TopBar::stopClicked);
     connect(m_toolButton7, &QToolButton::clicked, this, &TopBar::settingsClicked);
     connect(m_logSearchButton, &QToolButton::clicked, this, &TopBar::logSearchClicked);
+    connect(m_powerScheduleButton, &QToolButton::clicked, this, &TopBar::powerScheduleClicked);
     return toolBar;
 }
 

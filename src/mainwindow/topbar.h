@@ -6,7 +6,7 @@ struct IconCounts;
 class QLabel;
 class QToolButton;
 
-// The top bar `Panel2`: the tool bar with the monitoring, settings and log search buttons, the monitoring
+// The top bar `Panel2`: the tool bar with the monitoring, settings, log search and power schedule buttons, the monitoring
 // indicator with its blinking mark, the two clock panels and the six state counters.
 class TopBar final : public QWidget {
     Q_OBJECT
@@ -23,6 +23,7 @@ public:
     QToolButton *stopButton() const { return m_toolButton2; }
     QToolButton *settingsButton() const { return m_toolButton7; }
     QToolButton *logSearchButton() const { return m_logSearchButton; }
+    QToolButton *powerScheduleButton() const { return m_powerScheduleButton; }
 
 public slots:
     // Panel20: "監視中" in lime, anything else (the stopped text) in the stopped colour.
@@ -37,6 +38,7 @@ signals:
     void stopClicked();
     void settingsClicked();
     void logSearchClicked();
+    void powerScheduleClicked();
 
 private:
     QWidget *buildToolBar();
@@ -47,6 +49,7 @@ private:
     QToolButton *m_toolButton2 = nullptr;
     QToolButton *m_toolButton7 = nullptr;
     QToolButton *m_logSearchButton = nullptr;
+    QToolButton *m_powerScheduleButton = nullptr;
     QLabel *m_panel20 = nullptr;
     QLabel *m_label5 = nullptr;
     QLabel *m_timePanel = nullptr;

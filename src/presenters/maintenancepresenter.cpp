@@ -1,9 +1,7 @@
 #include "presenters/maintenancepresenter.h"
 
-#include "data/devicetables.h"
-#include "data/texthelpers.h"
-#include "models/grouptreemodel.h"
 #include "platform/clock.h"
+#include "presenters/scopechoices.h"
 #include "station/acknowledgements.h"
 #include "station/station.h"
 
@@ -12,7 +10,6 @@
 namespace {
 
 constexpr int DefaultHours = 2;
-const QString UnregisteredGroup = QStringLiteral("G000");
 
 } // namespace
 
@@ -23,20 +20,6 @@ MaintenancePresenter::MaintenancePresenter(Station &station, QObject *parent) : 
 QStringList MaintenancePresenter::headers() {
     return {QStringLiteral("状態"), QStringLiteral("対象"), QStringLiteral("期間"), QStringLiteral("コメント"),
             QStringLiteral("登録者")};
-}
-
-QString MaintenancePresenter::scopeCaption(const MaintenanceWindow &window) const {
-    const QString scope = MaintenanceSchedule::scopeText(window);
-    QString name;
-    if (window.scope == MaintenanceScope::Group) {
-        for (const auto &[code, text] : groups()) {
-            if (code == window.group)
-                name = text.mid(code.size()).trimmed();
-        }
-    } else if (window.row >= 1 && window.row <= DeviceTables::MaxDevices && m_station.tables().rowInUse(window.row)) {
-        name = m_station.tables().StringGrid1.cell(DeviceColumn::DeviceName, window.row);
-    }
-    return name.isEmpty() ? scope : scope + QLatin1Char(' ') + name;
 }
 
 QList<MaintenanceTableRow> MaintenancePresenter::rows() const {
@@ -52,7 +35,7 @@ QList<MaintenanceTableRow> MaintenancePresenter::rows() const {
         entry.row.id = window.id;
         entry.row.active = schedule.isActive(window.id);
         entry.row.state = entry.row.active ? QStringLiteral("実施中") : QStringLiteral("予定");
-        entry.row.scope = scopeCaption(window);
+        entry.row.scope = scopechoices::caption(m_station, window.scope, window.row, window.outlet, window.group);
         entry.row.period = schedule.timingText(window);
         entry.row.comment = window.comment;
         entry.row.user = window.user;
@@ -161,23 +144,6 @@ QString MaintenancePresenter::submit(const MaintenanceForm &form) {
 
 bool MaintenancePresenter::remove(int id) { return m_station.maintenance().remove(id, Acknowledgements::loginName()); }
 
-QList<std::pair<int, QString>> MaintenancePresenter::devices() const {
-    QList<std::pair<int, QString>> devices;
-    const DeviceTables &tables = m_station.tables();
-    for (int row = 1; row <= DeviceTables::MaxDevices; ++row) {
-        if (tables.rowInUse(row))
-            devices.append({row, QStringLiteral("ID") + ZeroPad(row, 3) + QLatin1Char(' ') +
-                                     tables.StringGrid1.cell(DeviceColumn::DeviceName, row)});
-    }
-    return devices;
-}
+QList<std::pair<int, QString>> MaintenancePresenter::devices() const { return scopechoices::devices(m_station); }
 
-QList<std::pair<QString, QString>> MaintenancePresenter::groups() const {
-    QList<std::pair<QString, QString>> groups;
-    for (const QString &text : m_station.tree().groups()) {
-        const QString code = text.left(4);
-        if (code != UnregisteredGroup)
-            groups.append({code, GroupTreeModel::withoutCount(text)});
-    }
-    return groups;
-}
+QList<std::pair<QString, QString>> MaintenancePresenter::groups() const { return scopechoices::groups(m_station); }

@@ -81,7 +81,5 @@ signals:
     void rowsChanged();
 
 private:
-    QString scopeCaption(const MaintenanceWindow &window) const;
-
     Station &m_station;
 };

@@ -9,6 +9,7 @@
 #include "dialogs/outletwindow.h"
 #include "dialogs/powerbatchwindow.h"
 #include "dialogs/registrationdialog.h"
+#include "dialogs/powerschedulewindow.h"
 #include "dialogs/systemlogsearchwindow.h"
 #include "dialogs/temperaturechart.h"
 #include "evaluation/systemlog.h"
@@ -19,6 +20,7 @@
 #include "platform/soundplayer.h"
 #include "presenters/debugwindowpresenter.h"
 #include "presenters/powerbatchpresenter.h"
+#include "presenters/powerschedulepresenter.h"
 #include "presenters/systemlogsearchpresenter.h"
 #include "shell/folderdialog.h"
 #include "shell/settingsdialog.h"
@@ -69,6 +71,8 @@ StationShell::StationShell(const BasePath &base, const Clock *clock, QObject *pa
     m_form11 = std::make_unique<TForm11>(*m_station);
     m_logSearchPresenter = std::make_unique<SystemLogSearchPresenter>(m_station->settings(), m_station->clock());
     m_logSearchWindow = std::make_unique<SystemLogSearchWindow>(*m_logSearchPresenter);
+    m_powerSchedulePresenter = std::make_unique<PowerSchedulePresenter>(*m_station);
+    m_powerScheduleWindow = std::make_unique<PowerScheduleListWindow>(*m_powerSchedulePresenter);
     m_historyWindow = std::make_unique<OutletHistoryWindow>(m_station->settings());
     m_deviceTelnet = std::make_unique<DeviceTelnet>(*m_station, *m_form5, *m_form7);
     m_powerBatchPresenter = std::make_unique<PowerBatchPresenter>(*m_station);
@@ -143,6 +147,7 @@ void StationShell::wireMainWindow() {
     connect(form2, &TForm2::deviceDetailsRequested, m_form6.get(), &TForm6::showDevice);
     connect(form2, &TForm2::temperatureChartRequested, m_form11.get(), &TForm11::showChart);
     connect(form2, &TForm2::systemLogSearchRequested, m_logSearchWindow.get(), &SystemLogSearchWindow::showSearch);
+    connect(form2, &TForm2::powerScheduleRequested, m_powerScheduleWindow.get(), &PowerScheduleListWindow::showList);
 }
 
 void StationShell::wireDataWindow() {

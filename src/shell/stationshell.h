@@ -22,6 +22,8 @@ class TForm7;
 class TForm8;
 class TForm9;
 class TForm11;
+class PowerScheduleListWindow;
+class PowerSchedulePresenter;
 class SystemLogSearchPresenter;
 class SystemLogSearchWindow;
 class OutletHistoryWindow;
@@ -76,6 +78,7 @@ public:
     TForm9 &form9() const { return *m_form9; }
     TForm11 &form11() const { return *m_form11; }
     SystemLogSearchWindow &logSearchWindow() const { return *m_logSearchWindow; }
+    PowerScheduleListWindow &powerScheduleWindow() const { return *m_powerScheduleWindow; }
     OutletHistoryWindow &historyWindow() const { return *m_historyWindow; }
     DeviceTelnet &deviceTelnet() const { return *m_deviceTelnet; }
     PowerBatchWindow &powerBatchWindow() const { return *m_powerBatchWindow; }
@@ -118,6 +121,8 @@ private:
     std::unique_ptr<TForm11> m_form11;
     std::unique_ptr<SystemLogSearchPresenter> m_logSearchPresenter;
     std::unique_ptr<SystemLogSearchWindow> m_logSearchWindow;
+    std::unique_ptr<PowerSchedulePresenter> m_powerSchedulePresenter;
+    std::unique_ptr<PowerScheduleListWindow> m_powerScheduleWindow;
     std::unique_ptr<OutletHistoryWindow> m_historyWindow;
     std::unique_ptr<DeviceTelnet> m_deviceTelnet;
     // Power commands to several outlets at once, from the tree's and the icon list's menus.

@@ -2,6 +2,7 @@
 
 #include "station/acknowledgements.h"
 #include "station/maintenanceschedule.h"
+#include "station/powerschedule.h"
 
 IncidentFileLines IncidentFileLines::split(const QStringList &lines) {
     IncidentFileLines sorted;
@@ -13,6 +14,8 @@ IncidentFileLines IncidentFileLines::split(const QStringList &lines) {
             sorted.acknowledgements << line;
         else if (tag == MaintenanceSchedule::LineTag)
             sorted.maintenance << line;
+        else if (tag == PowerSchedule::LineTag)
+            sorted.powerSchedules << line;
         else
             sorted.unknown << line;
     }

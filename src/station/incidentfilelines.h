@@ -8,10 +8,11 @@
 struct IncidentFileLines {
     QStringList acknowledgements; // ACK
     QStringList maintenance;      // MNT
+    QStringList powerSchedules;   // PWS
     QStringList unknown;          // any other kind, in file order
 
     // Empty lines are dropped.
     static IncidentFileLines split(const QStringList &lines);
-    // The acknowledgement lines, the maintenance lines, then the unknown ones.
-    QStringList joined() const { return acknowledgements + maintenance + unknown; }
+    // The acknowledgement lines, the maintenance lines, the power schedules, then the unknown ones.
+    QStringList joined() const { return acknowledgements + maintenance + powerSchedules + unknown; }
 };

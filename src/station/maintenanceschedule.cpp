@@ -5,21 +5,26 @@
 #include "evaluation/systemlog.h"
 #include "platform/clock.h"
 #include "station/acknowledgements.h"
+#include "station/zonedtime.h"
 
 #include <algorithm>
 
 const QString MaintenanceSchedule::LineTag = QStringLiteral("MNT");
 
+using namespace zonedtime;
+
 namespace {
 
-const QString DateTimeFormat = QStringLiteral("yyyy/MM/dd hh:mm");
-const QString TimeFormat = QStringLiteral("hh:mm");
 constexpr int FieldsBeforeComment = 13;
-constexpr int DaysInWeek = 7;
-constexpr quint8 AllDays = 0x7F;
-const QString DayNames = QStringLiteral("月火水木金土日");
 
-QChar scopeLetter(MaintenanceScope scope) {
+} // namespace
+
+MaintenanceSchedule::MaintenanceSchedule(const Clock &clock, SystemLog &systemLog,
+                                         std::function<QString(int row)> groupOfRow, QTimeZone zone, QObject *parent)
+    : QObject(parent), m_clock(clock), m_systemLog(systemLog), m_groupOfRow(std::move(groupOfRow)),
+      m_zone(std::move(zone)) {}
+
+QChar MaintenanceSchedule::scopeLetter(MaintenanceScope scope) {
     switch (scope) {
     case MaintenanceScope::Outlet:
         return QLatin1Char('O');
@@ -31,7 +36,7 @@ QChar scopeLetter(MaintenanceScope scope) {
     return QLatin1Char('D');
 }
 
-std::optional<MaintenanceScope> scopeOfLetter(const QString &letter) {
+std::optional<MaintenanceScope> MaintenanceSchedule::scopeOfLetter(const QString &letter) {
     if (letter == QLatin1String("O"))
         return MaintenanceScope::Outlet;
     if (letter == QLatin1String("D"))
@@ -41,83 +46,34 @@ std::optional<MaintenanceScope> scopeOfLetter(const QString &letter) {
     return std::nullopt;
 }
 
-QString daysField(quint8 days) {
-    QString field;
-    for (int day = 0; day < DaysInWeek; ++day)
-        field += days & (1u << day) ? QLatin1Char('1') : QLatin1Char('0');
-    return field;
-}
-
-std::optional<quint8> daysOfField(const QString &field) {
-    if (field.size() != DaysInWeek)
-        return std::nullopt;
-    quint8 days = 0;
-    for (int day = 0; day < DaysInWeek; ++day) {
-        if (field[day] == QLatin1Char('1'))
-            days |= quint8(1u << day);
-        else if (field[day] != QLatin1Char('0'))
-            return std::nullopt;
-    }
-    return days;
-}
-
-// The wall time in the zone. A time the zone skips (the hour a daylight-saving change jumps over)
-// becomes the first moment after the jump; in the hour it repeats, Qt takes one of the two.
-QDateTime inZone(const QDate &date, const QTime &time, const QTimeZone &zone) {
-    QDateTime zoned(date, time, zone);
-    constexpr int MinutesInDay = 24 * 60;
-    QDateTime wall(date, time, QTimeZone::utc());
-    for (int minute = 0; !zoned.isValid() && minute < MinutesInDay; ++minute) {
-        wall = wall.addSecs(60);
-        zoned = QDateTime(wall.date(), wall.time(), zone);
-    }
-    return zoned;
-}
-
-// Minutes are what the file and the editor keep; seconds would not survive a restart.
-QTime toMinute(const QTime &time) { return time.isValid() ? QTime(time.hour(), time.minute()) : time; }
-
-// "yyyy/MM/dd hh:mm" in the zone; invalid when it is not that. Date and time are read apart so a
-// time the system's own zone skips is still read as the schedule's zone has it.
-QDateTime readMinute(const QString &text, const QTimeZone &zone) {
-    if (text.size() != 16 || text[10] != QLatin1Char(' '))
-        return {};
-    const QDate date = QDate::fromString(text.left(10), QStringLiteral("yyyy/MM/dd"));
-    const QTime time = QTime::fromString(text.mid(11), TimeFormat);
-    if (!date.isValid() || !time.isValid())
-        return {};
-    return inZone(date, time, zone);
-}
-
-} // namespace
-
-MaintenanceSchedule::MaintenanceSchedule(const Clock &clock, SystemLog &systemLog,
-                                         std::function<QString(int row)> groupOfRow, QTimeZone zone, QObject *parent)
-    : QObject(parent), m_clock(clock), m_systemLog(systemLog), m_groupOfRow(std::move(groupOfRow)),
-      m_zone(std::move(zone)) {}
-
-QString MaintenanceSchedule::windowProblem(const MaintenanceWindow &window) {
-    const QString commentProblem = Acknowledgements::commentProblem(window.comment);
-    if (!commentProblem.isEmpty())
-        return commentProblem;
-    switch (window.scope) {
+QString MaintenanceSchedule::scopeProblem(MaintenanceScope scope, int row, int outlet, const QString &group) {
+    switch (scope) {
     case MaintenanceScope::Outlet:
-        if (window.outlet < 1 || window.outlet > Acknowledgements::MaxOutlet)
+        if (outlet < 1 || outlet > Acknowledgements::MaxOutlet)
             return QStringLiteral("出力は 1 から %1 で指定してください。").arg(Acknowledgements::MaxOutlet);
         [[fallthrough]];
     case MaintenanceScope::Device:
-        if (window.row < 1 || window.row > DeviceTables::MaxDevices)
+        if (row < 1 || row > DeviceTables::MaxDevices)
             return QStringLiteral("機器 ID は 1 から %1 で指定してください。").arg(DeviceTables::MaxDevices);
         break;
     case MaintenanceScope::Group:
-        if (window.group.trimmed().isEmpty())
+        if (group.trimmed().isEmpty())
             return QStringLiteral("グループを選んでください。");
-        for (const QChar c : window.group) {
+        for (const QChar c : group) {
             if (c == QLatin1Char(',') || c.category() == QChar::Other_Control)
                 return QStringLiteral("グループ名に「,」や制御文字は使えません。");
         }
         break;
     }
+    return {};
+}
+
+QString MaintenanceSchedule::windowProblem(const MaintenanceWindow &window) {
+    const QString commentProblem = Acknowledgements::commentProblem(window.comment);
+    if (!commentProblem.isEmpty())
+        return commentProblem;
+    if (const QString scope = scopeProblem(window.scope, window.row, window.outlet, window.group); !scope.isEmpty())
+        return scope;
     switch (window.timing) {
     case MaintenanceTiming::OneOff:
         if (!window.start.isValid() || !window.end.isValid())
@@ -226,7 +182,7 @@ std::optional<std::pair<QDateTime, QDateTime>> MaintenanceSchedule::nextPeriod(c
     const QDate today = at.toTimeZone(m_zone).date();
     const bool pastMidnight = window.to <= window.from;
     for (QDate day = today.addDays(-1); day <= today.addDays(DaysInWeek); day = day.addDays(1)) {
-        if (!(window.days & (1u << (day.dayOfWeek() - 1))))
+        if (!hasDay(window.days, day))
             continue;
         const QDateTime start = inZone(day, window.from, m_zone);
         const QDateTime end = inZone(pastMidnight ? day.addDays(1) : day, window.to, m_zone);
@@ -335,13 +291,17 @@ QList<std::pair<int, int>> MaintenanceSchedule::outletsInMaintenance() const {
 }
 
 QString MaintenanceSchedule::scopeText(const MaintenanceWindow &window) {
-    switch (window.scope) {
+    return scopeText(window.scope, window.row, window.outlet, window.group);
+}
+
+QString MaintenanceSchedule::scopeText(MaintenanceScope scope, int row, int outlet, const QString &group) {
+    switch (scope) {
     case MaintenanceScope::Outlet:
-        return Acknowledgements::outletText(window.row, window.outlet);
+        return Acknowledgements::outletText(row, outlet);
     case MaintenanceScope::Device:
-        return QStringLiteral("ID") + ZeroPad(window.row, 3);
+        return QStringLiteral("ID") + ZeroPad(row, 3);
     case MaintenanceScope::Group:
-        return QStringLiteral("グループ ") + window.group;
+        return QStringLiteral("グループ ") + group;
     }
     return {};
 }
@@ -350,12 +310,7 @@ QString MaintenanceSchedule::timingText(const MaintenanceWindow &window) const {
     if (window.timing == MaintenanceTiming::OneOff)
         return window.start.toTimeZone(m_zone).toString(DateTimeFormat) + QStringLiteral(" - ") +
                window.end.toTimeZone(m_zone).toString(DateTimeFormat);
-    QString days;
-    for (int day = 0; day < DaysInWeek; ++day) {
-        if (window.days & (1u << day))
-            days += DayNames[day];
-    }
-    return QStringLiteral("毎週 ") + days + QLatin1Char(' ') + window.from.toString(TimeFormat) + QStringLiteral(" - ") +
+    return QStringLiteral("毎週 ") + dayLetters(window.days) + QLatin1Char(' ') + window.from.toString(TimeFormat) + QStringLiteral(" - ") +
            window.to.toString(TimeFormat);
 }
 

@@ -71,6 +71,8 @@ public:
     // Why the window cannot be taken (empty comment, end not after start, no day chosen, an
     // outlet or row out of range...), or an empty text when it can.
     static QString windowProblem(const MaintenanceWindow &window);
+    // Why the scope cannot be taken (an outlet or row out of range, no group), or an empty text.
+    static QString scopeProblem(MaintenanceScope scope, int row, int outlet, const QString &group);
     // Adds a window (its id is given here) or replaces the one with the same id; false with the
     // reason in *problem when refused. Returns the id through *id when given.
     bool save(MaintenanceWindow window, const QString &user, QString *problem = nullptr, int *id = nullptr);
@@ -99,6 +101,10 @@ public:
     QList<std::pair<int, int>> outletsInMaintenance() const;
     // "ID001 Outlet2", "ID001" or "グループ G001": what the window covers, as its log lines name it.
     static QString scopeText(const MaintenanceWindow &window);
+    static QString scopeText(MaintenanceScope scope, int row, int outlet, const QString &group);
+    // The scope's letter in the file lines ("O", "D", "G") and back.
+    static QChar scopeLetter(MaintenanceScope scope);
+    static std::optional<MaintenanceScope> scopeOfLetter(const QString &letter);
     // "2024/01/01 12:00 - 2024/01/01 14:00" or "毎週 月水 22:00 - 02:00".
     QString timingText(const MaintenanceWindow &window) const;
     // Moves whenever the set of open windows or the list changes.

@@ -21,10 +21,13 @@
 #include "platform/udpreceiver.h"
 #include "reception/receptionhandler.h"
 #include "station/acknowledgements.h"
+#include "station/deviceconfig.h"
+#include "station/powerbatch.h"
 #include "station/powercommandaudit.h"
 #include "station/fullrebuild.h"
 #include "station/incidentfilelines.h"
 #include "station/maintenanceschedule.h"
+#include "station/powerschedule.h"
 #include "station/notificationgate.h"
 #include "station/stationnotices.h"
 
@@ -80,6 +83,7 @@ Station::Station(const BasePath &base, const Clock *clock, QObject *parent)
       m_acknowledgements(std::make_unique<Acknowledgements>(*m_clock, *m_systemLog)),
       m_maintenance(std::make_unique<MaintenanceSchedule>(*m_clock, *m_systemLog,
                                                           [this](int row) { return groupOfRow(row); })),
+      m_powerSchedule(std::make_unique<PowerSchedule>(*m_clock, *m_systemLog, *m_maintenance)),
       m_notificationGate(std::make_unique<NotificationGate>(*m_clock, m_settings, *m_tables, *m_evaluator,
                                                             *m_acknowledgements, *m_maintenance, *m_notificationMail,
                                                             *m_systemLog)),
@@ -128,6 +132,8 @@ Station::Station(const BasePath &base, const Clock *clock, QObject *parent)
         showMaintenance();
         saveIncidentFile();
     });
+    connect(m_powerSchedule.get(), &PowerSchedule::changed, this, [this] { saveIncidentFile(); });
+    connect(m_powerSchedule.get(), &PowerSchedule::due, this, &Station::runScheduledPower);
 
     m_timer3.setSingleShot(true);
     m_timer3.setInterval(1);
@@ -241,10 +247,13 @@ void Station::loadIncidentFile() {
         m_unknownIncidentLines = lines.unknown;
         const QStringList unreadable = m_acknowledgements->readFileLines(lines.acknowledgements);
         QStringList unreadableWindows;
+        QStringList unreadableSchedules;
         {
             // Nothing is written back before an unreadable original is known to need keeping.
             const QSignalBlocker quiet(m_maintenance.get());
+            const QSignalBlocker quietSchedules(m_powerSchedule.get());
             unreadableWindows = m_maintenance->readFileLines(lines.maintenance);
+            unreadableSchedules = m_powerSchedule->readFileLines(lines.powerSchedules);
         }
         if (!decoded)
             problem = QStringLiteral("%1 に Shift-JIS として読めない文字があります。").arg(QDir::toNativeSeparators(path));
@@ -260,6 +269,14 @@ void Station::loadIncidentFile() {
                                      .arg(unreadableWindows.first());
             m_unreadableFiles << path;
         }
+        if (decoded && !unreadableSchedules.isEmpty()) {
+            m_startupProblems << QStringLiteral("%1 の電源スケジュール %2 行を読み込めません (最初の行: %3)。")
+                                     .arg(QDir::toNativeSeparators(path))
+                                     .arg(unreadableSchedules.size())
+                                     .arg(unreadableSchedules.first());
+            if (!m_unreadableFiles.contains(path))
+                m_unreadableFiles << path;
+        }
     }
     if (!problem.isEmpty()) {
         m_startupProblems << problem;
@@ -268,6 +285,8 @@ void Station::loadIncidentFile() {
     }
     for (const Acknowledgement &acknowledgement : m_acknowledgements->all())
         showAcknowledgement(acknowledgement.row, acknowledgement.outlet);
+    // What was missed while the station was off is logged now, before the first clock tick.
+    m_powerSchedule->sweep();
     m_maintenance->sweep();
 }
 
@@ -294,11 +313,44 @@ QString Station::groupOfRow(int row) const {
     return m_tables->StringGrid1.cell(DeviceColumn::GroupText, row).left(4);
 }
 
+QList<IconKey> Station::powerScheduleTargets(const PowerScheduleEntry &entry) const {
+    switch (entry.scope) {
+    case MaintenanceScope::Outlet:
+        if (entry.row < 1 || entry.row > DeviceTables::MaxDevices || !m_tables->rowInUse(entry.row))
+            return {};
+        return powerTargetsOf(*m_tables, {IconKey{entry.row, entry.outlet}});
+    case MaintenanceScope::Device:
+        return powerTargetsBelow(*m_tables, {entry.row});
+    case MaintenanceScope::Group:
+        return powerTargetsBelow(*m_tables, deviceRowsOfGroup(*m_tables, entry.group));
+    }
+    return {};
+}
+
+void Station::runScheduledPower(const PowerScheduleEntry &entry) {
+    const QList<IconKey> targets = powerScheduleTargets(entry);
+    if (targets.isEmpty()) {
+        m_systemLog->SysLoging(PowerSchedule::EditedCode,
+                               QStringLiteral("電源スケジュール 操作できるアウトレットがありません [%1] %2")
+                                   .arg(entry.user, entry.comment));
+        return;
+    }
+    // Unattended: no question, no window; each outlet's ending is in the audit trail.
+    auto *batch = new PowerBatch(*this, targets, entry.action, entry.actorName(), this);
+    m_scheduledBatches.append(batch);
+    connect(batch, &PowerBatch::finished, this, [this, batch] {
+        m_scheduledBatches.removeOne(batch);
+        batch->deleteLater();
+    });
+    batch->start();
+}
+
 bool Station::saveIncidentFile() {
     const QString path = m_base.acknowledgementFile();
     if (!keepUnreadableOriginal(path))
         return false;
-    const IncidentFileLines lines{m_acknowledgements->fileLines(), m_maintenance->fileLines(), m_unknownIncidentLines};
+    const IncidentFileLines lines{m_acknowledgements->fileLines(), m_maintenance->fileLines(),
+                                  m_powerSchedule->fileLines(), m_unknownIncidentLines};
     if (sjis::writeLinesAtomically(path, lines.joined()))
         return true;
     m_notices->tell(QStringLiteral("%1 に確認を保存できません。").arg(QDir::toNativeSeparators(path)));
@@ -442,6 +494,8 @@ void Station::Timer5Timer() {
     if (m_receiver->isBound())
         setBlinkVisible(!m_blinkVisible);
     m_acknowledgements->sweepExpired();
+    // Before the maintenance sweep, so a window saved for a run is open in the same tick.
+    m_powerSchedule->sweep();
     m_maintenance->sweep();
     m_notificationGate->tick();
     const QString today = now.toString(DateFormat);
@@ -453,6 +507,9 @@ void Station::Timer5Timer() {
 }
 
 void Station::shutdown() {
+    // A scheduled run sends nothing more once the program ends.
+    for (PowerBatch *batch : std::as_const(m_scheduledBatches))
+        batch->cancel();
     m_bindRetry.stop();
     m_timer3.stop();
     m_timer4.stop();

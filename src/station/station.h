@@ -17,6 +17,10 @@
 class Acknowledgements;
 class PowerCommandAudit;
 class MaintenanceSchedule;
+class PowerBatch;
+class PowerSchedule;
+struct IconKey;
+struct PowerScheduleEntry;
 class NotificationGate;
 class Clock;
 struct IconCounts;
@@ -115,9 +119,9 @@ public:
     // (".unreadable-yyyyMMdd-hhmmss") before its first rewrite, and a save that cannot make
     // the copy is refused.
     QStringList unreadableFiles() const { return m_unreadableFiles; }
-    // Writes the acknowledgement file (acknowledgements, maintenance windows, lines of kinds
-    // this version does not know); a failure is told as a notice. Every change of an
-    // acknowledgement or of the maintenance schedule writes it.
+    // Writes the acknowledgement file (acknowledgements, maintenance windows, power schedules,
+    // lines of kinds this version does not know); a failure is told as a notice. Every change of
+    // an acknowledgement, of the maintenance schedule or of the power schedules writes it.
     bool saveIncidentFile();
 
     // --- owned parts ---
@@ -143,6 +147,13 @@ public:
     MailSend &mailSend() { return *m_mailSend; }
     Acknowledgements &acknowledgements() { return *m_acknowledgements; }
     MaintenanceSchedule &maintenance() { return *m_maintenance; }
+    // A run it says is `due` goes out at once as a PowerBatch recorded for the schedule's name.
+    PowerSchedule &powerSchedule() { return *m_powerSchedule; }
+    // The outlets a power schedule's run switches, in row and outlet order: the outlets of the
+    // entry's scope on registered devices that allow power control.
+    QList<IconKey> powerScheduleTargets(const PowerScheduleEntry &entry) const;
+    // The scheduled runs still sending their commands.
+    const QList<PowerBatch *> &scheduledPowerBatches() const { return m_scheduledBatches; }
     PowerCommandAudit &powerCommandAudit() { return *m_powerCommandAudit; }
     const PowerCommandAudit &powerCommandAudit() const { return *m_powerCommandAudit; }
     NotificationGate &notificationGate() { return *m_notificationGate; }
@@ -218,6 +229,7 @@ private:
     void showMaintenance();
     // The group code of a registered device row, empty when the row is not in use.
     QString groupOfRow(int row) const;
+    void runScheduledPower(const PowerScheduleEntry &entry);
     // Devices whose group is missing from the group list get no node; says which.
     QStringList devicesWithoutGroup() const;
 
@@ -246,6 +258,9 @@ private:
     // Subscribed to the announcements after the evaluator's own subscribers.
     std::unique_ptr<Acknowledgements> m_acknowledgements;
     std::unique_ptr<MaintenanceSchedule> m_maintenance;
+    // Saves maintenance windows around its runs, so it comes after the maintenance schedule.
+    std::unique_ptr<PowerSchedule> m_powerSchedule;
+    QList<PowerBatch *> m_scheduledBatches;
     // Decides when the evaluator's announcements sound and mail (hold time, maintenance, reminders).
     std::unique_ptr<NotificationGate> m_notificationGate;
     std::unique_ptr<PowerCommandAudit> m_powerCommandAudit;

@@ -160,7 +160,7 @@ TEST_F(AcknowledgementCore, FileLinesReadBackTheSameAndKeepUnknownLines) {
     const IncidentFileLines file = IncidentFileLines::split(QStringList{newer} + written);
     EXPECT_TRUE(reread.readFileLines(file.acknowledgements).isEmpty());
     EXPECT_EQ(reread.all(), acknowledgements.all());
-    EXPECT_EQ((IncidentFileLines{reread.fileLines(), {}, file.unknown}).joined(), written + QStringList{newer});
+    EXPECT_EQ((IncidentFileLines{reread.fileLines(), {}, {}, file.unknown}).joined(), written + QStringList{newer});
 }
 
 TEST_F(AcknowledgementCore, BrokenLinesAreNamedAndLeftOut) {

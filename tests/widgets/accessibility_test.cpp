@@ -3,6 +3,8 @@
 #include "dialogs/maintenancewindow.h"
 #include "dialogs/outletwindow.h"
 #include "dialogs/powerbatchwindow.h"
+#include "dialogs/powerscheduleeditdialog.h"
+#include "dialogs/powerschedulewindow.h"
 #include "dialogs/registrationdialog.h"
 #include "dialogs/temperaturechart.h"
 #include "dialogs/uptimetablewindow.h"
@@ -10,6 +12,7 @@
 #include "mainwindow/noticepanel.h"
 #include "mainwindowfixture.h"
 #include "presenters/powerbatchpresenter.h"
+#include "presenters/powerschedulepresenter.h"
 #include "shell/folderdialog.h"
 #include "shell/settingsdialog.h"
 #include "station/stationnotices.h"
@@ -133,17 +136,22 @@ protected:
         powerBatchPresenter = std::make_unique<PowerBatchPresenter>(station());
         powerBatch = std::make_unique<PowerBatchWindow>(*powerBatchPresenter, form.get());
         powerBatch->show();
+        powerPresenter = std::make_unique<PowerSchedulePresenter>(station());
+        powerSchedule = std::make_unique<PowerScheduleListWindow>(*powerPresenter);
+        powerSchedule->showList();
+        powerSchedule->addEntry();
+        powerEditor = powerSchedule->findChild<PowerScheduleEditDialog *>();
     }
     void TearDown() override {
         for (QWidget *window : std::initializer_list<QWidget *>{form5.get(), form6.get(), form7.get(), form8.get(),
                                                                  form11.get(), maintenanceEditor, maintenance, uptime,
-                                                                 powerBatch.get()})
+                                                                 powerBatch.get(), powerEditor, powerSchedule.get()})
             window->hide();
     }
 
     QList<QWidget *> windows() const {
-        return {form.get(),   form5.get(),      form6.get(), form7.get(), form8.get(),
-                form11.get(), maintenance, maintenanceEditor, uptime,    powerBatch.get()};
+        return {form.get(),   form5.get(),      form6.get(), form7.get(),      form8.get(),         form11.get(),
+                maintenance, maintenanceEditor, uptime,      powerBatch.get(), powerSchedule.get(), powerEditor};
     }
 
     // Monitoring on and one datagram of device 1 over the real reception road: outlet 1 power
@@ -175,6 +183,9 @@ protected:
     UptimeTableWindow *uptime = nullptr;
     std::unique_ptr<PowerBatchPresenter> powerBatchPresenter;
     std::unique_ptr<PowerBatchWindow> powerBatch;
+    std::unique_ptr<PowerSchedulePresenter> powerPresenter;
+    std::unique_ptr<PowerScheduleListWindow> powerSchedule;
+    PowerScheduleEditDialog *powerEditor = nullptr;
 };
 
 TEST_F(AccessibilityTest, EveryInteractiveControlOfEveryWindowIsNamedAfterItsCaption) {
