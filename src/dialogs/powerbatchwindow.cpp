@@ -26,6 +26,8 @@ PowerBatchWindow::PowerBatchWindow(PowerBatchPresenter &presenter, QWidget *pare
     setObjectName(QStringLiteral("PowerBatchWindow"));
     setWindowTitle(QStringLiteral("電源操作"));
     setModal(false);
+    // Room for a rack's outlets and the longest result text without scrolling.
+    resize(760, 480);
 
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("PowerBatchSummary"));
