@@ -4,7 +4,7 @@
 
 class MaintenancePresenter;
 struct MaintenanceForm;
-class QPushButton;
+class EntryListPanel;
 class QTableWidget;
 
 // The non-modal window "メンテナンス予定": the maintenance windows that are open (実施中) or will
@@ -17,7 +17,7 @@ class MaintenanceListWindow final : public QDialog {
 public:
     explicit MaintenanceListWindow(MaintenancePresenter &presenter, QWidget *parent = nullptr);
 
-    QTableWidget *table() const { return m_table; }
+    QTableWidget *table() const;
     // The window's id of the selected table line, 0 when none is selected.
     int selectedId() const;
 
@@ -32,10 +32,7 @@ public:
 
 private:
     void refresh();
-    void enableButtons();
 
     MaintenancePresenter &m_presenter;
-    QTableWidget *m_table = nullptr;
-    QPushButton *m_editButton = nullptr;
-    QPushButton *m_deleteButton = nullptr;
+    EntryListPanel *m_panel = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "presenters/powerbatchpresenter.h"
 #include "widgetkit/messagebox.h"
+#include "widgetkit/namedbutton.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -9,17 +10,6 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
-
-namespace {
-
-QPushButton *button(QWidget *parent, const QString &objectName, const QString &caption) {
-    auto *pushButton = new QPushButton(caption, parent);
-    pushButton->setObjectName(objectName);
-    pushButton->setAccessibleName(caption);
-    return pushButton;
-}
-
-} // namespace
 
 PowerBatchWindow::PowerBatchWindow(PowerBatchPresenter &presenter, QWidget *parent)
     : QDialog(parent), m_presenter(presenter) {
@@ -44,8 +34,8 @@ PowerBatchWindow::PowerBatchWindow(PowerBatchPresenter &presenter, QWidget *pare
     m_table->horizontalHeader()->setSectionResizeMode(PowerProgressModel::StateColumn, QHeaderView::ResizeToContents);
     m_table->setMinimumSize(560, 240);
 
-    m_cancelButton = button(this, QStringLiteral("CancelButton"), QStringLiteral("中止"));
-    QPushButton *close = button(this, QStringLiteral("CloseButton"), QStringLiteral("閉じる"));
+    m_cancelButton = namedButton(this, QStringLiteral("CancelButton"), QStringLiteral("中止"));
+    QPushButton *close = namedButton(this, QStringLiteral("CloseButton"), QStringLiteral("閉じる"));
     connect(m_cancelButton, &QPushButton::clicked, &m_presenter, &PowerBatchPresenter::cancel);
     connect(close, &QPushButton::clicked, this, &PowerBatchWindow::close);
     connect(&m_presenter, &PowerBatchPresenter::changed, this, &PowerBatchWindow::refresh);

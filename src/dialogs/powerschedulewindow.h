@@ -4,7 +4,7 @@
 
 class PowerSchedulePresenter;
 struct PowerScheduleForm;
-class QPushButton;
+class EntryListPanel;
 class QTableWidget;
 
 // The non-modal window "電源スケジュール": the power schedules by their next run (the done one-off
@@ -17,7 +17,7 @@ class PowerScheduleListWindow final : public QDialog {
 public:
     explicit PowerScheduleListWindow(PowerSchedulePresenter &presenter, QWidget *parent = nullptr);
 
-    QTableWidget *table() const { return m_table; }
+    QTableWidget *table() const;
     // The entry's id of the selected table line, 0 when none is selected.
     int selectedId() const;
 
@@ -33,10 +33,7 @@ public:
 private:
     void edit(const PowerScheduleForm &form);
     void refresh();
-    void enableButtons();
 
     PowerSchedulePresenter &m_presenter;
-    QTableWidget *m_table = nullptr;
-    QPushButton *m_editButton = nullptr;
-    QPushButton *m_deleteButton = nullptr;
+    EntryListPanel *m_panel = nullptr;
 };
