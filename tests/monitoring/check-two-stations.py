@@ -216,7 +216,7 @@ def main():
     with tempfile.TemporaryDirectory() as temp:
         folder = pathlib.Path(temp)
         udp_a, udp_b = free_ports(socket.SOCK_DGRAM, 2)
-        http_a, http_b, prometheus_port, alertmanager_port, cluster_port = free_ports(socket.SOCK_STREAM, 5)
+        http_a, http_b, prometheus_port, alertmanager_port = free_ports(socket.SOCK_STREAM, 4)
         now = datetime.datetime.now()
         maintenance = [f"MNT,1,D,3,0,,1,{local_minute(now - datetime.timedelta(hours=1))},"
                        f"{local_minute(now + datetime.timedelta(hours=2))},0000000,,,tester,点検中"]
@@ -255,7 +255,7 @@ def main():
             start("alertmanager", [alertmanager_exe, f"--config.file={folder / 'alertmanager.yml'}",
                                    f"--storage.path={folder / 'am-data'}",
                                    f"--web.listen-address=127.0.0.1:{alertmanager_port}",
-                                   f"--cluster.listen-address=127.0.0.1:{cluster_port}", "--log.level=warn"])
+                                   "--cluster.listen-address=", "--log.level=warn"])
             for name, base in (("owl-a", base_a), ("owl-b", base_b)):
                 runtime = folder / name / "runtime"
                 runtime.mkdir(mode=0o700)
