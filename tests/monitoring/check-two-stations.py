@@ -118,7 +118,8 @@ def prometheus_api(port, path, **query):
     return json.loads(get(url))
 
 
-def wait_for(what, probe, processes, patience=PATIENCE_S):
+def wait_for(what, probe, processes, patience=PATIENCE_S, describe=None):
+    """Polls probe until it answers something true; on failure says what `describe` finds then."""
     deadline = time.monotonic() + patience
     last = None
     while time.monotonic() < deadline:
@@ -132,6 +133,11 @@ def wait_for(what, probe, processes, patience=PATIENCE_S):
         except (OSError, ValueError, KeyError) as error:  # not up yet, or not ready to answer
             last = repr(error)
         time.sleep(0.5)
+    if describe:
+        try:
+            last = describe()
+        except (OSError, ValueError, KeyError) as error:
+            last = repr(error)
     fail(f"no {what} within {patience} s (last: {last})")
 
 
@@ -174,10 +180,12 @@ class WebhookReceiver:
         with self.lock:
             return list(self.bodies)
 
-    def alerts(self, **labels):
-        """(body, alert) for every alert of every notification whose labels include those given."""
+    def alerts(self, status=None, **labels):
+        """(body, alert) for every alert of every notification in that status (any when None) whose
+        labels include those given."""
         return [(body, alert) for body in self.notifications() for alert in body.get("alerts", [])
-                if all(alert["labels"].get(k) == v for k, v in labels.items())]
+                if status in (None, alert.get("status"))
+                and all(alert["labels"].get(k) == v for k, v in labels.items())]
 
     def close(self):
         self.server.shutdown()
@@ -240,16 +248,24 @@ def main():
                 {"targets": [f"127.0.0.1:{http_b}"], "labels": {"instance": "owl-b", "station": "owl-b"}}]}],
         }))
 
-        processes = {}
+        processes = {}  # each must run to the end of the check
+        falling_silent = []  # simulators that end once their devices fell silent
         LOGS.extend(folder / f"{name}.err" for name in ("owl-a", "owl-b", "alertmanager", "prometheus"))
 
         def start(name, arguments, env=None):
-            processes[name] = subprocess.Popen(arguments, env=env, stdout=subprocess.DEVNULL,
-                                               stderr=(folder / f"{name.split()[0]}.err").open("a"))
+            process = subprocess.Popen(arguments, env=env, stdout=subprocess.DEVNULL,
+                                       stderr=(folder / f"{name.split()[0]}.err").open("a"))
+            if name.startswith("falling silent"):
+                falling_silent.append(process)
+            else:
+                processes[name] = process
 
         def simulate(name, port, first, devices, *extra):
             start(name, [sim_exe, "--port", str(port), "--first-device", str(first), "--devices", str(devices),
                          "--outlets", "1", "--interval", "500", "--count", "0", *extra])
+
+        def device_seen(port, device):
+            return f'zotowl_device_last_seen_seconds{{id="{device}",' in get(f"http://127.0.0.1:{port}/metrics")
 
         try:
             start("alertmanager", [alertmanager_exe, f"--config.file={folder / 'alertmanager.yml'}",
@@ -266,9 +282,14 @@ def main():
                          lambda: "zotowl_monitoring 1" in get(f"http://127.0.0.1:{port}/metrics"), processes)
             wait_for("the alert manager to be ready",
                      lambda: get(f"http://127.0.0.1:{alertmanager_port}/-/ready") is not None, processes)
-            # Device 2 of each station and device 3 of owl-a report for a moment, then fall silent.
-            simulate("owl-a's first simulator", udp_a, 1, 3, "--silent", "2,3", "--silent-after", str(SILENT_AFTER_S))
-            simulate("owl-b's simulator", udp_b, 1, 2, "--silent", "2", "--silent-after", str(SILENT_AFTER_S))
+            # Device 1 of each station reports all along. Once the station has taken its first
+            # datagram (its port is bound by then), the others report for a moment and fall silent.
+            simulate("owl-a's simulator", udp_a, 1, 1)
+            simulate("owl-b's simulator", udp_b, 1, 1)
+            for port in (http_a, http_b):
+                wait_for(f"device 1 seen by the station on port {port}", lambda: device_seen(port, "ID001"), processes)
+            simulate("falling silent owl-a", udp_a, 2, 2, "--silent", "all", "--silent-after", str(SILENT_AFTER_S))
+            simulate("falling silent owl-b", udp_b, 2, 1, "--silent", "all", "--silent-after", str(SILENT_AFTER_S))
             start("prometheus", [prometheus_exe, f"--config.file={folder / 'prometheus.yml'}",
                                  f"--storage.tsdb.path={folder / 'tsdb'}",
                                  f"--web.listen-address=127.0.0.1:{prometheus_port}", "--log.level=warn"])
@@ -285,7 +306,9 @@ def main():
                 return None
 
             alerts_now = wait_for("ZotowlDeviceSilent firing for owl-a's device 2 in Prometheus",
-                                  silent_alert_firing, processes, TIME_OUT_PATIENCE_S)
+                                  silent_alert_firing, processes, TIME_OUT_PATIENCE_S,
+                                  lambda: (prometheus_api(prometheus_port, "alerts")["data"]["alerts"],
+                                           series("zotowl_outlet_timeout == 1"), series("up")))
             problems = []
             silent = [a for a in alerts_now if a["labels"]["alertname"] == "ZotowlDeviceSilent"]
             firing = [a for a in silent if a["labels"].get("station") == "owl-a" and a["labels"].get("id") == "ID002"]
@@ -316,7 +339,11 @@ def main():
             # The stations' own alerts, through the alert manager to the webhook.
             own = {"alertname": "ZotowlOutletTimeout", "id": "ID002", "outlet": "1", "kind": "timeout"}
             wait_for("owl-a's time-out alert at the webhook",
-                     lambda: receiver.alerts(station="owl-a", status="firing", **own), processes)
+                     lambda: receiver.alerts(station="owl-a", status="firing", **own), processes,
+                     describe=lambda: (receiver.notifications(),
+                                       get(f"http://127.0.0.1:{alertmanager_port}/api/v2/alerts"),
+                                       [line for line in get(f"http://127.0.0.1:{http_a}/metrics").splitlines()
+                                        if line.startswith("zotowl_alert")]))
             wait_for("owl-b's acknowledged time-out alert at the webhook",
                      lambda: receiver.alerts(station="owl-b", status="firing", **own), processes)
             wait_for("Prometheus' silent-device alert at the webhook",
@@ -347,7 +374,7 @@ def main():
                 (out_dir / "webhook-firing.json").write_text(json.dumps(firing_body, indent=2, ensure_ascii=False))
 
             # owl-a's device 2 reports again (a simulator of its own, the same device and MAC).
-            simulate("owl-a's second simulator", udp_a, 2, 1)
+            simulate("owl-a's device 2 again", udp_a, 2, 1)
             wait_for("owl-a's time-out alert resolved at the webhook",
                      lambda: receiver.alerts(station="owl-a", status="resolved", **own), processes)
             resolved_body, resolved_a = receiver.alerts(station="owl-a", status="resolved", **own)[0]
@@ -368,7 +395,7 @@ def main():
             print(f"two stations: {len(receiver.notifications())} webhook notifications; silent-device alert for "
                   "owl-a only; own alerts fired, acknowledged and resolved; nothing for the device in maintenance")
         finally:
-            for process in processes.values():
+            for process in [*processes.values(), *falling_silent]:
                 stop(process)
             receiver.close()
 
