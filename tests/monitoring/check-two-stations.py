@@ -278,8 +278,10 @@ def main():
                 start(name, [station_exe, "--base", str(base)],
                       env=dict(os.environ, XDG_RUNTIME_DIR=str(runtime), QT_QPA_PLATFORM="offscreen"))
             for port in (http_a, http_b):
-                wait_for(f"answer from the station's /metrics on port {port}",
-                         lambda: "zotowl_monitoring 1" in get(f"http://127.0.0.1:{port}/metrics"), processes)
+                # The sample line itself: the family's help text starts with the same words.
+                wait_for(f"monitoring on the station's /metrics on port {port}",
+                         lambda: "zotowl_monitoring 1" in get(f"http://127.0.0.1:{port}/metrics").splitlines(),
+                         processes)
             wait_for("the alert manager to be ready",
                      lambda: get(f"http://127.0.0.1:{alertmanager_port}/-/ready") is not None, processes)
             # Device 1 of each station reports all along. Once the station has taken its first
