@@ -350,6 +350,7 @@ TEST_F(AlertingStation, HttpsWebhookArrivesOnlyOverAVerifiedCertificateAndWaitsU
                 [&] { return sender->delivery().attempts(AlertDelivery::WebhookTarget, false) >= 3; }, 20000));
             EXPECT_TRUE(receiver.taken.isEmpty());
             EXPECT_TRUE(receiver.paths.isEmpty()) << "a request went out before the certificate was verified";
+            EXPECT_GE(receiver.handshakes, 3) << "the attempts did not reach the receiver's handshake";
             EXPECT_EQ(sender->delivery().queueLength(), 1);
             const QStringList failed = linesOf(QStringLiteral("0950"));
             ASSERT_EQ(failed.size(), 1);

@@ -35,9 +35,8 @@ public:
     HttpReceiver(const QString &certificateFile, const QString &keyFile, quint16 port = 0) {
         auto server = std::make_unique<QSslServer>();
         m_tls = server.get();
-        // A client that refuses the certificate ends the handshake; counted, the connection dropped.
-        QObject::connect(server.get(), &QSslServer::errorOccurred, this,
-                         [this](QSslSocket *, QAbstractSocket::SocketError) { ++handshakesFailed; });
+        QObject::connect(server.get(), &QSslServer::startedEncryptionHandshake, this,
+                         [this](QSslSocket *) { ++handshakes; });
         m_server = std::move(server);
         if (setCertificate(certificateFile, keyFile))
             listen(port);
@@ -83,7 +82,7 @@ public:
     QList<qint64> arrivedMs;           // when each request was read, from the receiver's start
     int hanging = 0;                   // requests left without an answer right now
     int retryAfterSeconds = 1;
-    int handshakesFailed = 0;          // HTTPS: connections that ended before a request
+    int handshakes = 0;                // HTTPS: handshakes begun, whatever their end
 
 private:
     void listen(quint16 port) {
