@@ -5,9 +5,11 @@
 #include "alerting/alertforwarder.h"
 #include "data/devicetables.h"
 #include "data/settings.h"
+#include "platform/smtpclient.h"
 #include "support/httpreceiver.h"
 #include "station/acknowledgements.h"
 #include "support/stationrig.h"
+#include "support/testcertificates.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -281,6 +283,100 @@ TEST_F(AlertingStation, AlertManagerGetsTheAlertAgainEveryMinuteWithARollingEnd)
     ASSERT_TRUE(waitUntil([&] { return receiver.taken.size() == 4; }));
     EXPECT_EQ(endsAt(3), AlertSet::rfc3339(rig.clock.now()));
     EXPECT_EQ(receiver.paths.value(0), QByteArray("/am/api/v2/alerts"));
+}
+
+} // namespace
+
+namespace {
+
+// The extra authorities' file variable for the clients made while it lives (empty: unset), put
+// back as it was afterwards.
+class CaFileVariable {
+public:
+    explicit CaFileVariable(const QString &path) : m_before(qgetenv(SmtpClient::CaFileVariable)) { set(path); }
+    ~CaFileVariable() {
+        if (m_before.isNull())
+            qunsetenv(SmtpClient::CaFileVariable);
+        else
+            qputenv(SmtpClient::CaFileVariable, m_before);
+    }
+    void set(const QString &path) {
+        if (path.isEmpty())
+            qunsetenv(SmtpClient::CaFileVariable);
+        else
+            qputenv(SmtpClient::CaFileVariable, QFile::encodeName(path));
+    }
+
+private:
+    QByteArray m_before;
+};
+
+// A webhook over HTTPS: taken when the receiver's certificate verifies against the extra
+// authorities' file, host included. A certificate that does not verify fails every attempt with
+// the reason and the delivery waits, retried, until the receiver shows one that does (or the
+// station is restarted knowing the authority); it is never lost.
+TEST_F(AlertingStation, HttpsWebhookArrivesOnlyOverAVerifiedCertificateAndWaitsUntilThen) {
+    const TestCertificates &certificates = TestCertificates::instance();
+    ASSERT_TRUE(certificates.isValid()) << certificates.error().toStdString();
+    const struct {
+        const char *name;
+        bool authorityGiven;
+        TestCertificates::KeyPair first;
+        bool verified;
+    } cases[] = {
+        {"verified certificate", true, certificates.server(), true},
+        {"authority not given", false, certificates.server(), false},
+        {"certificate for another host", true, certificates.otherHost(), false},
+        {"unknown authority", true, certificates.stranger(), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.station.reset();
+        boot();
+        HttpReceiver receiver(c.first.certificateFile, c.first.keyFile);
+        ASSERT_TRUE(receiver.isListening());
+        ASSERT_TRUE(receiver.url().startsWith(QStringLiteral("https://127.0.0.1:")));
+        CaFileVariable authority(c.authorityGiven ? certificates.authorityFile() : QString());
+        auto sender = forwarder({receiver.url()});
+        const auto linesOf = [&](const QString &code) {
+            return syslog(code).filter(receiver.url());
+        };
+        ASSERT_TRUE(sendPing(VerdictAbnormal));
+        sender->poll();
+
+        if (!c.verified) {
+            // Tried again and again, never handed over, never dropped.
+            ASSERT_TRUE(waitUntil(
+                [&] { return sender->delivery().attempts(AlertDelivery::WebhookTarget, false) >= 3; }, 20000));
+            EXPECT_TRUE(receiver.taken.isEmpty());
+            EXPECT_TRUE(receiver.paths.isEmpty()) << "a request went out before the certificate was verified";
+            EXPECT_GE(receiver.handshakes, 3) << "the attempts did not reach the receiver's handshake";
+            EXPECT_EQ(sender->delivery().queueLength(), 1);
+            const QStringList failed = linesOf(QStringLiteral("0950"));
+            ASSERT_EQ(failed.size(), 1);
+            EXPECT_TRUE(failed[0].contains(QStringLiteral("証明書を確認できません"))) << failed[0].toStdString();
+            EXPECT_TRUE(failed[0].contains(QStringLiteral("再送します"))) << failed[0].toStdString();
+
+            ASSERT_TRUE(receiver.setCertificate(certificates.server().certificateFile,
+                                                certificates.server().keyFile));
+            if (!c.authorityGiven) {
+                sender.reset();
+                authority.set(certificates.authorityFile());
+                sender = forwarder({receiver.url()});
+            }
+        }
+        ASSERT_TRUE(waitUntil([&] { return !receiver.taken.isEmpty(); }, 20000));
+        const QJsonObject firing = json(receiver.taken[0]);
+        EXPECT_EQ(firing[u"status"].toString(), QStringLiteral("firing"));
+        EXPECT_EQ(firing[u"alerts"].toArray()[0].toObject()[u"labels"].toObject()[u"outlet"].toString(),
+                  QStringLiteral("2"));
+        EXPECT_TRUE(waitUntil([&] { return sender->delivery().queueLength() == 0; }));
+        EXPECT_EQ(linesOf(QStringLiteral("0951")).size(), c.verified || !c.authorityGiven ? 0 : 1);
+        if (c.verified) {
+            EXPECT_EQ(sender->delivery().attempts(AlertDelivery::WebhookTarget, false), 0u);
+            EXPECT_TRUE(linesOf(QStringLiteral("0950")).isEmpty());
+        }
+    }
 }
 
 } // namespace

@@ -165,8 +165,10 @@ def main():
             processes["the station"] = subprocess.Popen(
                 [station_exe, "-platform", "offscreen", "--base", str(base)], env=env,
                 stdout=subprocess.DEVNULL, stderr=(folder / "station.err").open("w"))
+            # The sample line itself: the family's help text starts with the same words.
             wait_for("answer from the station's /metrics",
-                     lambda: "zotowl_monitoring 1" in get(f"http://127.0.0.1:{http_port}/metrics"), processes)
+                     lambda: "zotowl_monitoring 1" in get(f"http://127.0.0.1:{http_port}/metrics").splitlines(),
+                     processes)
             # The devices go on reporting for the whole run, so none falls silent and a datagram
             # sent before the station's port was bound is followed by others.
             processes["the simulator"] = subprocess.Popen(

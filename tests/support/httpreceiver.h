@@ -2,16 +2,24 @@
 
 // A small HTTP receiver on 127.0.0.1 for the alert senders: it answers each request as planned
 // (taken, 500, 429 with Retry-After, no answer at all, or a cut connection) and records the bodies.
+// Given a certificate and key it speaks HTTPS, and may change its certificate while it runs.
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QPointer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 
 #include <deque>
+#include <memory>
 
 #include <sys/socket.h>
 
@@ -20,25 +28,53 @@ enum class ReceiverAnswer { Ok, ServerError, TooMany, Hang, Reset, BadRequest };
 class HttpReceiver : public QObject {
 public:
     // port 0: any free port.
-    explicit HttpReceiver(quint16 port = 0) {
-        m_clock.start();
-        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-        m_server.listen(QHostAddress::LocalHost, port);
+    explicit HttpReceiver(quint16 port = 0) : m_server(std::make_unique<QTcpServer>()) { listen(port); }
+
+    // HTTPS with that certificate and key (PEM files) on 127.0.0.1; isListening() is false when
+    // they cannot be read.
+    HttpReceiver(const QString &certificateFile, const QString &keyFile, quint16 port = 0) {
+        auto server = std::make_unique<QSslServer>();
+        m_tls = server.get();
+        QObject::connect(server.get(), &QSslServer::startedEncryptionHandshake, this,
+                         [this](QSslSocket *) { ++handshakes; });
+        m_server = std::move(server);
+        if (setCertificate(certificateFile, keyFile))
+            listen(port);
     }
 
-    QString url(const QString &path = QStringLiteral("/hook")) const {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
+    // The certificate of the connections that come from now on (HTTPS only).
+    bool setCertificate(const QString &certificateFile, const QString &keyFile) {
+        QFile certificate(certificateFile);
+        QFile key(keyFile);
+        if (!m_tls || !certificate.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly))
+            return false;
+        const QList<QSslCertificate> chain = QSslCertificate::fromData(certificate.readAll(), QSsl::Pem);
+        const QByteArray keyText = key.readAll();
+        QSslKey privateKey(keyText, QSsl::Ec, QSsl::Pem);
+        if (privateKey.isNull())
+            privateKey = QSslKey(keyText, QSsl::Rsa, QSsl::Pem);
+        if (chain.isEmpty() || privateKey.isNull())
+            return false;
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setLocalCertificateChain(chain);
+        configuration.setPrivateKey(privateKey);
+        configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+        m_tls->setSslConfiguration(configuration);
+        return true;
     }
-    quint16 port() const { return m_server.serverPort(); }
+
+    bool isListening() const { return m_server->isListening(); }
+    QString url(const QString &path = QStringLiteral("/hook")) const {
+        return QStringLiteral("%1://127.0.0.1:%2%3")
+            .arg(m_tls ? QStringLiteral("https") : QStringLiteral("http"))
+            .arg(m_server->serverPort())
+            .arg(path);
+    }
+    quint16 port() const { return m_server->serverPort(); }
     // The answers to the next requests, in order; once used up every request is taken (200).
     void plan(const QList<ReceiverAnswer> &answers) { m_plan.assign(answers.begin(), answers.end()); }
     // Stops answering and listening: connections are refused.
-    void close() { m_server.close(); }
+    void close() { m_server->close(); }
 
     QList<QByteArray> taken;           // bodies answered 200, in order
     QList<ReceiverAnswer> given;       // every answer given, in order
@@ -46,8 +82,25 @@ public:
     QList<qint64> arrivedMs;           // when each request was read, from the receiver's start
     int hanging = 0;                   // requests left without an answer right now
     int retryAfterSeconds = 1;
+    int handshakes = 0;                // HTTPS: handshakes begun, whatever their end
 
 private:
+    void listen(quint16 port) {
+        m_clock.start();
+        // A TLS server has a connection to hand out only once its handshake is over.
+        const auto take = [this] {
+            while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                if (socket->bytesAvailable() > 0)
+                    read(socket);
+            }
+        };
+        QObject::connect(m_server.get(), &QTcpServer::newConnection, this, take);
+        QObject::connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, take);
+        m_server->listen(QHostAddress::LocalHost, port);
+    }
+
     void read(QTcpSocket *socket) {
         QByteArray &buffer = m_buffers[socket];
         buffer += socket->readAll();
@@ -105,7 +158,8 @@ private:
     }
 
     QElapsedTimer m_clock;
-    QTcpServer m_server;
+    std::unique_ptr<QTcpServer> m_server;
+    QSslServer *m_tls = nullptr; // m_server when it speaks HTTPS
     std::deque<ReceiverAnswer> m_plan;
     QHash<QTcpSocket *, QByteArray> m_buffers;
 };
