@@ -36,7 +36,20 @@ AlertDelivery::Lane &AlertDelivery::lane(const QString &url) {
     return *slot;
 }
 
+void AlertDelivery::setMerge(const QString &target, Merge merge) {
+    m_merges.insert(target, std::move(merge));
+}
+
 void AlertDelivery::enqueue(const QString &target, const QString &url, const QByteArray &body) {
+    const Merge merge = m_merges.value(target);
+    const qsizetype waiting = lastOf(url);
+    if (merge && waiting >= 0 && waiting != headOf(url) && m_items[waiting].target == target) {
+        // The merged body is as young as its latest part: the age limit counts from it.
+        m_items[waiting].body = merge(m_items[waiting].body, body);
+        m_items[waiting].created = m_clock.now();
+        save();
+        return;
+    }
     m_items.append({target, url, body, m_clock.now()});
     save();
     emit queueChanged(queueLength());
@@ -49,6 +62,14 @@ bool AlertDelivery::hasPending(const QString &url) const {
 
 qsizetype AlertDelivery::headOf(const QString &url) const {
     for (qsizetype i = 0; i < m_items.size(); ++i) {
+        if (m_items[i].url == url)
+            return i;
+    }
+    return -1;
+}
+
+qsizetype AlertDelivery::lastOf(const QString &url) const {
+    for (qsizetype i = m_items.size() - 1; i >= 0; --i) {
         if (m_items[i].url == url)
             return i;
     }

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class Clock;
@@ -32,7 +33,9 @@ struct AlertDeliveryLimits {
 // Retry-After, when given, is the wait instead); any other answer outside 2xx ends the delivery
 // with a log line. The queue is a file of one JSON delivery per line, rewritten atomically at
 // every change, so what was not taken before an end is sent after the next start; a delivery
-// older than the age limit is dropped with a log line.
+// older than the age limit is dropped with a log line. With a merge for its target, a lane holds
+// at most its head and one delivery waiting behind it: a later body is merged into the waiting
+// one, so a receiver that stays down costs two bodies, not one per change.
 class AlertDelivery final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AlertDelivery)
@@ -49,6 +52,11 @@ public:
     // Cuts off what is in progress; it stays in the queue file.
     ~AlertDelivery() override;
 
+    // (body still waiting, later body) to the one body that says what both said.
+    using Merge = std::function<QByteArray(const QByteArray &waiting, const QByteArray &later)>;
+
+    // Later bodies for this target's lanes are merged into the one waiting behind the head.
+    void setMerge(const QString &target, Merge merge);
     // Queues a body for the URL and sends it when the lane is free.
     void enqueue(const QString &target, const QString &url, const QByteArray &body);
     // Does the URL's lane hold anything not yet taken?
@@ -82,6 +90,7 @@ private:
     void pump(const QString &url);
     void finished(const QString &url, const HttpPostResult &result);
     qsizetype headOf(const QString &url) const;
+    qsizetype lastOf(const QString &url) const;
     void removeAt(qsizetype index);
     void load();
     void save();
@@ -94,5 +103,6 @@ private:
     QList<Item> m_items; // in the order given
     std::map<QString, std::unique_ptr<Lane>> m_lanes;
     QMap<std::pair<QString, bool>, quint64> m_attempts;
+    QMap<QString, Merge> m_merges; // by target
     QString m_saveProblem; // the last save failure told, so a lasting one is logged once
 };

@@ -46,6 +46,8 @@ AlertForwarder::AlertForwarder(Station &station, const AlertTargets &targets, co
     : QObject(parent), m_station(station), m_targets(targets),
       m_set(station.notificationGate(), station.maintenance(), station.acknowledgements(), station.tables()),
       m_delivery(station.clock(), station.systemLog(), queuePath(station), limits) {
+    m_delivery.setMerge(AlertDelivery::AlertmanagerTarget, &AlertmanagerSender::merged);
+    m_delivery.setMerge(AlertDelivery::WebhookTarget, &WebhookSender::merged);
     connect(&m_timer, &QTimer::timeout, this, &AlertForwarder::poll);
     m_timer.start(PollIntervalMs);
 }

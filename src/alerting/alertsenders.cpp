@@ -3,6 +3,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
+
+#include <functional>
 
 namespace {
 
@@ -34,6 +37,51 @@ QMap<QString, QString> common(const QList<QMap<QString, QString>> &maps) {
         }
     }
     return shared;
+}
+
+QMap<QString, QString> toMap(const QJsonObject &object) {
+    QMap<QString, QString> map;
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+        map.insert(it.key(), it.value().toString());
+    return map;
+}
+
+// The webhook's notification group of the station around its list of alerts.
+QJsonObject webhookPayload(const QJsonArray &alerts, const QString &station) {
+    QList<QMap<QString, QString>> labels;
+    QList<QMap<QString, QString>> annotations;
+    bool firing = false;
+    for (const QJsonValue &value : alerts) {
+        const QJsonObject alert = value.toObject();
+        labels << toMap(alert.value(QLatin1String("labels")).toObject());
+        annotations << toMap(alert.value(QLatin1String("annotations")).toObject());
+        firing = firing || alert.value(QLatin1String("status")).toString() == QLatin1String("firing");
+    }
+    const QMap<QString, QString> group{{QStringLiteral("station"), station}};
+    return QJsonObject{{QLatin1String("version"), QStringLiteral("4")},
+                       {QLatin1String("groupKey"), QStringLiteral("{}:{station=\"%1\"}").arg(station)},
+                       {QLatin1String("truncatedAlerts"), 0},
+                       {QLatin1String("status"), firing ? QStringLiteral("firing") : QStringLiteral("resolved")},
+                       {QLatin1String("receiver"), QStringLiteral("zotowl")},
+                       {QLatin1String("groupLabels"), toObject(group)},
+                       {QLatin1String("commonLabels"), toObject(common(labels))},
+                       {QLatin1String("commonAnnotations"), toObject(common(annotations))},
+                       {QLatin1String("externalURL"), QString()},
+                       {QLatin1String("alerts"), alerts}};
+}
+
+// The later list, then the entries of the waiting one whose key the later list does not hold.
+QJsonArray mergedAlerts(const QJsonArray &waiting, const QJsonArray &later,
+                        const std::function<QByteArray(const QJsonObject &)> &keyOf) {
+    QJsonArray result = later;
+    QSet<QByteArray> named;
+    for (const QJsonValue &value : later)
+        named.insert(keyOf(value.toObject()));
+    for (const QJsonValue &value : waiting) {
+        if (!named.contains(keyOf(value.toObject())))
+            result.append(value);
+    }
+    return result;
 }
 
 } // namespace
@@ -70,8 +118,6 @@ QByteArray WebhookSender::update(const QList<OutgoingAlert> &alerts, const QDate
     if (current == m_sent)
         return {};
     QJsonArray list;
-    QList<QMap<QString, QString>> labels;
-    QList<QMap<QString, QString>> annotations;
     const auto add = [&](const OutgoingAlert &alert, bool firing) {
         list.append(QJsonObject{
             {QLatin1String("status"), firing ? QStringLiteral("firing") : QStringLiteral("resolved")},
@@ -81,8 +127,6 @@ QByteArray WebhookSender::update(const QList<OutgoingAlert> &alerts, const QDate
             {QLatin1String("endsAt"), firing ? ZeroTime : AlertSet::rfc3339(now)},
             {QLatin1String("generatorURL"), QString()},
             {QLatin1String("fingerprint"), alert.fingerprint}});
-        labels << alert.labels;
-        annotations << alert.annotations;
     };
     for (const OutgoingAlert &alert : alerts)
         add(alert, true);
@@ -91,17 +135,28 @@ QByteArray WebhookSender::update(const QList<OutgoingAlert> &alerts, const QDate
             add(gone, false);
     }
     m_sent = current;
-    const QMap<QString, QString> group{{QStringLiteral("station"), station}};
-    const QJsonObject payload{
-        {QLatin1String("version"), QStringLiteral("4")},
-        {QLatin1String("groupKey"), QStringLiteral("{}:{station=\"%1\"}").arg(station)},
-        {QLatin1String("truncatedAlerts"), 0},
-        {QLatin1String("status"), alerts.isEmpty() ? QStringLiteral("resolved") : QStringLiteral("firing")},
-        {QLatin1String("receiver"), QStringLiteral("zotowl")},
-        {QLatin1String("groupLabels"), toObject(group)},
-        {QLatin1String("commonLabels"), toObject(common(labels))},
-        {QLatin1String("commonAnnotations"), toObject(common(annotations))},
-        {QLatin1String("externalURL"), QString()},
-        {QLatin1String("alerts"), list}};
-    return QJsonDocument(payload).toJson(QJsonDocument::Compact);
+    return QJsonDocument(webhookPayload(list, station)).toJson(QJsonDocument::Compact);
+}
+
+QByteArray AlertmanagerSender::merged(const QByteArray &waiting, const QByteArray &later) {
+    // The alert manager tells alerts apart by their labels.
+    const auto labelsOf = [](const QJsonObject &alert) {
+        return QJsonDocument(alert.value(QLatin1String("labels")).toObject()).toJson(QJsonDocument::Compact);
+    };
+    return QJsonDocument(mergedAlerts(QJsonDocument::fromJson(waiting).array(), QJsonDocument::fromJson(later).array(),
+                                      labelsOf))
+        .toJson(QJsonDocument::Compact);
+}
+
+QByteArray WebhookSender::merged(const QByteArray &waiting, const QByteArray &later) {
+    const QJsonObject newer = QJsonDocument::fromJson(later).object();
+    const auto fingerprintOf = [](const QJsonObject &alert) {
+        return alert.value(QLatin1String("fingerprint")).toString().toUtf8();
+    };
+    const QJsonArray alerts =
+        mergedAlerts(QJsonDocument::fromJson(waiting).object().value(QLatin1String("alerts")).toArray(),
+                     newer.value(QLatin1String("alerts")).toArray(), fingerprintOf);
+    const QString station =
+        newer.value(QLatin1String("groupLabels")).toObject().value(QLatin1String("station")).toString();
+    return QJsonDocument(webhookPayload(alerts, station)).toJson(QJsonDocument::Compact);
 }

@@ -18,6 +18,9 @@ public:
     // The JSON array to post now, or nothing (empty) when nothing is due. `now` stamps the ends,
     // `secondsSinceBoot` (the monotonic clock) times the re-sends.
     QByteArray update(const QList<OutgoingAlert> &alerts, const QDateTime &now, qint64 secondsSinceBoot);
+    // One array that says what a body still waiting and a later one said: the later one's alerts,
+    // then the waiting one's alerts the later one no longer names (those it had resolved).
+    static QByteArray merged(const QByteArray &waiting, const QByteArray &later);
 
 private:
     QMap<QString, OutgoingAlert> m_sent; // by fingerprint
@@ -32,6 +35,9 @@ public:
 
     // The JSON object to post now, or nothing (empty) when the set has not changed.
     QByteArray update(const QList<OutgoingAlert> &alerts, const QDateTime &now, const QString &station);
+    // One notification that says what a body still waiting and a later one said: the later one's
+    // alerts, then the waiting one's alerts (by fingerprint) the later one no longer names.
+    static QByteArray merged(const QByteArray &waiting, const QByteArray &later);
 
 private:
     QMap<QString, OutgoingAlert> m_sent; // by fingerprint

@@ -182,6 +182,46 @@ TEST_F(AlertingStation, AReceiverThatFailsGetsEveryDeliveryInOrderWithoutStallin
     }
 }
 
+TEST_F(AlertingStation, WhileAReceiverIsDownLaterChangesWaitAsOneBodyThatKeepsEveryResolution) {
+    boot();
+    HttpReceiver receiver;
+    receiver.plan({ReceiverAnswer::ServerError, ReceiverAnswer::ServerError, ReceiverAnswer::ServerError});
+    auto sender = forwarder({receiver.url()});
+    int longest = 0;
+    QObject::connect(&sender->delivery(), &AlertDelivery::queueChanged, &sender->delivery(),
+                     [&longest](int length) { longest = std::max(longest, length); });
+    const auto send = [this](quint16 ping, quint8 temperature) {
+        DeviceStatus status = fourOutletStatus(1);
+        status.ping.outlets[1].words[PingRecord::Verdict] = ping;
+        status.temperature->status = temperature;
+        return rig.send(DatagramBuilder::notification(status));
+    };
+
+    // PING alarm (first body, being sent), its recovery, then a temperature alarm: the last two
+    // wait behind the first as one body.
+    ASSERT_TRUE(send(VerdictAbnormal, 0));
+    sender->poll();
+    ASSERT_TRUE(send(VerdictNormal, 0));
+    sender->poll();
+    ASSERT_TRUE(send(VerdictNormal, 2));
+    sender->poll();
+    EXPECT_EQ(sender->delivery().queueLength(), 2);
+
+    ASSERT_TRUE(waitUntil([&] { return receiver.taken.size() == 2; }, 20000));
+    EXPECT_EQ(longest, 2);
+    const QJsonArray first = json(receiver.taken[0])[u"alerts"].toArray();
+    ASSERT_EQ(first.size(), 1);
+    EXPECT_EQ(first[0].toObject()[u"labels"].toObject()[u"outlet"].toString(), QStringLiteral("2"));
+    const QJsonObject merged = json(receiver.taken[1]);
+    EXPECT_EQ(merged[u"status"].toString(), QStringLiteral("firing"));
+    QStringList alerts;
+    for (const QJsonValue &alert : merged[u"alerts"].toArray())
+        alerts << alert[u"labels"][u"outlet"].toString() + u' ' + alert[u"status"].toString();
+    EXPECT_EQ(alerts, (QStringList{QStringLiteral("3 firing"), QStringLiteral("2 resolved")}));
+    EXPECT_EQ(merged[u"commonLabels"][u"outlet"].toString(), QString()); // two outlets: not common
+    ASSERT_TRUE(waitUntil([&] { return sender->delivery().queueLength() == 0; }));
+}
+
 TEST_F(AlertingStation, ARefusedDeliveryIsLoggedOnceAndNotRetried) {
     boot();
     HttpReceiver receiver;
@@ -382,6 +422,18 @@ TEST_F(AlertingStation, HttpsWebhookArrivesOnlyOverAVerifiedCertificateAndWaitsU
 } // namespace
 
 namespace {
+
+TEST(AlertmanagerSenderTest, AMergedBodyKeepsTheLaterStateOfEachAlertAndTheResolutionsOnlyTheWaitingOneHad) {
+    const QByteArray waiting = R"([{"labels":{"outlet":"1"},"endsAt":"2024-01-01T12:03:00Z"},
+                                   {"labels":{"outlet":"2"},"endsAt":"2024-01-01T12:00:00Z"}])";
+    const QByteArray later = R"([{"labels":{"outlet":"1"},"endsAt":"2024-01-01T12:01:00Z"},
+                                 {"labels":{"outlet":"3"},"endsAt":"2024-01-01T12:04:00Z"}])";
+    QStringList alerts;
+    for (const QJsonValue &alert : QJsonDocument::fromJson(AlertmanagerSender::merged(waiting, later)).array())
+        alerts << alert[u"labels"][u"outlet"].toString() + u' ' + alert[u"endsAt"].toString();
+    EXPECT_EQ(alerts, (QStringList{QStringLiteral("1 2024-01-01T12:01:00Z"), QStringLiteral("3 2024-01-01T12:04:00Z"),
+                                   QStringLiteral("2 2024-01-01T12:00:00Z")}));
+}
 
 TEST(AlertTargetsTest, SettingsGiveTheUsableUrlsAndTellTheOthers) {
     const struct {
