@@ -17,10 +17,16 @@ const QString AlertDelivery::WebhookTarget = QStringLiteral("webhook");
 AlertDelivery::AlertDelivery(const Clock &clock, SystemLog &systemLog, const QString &queuePath,
                              const AlertDeliveryLimits &limits, QObject *parent)
     : QObject(parent), m_clock(clock), m_systemLog(systemLog), m_path(queuePath), m_limits(limits) {
+    m_saveTimer.setSingleShot(true);
+    m_saveTimer.setInterval(SaveDelayMs);
+    connect(&m_saveTimer, &QTimer::timeout, this, &AlertDelivery::writeQueue);
     load();
 }
 
-AlertDelivery::~AlertDelivery() = default;
+AlertDelivery::~AlertDelivery() {
+    if (m_saveTimer.isActive())
+        writeQueue();
+}
 
 AlertDelivery::Lane &AlertDelivery::lane(const QString &url) {
     std::unique_ptr<Lane> &slot = m_lanes[url];
@@ -193,6 +199,14 @@ void AlertDelivery::load() {
 }
 
 void AlertDelivery::save() {
+    // A receiver that is down and a site that keeps changing would otherwise rewrite the file
+    // several times a second on the window's thread.
+    if (!m_saveTimer.isActive())
+        m_saveTimer.start();
+}
+
+void AlertDelivery::writeQueue() {
+    m_saveTimer.stop();
     QByteArray bytes;
     for (const Item &item : m_items) {
         const QJsonObject object{{QLatin1String("target"), item.target},

@@ -31,8 +31,9 @@ struct AlertDeliveryLimits {
 // is down, slow or refusing holds up only its own lane. A connection failure, a time-out, a 5xx
 // or a 429 answer is tried again after 1 s, 2 s, 4 s ... at most 5 minutes apart (a 429's
 // Retry-After, when given, is the wait instead); any other answer outside 2xx ends the delivery
-// with a log line. The queue is a file of one JSON delivery per line, rewritten atomically at
-// every change, so what was not taken before an end is sent after the next start; a delivery
+// with a log line. The queue is a file of one JSON delivery per line, rewritten atomically a
+// second after a change (and at the end), so what was not taken before an end is sent after the
+// next start, and a crash loses at most the last second's changes; a delivery
 // older than the age limit is dropped with a log line. With a merge for its target, a lane holds
 // at most its head and one delivery waiting behind it: a later body is merged into the waiting
 // one, so a receiver that stays down costs two bodies, not one per change.
@@ -45,11 +46,13 @@ public:
     static constexpr int RecoveredCode = 951; // a receiver took a delivery again after failures
     static const QString AlertmanagerTarget;  // "alertmanager"
     static const QString WebhookTarget;       // "webhook"
+    // Changes of the queue within this time go to the file in one write.
+    static constexpr int SaveDelayMs = 1000;
 
     // queuePath: the queue file; what it holds is read and sent at once.
     AlertDelivery(const Clock &clock, SystemLog &systemLog, const QString &queuePath,
                   const AlertDeliveryLimits &limits = {}, QObject *parent = nullptr);
-    // Cuts off what is in progress; it stays in the queue file.
+    // Cuts off what is in progress; it stays in the queue file, written now if a write is due.
     ~AlertDelivery() override;
 
     // (body still waiting, later body) to the one body that says what both said.
@@ -93,7 +96,9 @@ private:
     qsizetype lastOf(const QString &url) const;
     void removeAt(qsizetype index);
     void load();
+    // Writes the queue file once the save delay has passed (changes meanwhile join that write).
     void save();
+    void writeQueue();
     static QString shortBody(const QByteArray &body);
 
     const Clock &m_clock;
@@ -104,5 +109,6 @@ private:
     std::map<QString, std::unique_ptr<Lane>> m_lanes;
     QMap<std::pair<QString, bool>, quint64> m_attempts;
     QMap<QString, Merge> m_merges; // by target
+    QTimer m_saveTimer;
     QString m_saveProblem; // the last save failure told, so a lasting one is logged once
 };

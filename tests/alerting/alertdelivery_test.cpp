@@ -63,6 +63,13 @@ protected:
 
     static QJsonObject json(const QByteArray &body) { return QJsonDocument::fromJson(body).object(); }
 
+    static QStringList queueFileLines(const QString &path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
     Rig rig;
     AlertDeliveryLimits limits{std::chrono::milliseconds(800), std::chrono::milliseconds(100),
                                std::chrono::milliseconds(1500), 24 * 3600};
@@ -258,13 +265,10 @@ TEST_F(AlertingStation, PendingDeliveriesSurviveARestartAndOldOnesAreDropped) {
         sender->poll();
         ASSERT_TRUE(waitUntil([&] { return sender->delivery().attempts(AlertDelivery::WebhookTarget, false) > 0; }));
         EXPECT_EQ(sender->delivery().queueLength(), 2);
+        // Written within the save delay while the station runs, not only at its end (a crash).
+        EXPECT_TRUE(waitUntil([&] { return queueFileLines(path).size() == 2; }, 5000));
     }
-    const QStringList lines = QString::fromUtf8([&] {
-                                  QFile file(path);
-                                  file.open(QIODevice::ReadOnly);
-                                  return file.readAll();
-                              }())
-                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines = queueFileLines(path);
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
               QFile::Permissions());
