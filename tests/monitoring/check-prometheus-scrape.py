@@ -17,35 +17,11 @@ import subprocess
 import sys
 import tempfile
 import time
-import urllib.error
-import urllib.parse
-import urllib.request
+
+from monitoringrig import LOGS, SKIPPED, fail, free_ports, get, prometheus_api, stop, wait_for, write_lines
 
 DEVICES = 2
-PATIENCE_S = 60
-SKIPPED = 77
 HERE = pathlib.Path(__file__).resolve().parent
-
-
-LOGS = []  # the processes' error output, shown on failure
-
-
-def fail(message):
-    for log in LOGS:
-        if log.exists():
-            print(f"--- {log.name}:", log.read_text(errors="replace")[-3000:], sep="\n")
-    print("FAIL:", message)
-    sys.exit(1)
-
-
-def free_port(kind):
-    with socket.socket(socket.AF_INET, kind) as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def write_lines(path, lines):
-    path.write_bytes("".join(line + "\r\n" for line in lines).encode("cp932"))
 
 
 def write_station_base(folder, udp_port, http_port):
@@ -70,43 +46,6 @@ def write_station_base(folder, udp_port, http_port):
     return base
 
 
-# Straight to 127.0.0.1, whatever proxy the environment names.
-DIRECT = urllib.request.build_opener(urllib.request.ProxyHandler({}))
-
-
-def get(url):
-    with DIRECT.open(url, timeout=5) as answer:
-        return answer.read().decode("utf-8")
-
-
-def api(port, path, **query):
-    url = f"http://127.0.0.1:{port}/api/v1/{path}"
-    if query:
-        url += "?" + urllib.parse.urlencode(query)
-    try:
-        answer = json.loads(get(url))
-    except urllib.error.HTTPError as error:  # Prometheus answers a bad query with 400 and a JSON body
-        answer = json.loads(error.read().decode("utf-8"))
-    return answer
-
-
-def wait_for(what, probe, processes):
-    deadline = time.monotonic() + PATIENCE_S
-    last = None
-    while time.monotonic() < deadline:
-        for name, process in processes.items():
-            if process.poll() is not None:
-                fail(f"{name} ended (exit {process.returncode}) while waiting for {what}")
-        try:
-            last = probe()
-            if last:
-                return last
-        except (OSError, ValueError, KeyError) as error:  # not up yet, or not ready to answer
-            last = repr(error)
-        time.sleep(0.5)
-    fail(f"no {what} within {PATIENCE_S} s (last: {last})")
-
-
 def dashboard_checker():
     found = importlib.util.spec_from_file_location("check_dashboard", HERE / "check-dashboard.py")
     module = importlib.util.module_from_spec(found)
@@ -121,16 +60,6 @@ def seconds_since_epoch(rfc3339):
     return moment.timestamp() + float("0." + (rest or "0"))
 
 
-def stop(process):
-    if process.poll() is None:
-        process.terminate()
-        try:
-            process.wait(timeout=15)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
-
-
 def main():
     if len(sys.argv) != 5:
         sys.exit(__doc__)
@@ -143,9 +72,8 @@ def main():
 
     with tempfile.TemporaryDirectory() as temp:
         folder = pathlib.Path(temp)
-        udp_port, http_port, prometheus_port = free_port(socket.SOCK_DGRAM), free_port(socket.SOCK_STREAM), 0
-        while prometheus_port in (0, http_port):
-            prometheus_port = free_port(socket.SOCK_STREAM)
+        (udp_port,) = free_ports(socket.SOCK_DGRAM, 1)
+        http_port, prometheus_port = free_ports(socket.SOCK_STREAM, 2)
         base = write_station_base(folder, udp_port, http_port)
         runtime = folder / "runtime"
         runtime.mkdir(mode=0o700)
@@ -181,11 +109,11 @@ def main():
                 stdout=subprocess.DEVNULL, stderr=(folder / "prometheus.err").open("w"))
 
             def scraped_with_devices():
-                result = api(prometheus_port, "query", query='zotowl_temperature_celsius{job="zotowl"}')["data"]["result"]
+                result = prometheus_api(prometheus_port, "query", query='zotowl_temperature_celsius{job="zotowl"}')["data"]["result"]
                 return result if len(result) == DEVICES else None
 
             wait_for("scrape with the simulated devices' temperatures", scraped_with_devices, processes)
-            monitoring = api(prometheus_port, "query", query="zotowl_monitoring")["data"]["result"]
+            monitoring = prometheus_api(prometheus_port, "query", query="zotowl_monitoring")["data"]["result"]
             if len(monitoring) != 1 or monitoring[0]["value"][1] != "1":
                 fail(f"zotowl_monitoring is not 1 once: {monitoring}")
             labels = monitoring[0]["metric"]
@@ -194,7 +122,7 @@ def main():
             scraped_at = time.time()
 
             def rules_evaluated_since_scrape():
-                groups = api(prometheus_port, "rules")["data"]["groups"]
+                groups = prometheus_api(prometheus_port, "rules")["data"]["groups"]
                 rules = [rule for group in groups if group["name"] == "zotowl" for rule in group["rules"]]
                 if not rules:
                     return None
@@ -217,11 +145,11 @@ def main():
             values = dict(checker.BUILTIN_VALUES, station="e2e")
             _, queries = checker.check(dashboard, station_metrics=set())
             for where, expr in queries:
-                answer = api(prometheus_port, "query", query=checker.with_values(expr, values))
+                answer = prometheus_api(prometheus_port, "query", query=checker.with_values(expr, values))
                 if answer.get("status") != "success":
                     problems.append(f"{where}: {answer.get('error')}")
                 for name in set(checker.METRIC_NAME.findall(expr)):
-                    if not api(prometheus_port, "query", query=f'{name}{{instance="e2e"}}')["data"]["result"]:
+                    if not prometheus_api(prometheus_port, "query", query=f'{name}{{instance="e2e"}}')["data"]["result"]:
                         problems.append(f"{where}: the station wrote no {name} series")
             if problems:
                 fail("\nFAIL: ".join(problems))

@@ -33,44 +33,14 @@ import subprocess
 import sys
 import tempfile
 import threading
-import time
-import urllib.parse
-import urllib.request
 
-PATIENCE_S = 60
+from monitoringrig import (LOGS, SKIPPED, fail, free_ports, get, prometheus_api, stop, wait_for,
+                           write_lines)
+
 # The station's own time-out is whole minutes (one at least): a device falls silent, and only a
 # minute later do its outlets show the time-out.
 TIME_OUT_PATIENCE_S = 150
 SILENT_AFTER_S = 2
-SKIPPED = 77
-
-LOGS = []  # the processes' error output, shown on failure
-
-
-def fail(message):
-    for log in LOGS:
-        if log.exists():
-            print(f"--- {log.name}:", log.read_text(errors="replace")[-3000:], sep="\n")
-    print("FAIL:", message)
-    sys.exit(1)
-
-
-def free_ports(kind, count):
-    """Distinct free ports: every probe socket stays bound until all are taken."""
-    probes = []
-    try:
-        for _ in range(count):
-            s = socket.socket(socket.AF_INET, kind)
-            s.bind(("127.0.0.1", 0))
-            probes.append(s)
-        return [s.getsockname()[1] for s in probes]
-    finally:
-        for s in probes:
-            s.close()
-
-
-def write_lines(path, lines):
-    path.write_bytes("".join(line + "\r\n" for line in lines).encode("cp932"))
 
 
 def write_station_base(folder, name, udp_port, http_port, alertmanager_port, devices, incident_lines):
@@ -99,55 +69,6 @@ def write_station_base(folder, name, udp_port, http_port, alertmanager_port, dev
     write_lines(base.with_suffix(".lst"), ["G001 グループ1", "G000 未登録グループ"])
     write_lines(base.with_suffix(".inc"), incident_lines)
     return base
-
-
-# Straight to 127.0.0.1, whatever proxy the environment names.
-DIRECT = urllib.request.build_opener(urllib.request.ProxyHandler({}))
-
-
-def get(url):
-    with DIRECT.open(url, timeout=5) as answer:
-        return answer.read().decode("utf-8")
-
-
-def prometheus_api(port, path, **query):
-    url = f"http://127.0.0.1:{port}/api/v1/{path}"
-    if query:
-        url += "?" + urllib.parse.urlencode(query)
-    return json.loads(get(url))
-
-
-def wait_for(what, probe, processes, patience=PATIENCE_S, describe=None):
-    """Polls probe until it answers something true; on failure says what `describe` finds then."""
-    deadline = time.monotonic() + patience
-    last = None
-    while time.monotonic() < deadline:
-        for name, process in processes.items():
-            if process.poll() is not None:
-                fail(f"{name} ended (exit {process.returncode}) while waiting for {what}")
-        try:
-            last = probe()
-            if last:
-                return last
-        except (OSError, ValueError, KeyError) as error:  # not up yet, or not ready to answer
-            last = repr(error)
-        time.sleep(0.5)
-    if describe:
-        try:
-            last = describe()
-        except (OSError, ValueError, KeyError) as error:
-            last = repr(error)
-    fail(f"no {what} within {patience} s (last: {last})")
-
-
-def stop(process):
-    if process.poll() is None:
-        process.terminate()
-        try:
-            process.wait(timeout=15)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
 
 
 class WebhookReceiver:
