@@ -2,6 +2,7 @@
 
 #include "dialogs/historyperiodbar.h"
 #include "widgetkit/messagebox.h"
+#include "widgetkit/namedbutton.h"
 #include "widgetkit/valuepanel.h"
 
 #include <QFileDialog>
@@ -18,13 +19,6 @@
 #include <algorithm>
 
 namespace {
-
-QPushButton *captionedButton(const QString &caption, const QString &name, QWidget *parent) {
-    auto *button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    button->setAccessibleName(caption);
-    return button;
-}
 
 QTableView *tableView(const QString &name, const QString &caption, QWidget *parent) {
     auto *view = new QTableView(parent);
@@ -59,7 +53,7 @@ UptimeTableWindow::UptimeTableWindow(const Settings &settings, QWidget *parent)
     m_progress->setAccessibleName(QStringLiteral("進捗"));
     m_progress->setRange(0, 1);
     m_progress->setValue(0);
-    m_cancelButton = captionedButton(QStringLiteral("中止"), QStringLiteral("CancelButton"), this);
+    m_cancelButton = namedButton(this, QStringLiteral("CancelButton"), QStringLiteral("中止"));
     m_cancelButton->setEnabled(false);
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("SummaryLabel"));
@@ -97,8 +91,8 @@ UptimeTableWindow::UptimeTableWindow(const Settings &settings, QWidget *parent)
             &QScrollBar::setValue);
 
     auto *buttons = new QHBoxLayout;
-    QPushButton *csvButton = captionedButton(QStringLiteral("CSV出力..."), QStringLiteral("CsvButton"), this);
-    QPushButton *closeButton = captionedButton(QStringLiteral("閉じる"), QStringLiteral("CloseButton"), this);
+    QPushButton *csvButton = namedButton(this, QStringLiteral("CsvButton"), QStringLiteral("CSV出力..."));
+    QPushButton *closeButton = namedButton(this, QStringLiteral("CloseButton"), QStringLiteral("閉じる"));
     buttons->addWidget(csvButton);
     buttons->addStretch();
     buttons->addWidget(closeButton);
