@@ -5,12 +5,12 @@
 #include "widgetkit/pictures.h"
 #include "widgetkit/valuepanel.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QEvent>
-#include <QHideEvent>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -131,7 +131,8 @@ QWidget *TForm6::buildBasicPage() {
     layout->addWidget(caption(QStringLiteral("状態")), 2, 2);
     for (int o = 1; o <= DetailContent::Outlets; ++o) {
         auto *number = caption(QString::number(o));
-        auto *name = valuePanel(QStringLiteral("OlNamePanel%1").arg(o), QStringLiteral("アウトレット名称%1").arg(o), 200);
+        auto *name =
+            valuePanel(QStringLiteral("OlNamePanel%1").arg(o), QStringLiteral("アウトレット名称%1").arg(o), 200);
         auto *image = new QLabel;
         image->setObjectName(QStringLiteral("OlImage%1").arg(o));
         image->setAccessibleName(QStringLiteral("状態%1").arg(o));
@@ -159,7 +160,8 @@ QWidget *TForm6::buildBasicPage() {
 }
 
 QWidget *TForm6::buildGridPage(QTableView *&view, OlGridModel *model, const QString &name, bool addressCaptions) {
-    const OlGridModel::Grid grid = name == QLatin1String("OlGrid") ? OlGridModel::Grid::OlGrid : OlGridModel::Grid::OlGrid2;
+    const OlGridModel::Grid grid =
+        name == QLatin1String("OlGrid") ? OlGridModel::Grid::OlGrid : OlGridModel::Grid::OlGrid2;
     const QList<int> widths = OlGridModel::columnWidths(grid);
 
     view = new QTableView;
@@ -216,7 +218,8 @@ QWidget *TForm6::buildTemperaturePage() {
     settingsLayout->addWidget(caption(QStringLiteral("設定内容")), 0, 1);
     for (int i = 0; i < DetailContent::Outlets; ++i) {
         settingsLayout->addWidget(caption(QString::number(i + 1)), i + 1, 0);
-        m_settingPanels[i] = valuePanel(QStringLiteral("Panel%1").arg(16 + i), QStringLiteral("設定内容%1").arg(i + 1), 330);
+        m_settingPanels[i] =
+            valuePanel(QStringLiteral("Panel%1").arg(16 + i), QStringLiteral("設定内容%1").arg(i + 1), 330);
         settingsLayout->addWidget(m_settingPanels[i], i + 1, 1);
     }
     settingsLayout->setRowStretch(DetailContent::Outlets + 1, 1);
@@ -317,6 +320,8 @@ void TForm6::applyContent() {
             m_olImages[i]->clear();
         else
             m_olImages[i]->setPixmap(strip.copy(0, 25 * (1 - v), 80, 25));
+        // What the picture shows, for the screen reader.
+        m_olImages[i]->setAccessibleDescription(v < 0 ? QString() : Pictures::onOffText(v == 1));
         m_settingPanels[i]->setText(c.settingTexts[i]);
     }
     m_olGridModel->setContent(c);

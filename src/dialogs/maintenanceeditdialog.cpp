@@ -3,6 +3,7 @@
 #include "dialogs/scopebox.h"
 #include "station/acknowledgements.h"
 #include "widgetkit/messagebox.h"
+#include "widgetkit/windowplacement.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -48,8 +49,8 @@ MaintenanceEditDialog::MaintenanceEditDialog(const MaintenanceForm &form, const 
     QPushButton *ok = named(buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole),
                             QStringLiteral("OkButton"), QStringLiteral("OK"));
     ok->setDefault(true);
-    named(buttons->addButton(QStringLiteral("キャンセル"), QDialogButtonBox::RejectRole), QStringLiteral("CancelButton"),
-          QStringLiteral("キャンセル"));
+    named(buttons->addButton(QStringLiteral("キャンセル"), QDialogButtonBox::RejectRole),
+          QStringLiteral("CancelButton"), QStringLiteral("キャンセル"));
     connect(buttons, &QDialogButtonBox::accepted, this, &MaintenanceEditDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &MaintenanceEditDialog::reject);
 
@@ -64,9 +65,12 @@ MaintenanceEditDialog::MaintenanceEditDialog(const MaintenanceForm &form, const 
 
 QWidget *MaintenanceEditDialog::buildTiming(const MaintenanceForm &form) {
     auto *box = named(new QGroupBox(QStringLiteral("期間"), this), QStringLiteral("TimingBox"), QStringLiteral("期間"));
-    m_forHours = named(new QRadioButton(QStringLiteral("今から"), box), QStringLiteral("ForHoursTiming"), QStringLiteral("今から"));
-    m_dated = named(new QRadioButton(QStringLiteral("日時指定"), box), QStringLiteral("DatedTiming"), QStringLiteral("日時指定"));
-    m_weekly = named(new QRadioButton(QStringLiteral("毎週"), box), QStringLiteral("WeeklyTiming"), QStringLiteral("毎週"));
+    m_forHours = named(new QRadioButton(QStringLiteral("今から"), box), QStringLiteral("ForHoursTiming"),
+                       QStringLiteral("今から"));
+    m_dated = named(new QRadioButton(QStringLiteral("日時指定"), box), QStringLiteral("DatedTiming"),
+                    QStringLiteral("日時指定"));
+    m_weekly =
+        named(new QRadioButton(QStringLiteral("毎週"), box), QStringLiteral("WeeklyTiming"), QStringLiteral("毎週"));
     auto *timings = new QButtonGroup(box);
     for (QRadioButton *radio : {m_forHours, m_dated, m_weekly})
         timings->addButton(radio);
@@ -81,8 +85,10 @@ QWidget *MaintenanceEditDialog::buildTiming(const MaintenanceForm &form) {
     m_hours->setValue(form.hours);
 
     const QString dateTimeFormat = QStringLiteral("yyyy/MM/dd hh:mm");
-    m_start = named(new QDateTimeEdit(form.start.toLocalTime(), box), QStringLiteral("StartEdit"), QStringLiteral("開始日時"));
-    m_end = named(new QDateTimeEdit(form.end.toLocalTime(), box), QStringLiteral("EndEdit"), QStringLiteral("終了日時"));
+    m_start = named(new QDateTimeEdit(form.start.toLocalTime(), box), QStringLiteral("StartEdit"),
+                    QStringLiteral("開始日時"));
+    m_end =
+        named(new QDateTimeEdit(form.end.toLocalTime(), box), QStringLiteral("EndEdit"), QStringLiteral("終了日時"));
     for (QDateTimeEdit *edit : {m_start, m_end}) {
         edit->setDisplayFormat(dateTimeFormat);
         edit->setCalendarPopup(true);
@@ -125,10 +131,12 @@ void MaintenanceEditDialog::enableChosen() {
 
 MaintenanceEditDialog *MaintenanceEditDialog::openOver(QWidget *parent, MaintenancePresenter &presenter,
                                                        const MaintenanceForm &form) {
-    auto *dialog = new MaintenanceEditDialog(form, presenter.devices(), presenter.groups(),
-                                             [&presenter](const MaintenanceForm &edited) { return presenter.submit(edited); },
-                                             parent);
+    auto *dialog = new MaintenanceEditDialog(
+        form, presenter.devices(), presenter.groups(),
+        [&presenter](const MaintenanceForm &edited) { return presenter.submit(edited); }, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Beside its list, which it would hide otherwise.
+    windowplacement::placeBeside(*dialog, parent);
     dialog->open();
     return dialog;
 }

@@ -13,7 +13,8 @@ MaintenanceListWindow::MaintenanceListWindow(MaintenancePresenter &presenter, QW
     setWindowTitle(QStringLiteral("メンテナンス予定"));
     setModal(false);
 
-    m_panel = new EntryListPanel(QStringLiteral("MaintenanceTable"), windowTitle(), MaintenancePresenter::headers(), this);
+    m_panel =
+        new EntryListPanel(QStringLiteral("MaintenanceTable"), windowTitle(), MaintenancePresenter::headers(), this);
     connect(m_panel, &EntryListPanel::addRequested, this, &MaintenanceListWindow::addWindow);
     connect(m_panel, &EntryListPanel::editRequested, this, &MaintenanceListWindow::editSelected);
     connect(m_panel, &EntryListPanel::deleteRequested, this, &MaintenanceListWindow::deleteSelected);
@@ -24,9 +25,13 @@ MaintenanceListWindow::MaintenanceListWindow(MaintenancePresenter &presenter, QW
     refresh();
 }
 
-QTableWidget *MaintenanceListWindow::table() const { return m_panel->table(); }
+QTableWidget *MaintenanceListWindow::table() const {
+    return m_panel->table();
+}
 
-int MaintenanceListWindow::selectedId() const { return m_panel->selectedId(); }
+int MaintenanceListWindow::selectedId() const {
+    return m_panel->selectedId();
+}
 
 void MaintenanceListWindow::refresh() {
     QList<EntryListLine> lines;
@@ -35,9 +40,25 @@ void MaintenanceListWindow::refresh() {
     m_panel->setLines(lines);
 }
 
-void MaintenanceListWindow::addWindow() { edit(m_presenter.newForm()); }
+void MaintenanceListWindow::setAddTarget(int row, int outlet, const QString &group) {
+    m_addRow = row;
+    m_addOutlet = outlet;
+    m_addGroup = group;
+}
 
-void MaintenanceListWindow::edit(const MaintenanceForm &form) { MaintenanceEditDialog::openOver(this, m_presenter, form); }
+MaintenanceForm MaintenanceListWindow::newForm() const {
+    if (!m_addGroup.isEmpty())
+        return m_presenter.newGroupForm(m_addGroup);
+    return m_addRow > 0 ? m_presenter.newForm(m_addRow, m_addOutlet) : m_presenter.newForm();
+}
+
+void MaintenanceListWindow::addWindow() {
+    edit(newForm());
+}
+
+void MaintenanceListWindow::edit(const MaintenanceForm &form) {
+    MaintenanceEditDialog::openOver(this, m_presenter, form);
+}
 
 void MaintenanceListWindow::editSelected() {
     const std::optional<MaintenanceForm> form = m_presenter.formFor(selectedId());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 
 class MaintenancePresenter;
 struct MaintenanceForm;
@@ -21,6 +22,13 @@ public:
     // The window's id of the selected table line, 0 when none is selected.
     int selectedId() const;
 
+    // What "追加..." offers from now on: outlet `outlet` of device row `row` (the whole device
+    // when outlet is 0), or the group when `group` is not empty; row 0 and no group: the presenter's
+    // default. Set by whoever opens the window (the icon's or the tree node's menu).
+    void setAddTarget(int row, int outlet, const QString &group = {});
+    // The form "追加..." opens the editor on.
+    MaintenanceForm newForm() const;
+
     // "追加...": the editor for a new window.
     void addWindow();
     // Opens the editor over this window for the form (also from the tree's menu, pre-filled).
@@ -35,4 +43,7 @@ private:
 
     MaintenancePresenter &m_presenter;
     EntryListPanel *m_panel = nullptr;
+    int m_addRow = 0;
+    int m_addOutlet = 0;
+    QString m_addGroup;
 };

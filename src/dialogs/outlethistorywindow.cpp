@@ -3,6 +3,8 @@
 #include "dialogs/historyperiodbar.h"
 #include "dialogs/historytimeline.h"
 #include "widgetkit/messagebox.h"
+#include "widgetkit/valuepanel.h"
+#include "widgetkit/windowplacement.h"
 
 #include <QChart>
 #include <QChartView>
@@ -44,6 +46,12 @@ OutletHistoryWindow::OutletHistoryWindow(const Settings &settings, QWidget *pare
     resize(900, 760);
 
     auto *layout = new QVBoxLayout(this);
+
+    m_outletLabel = new QLabel(this);
+    m_outletLabel->setObjectName(QStringLiteral("OutletLabel"));
+    m_outletLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    nameValuePanel(m_outletLabel, QStringLiteral("対象"));
+    layout->addWidget(m_outletLabel);
 
     m_periodBar = new HistoryPeriodBar(this);
     layout->addWidget(m_periodBar);
@@ -150,7 +158,7 @@ OutletHistoryWindow::OutletHistoryWindow(const Settings &settings, QWidget *pare
     connect(m_presenter, &OutletHistoryPresenter::readStarted, this, [this] {
         m_progress->setValue(0);
         m_cancelButton->setEnabled(true);
-        m_summary->setText(QStringLiteral("読み込み中..."));
+        showSummary(QStringLiteral("読み込み中..."));
         m_figures->clear();
     });
     connect(m_presenter, &OutletHistoryPresenter::readFinished, this, &OutletHistoryWindow::readFinished);
@@ -158,13 +166,22 @@ OutletHistoryWindow::OutletHistoryWindow(const Settings &settings, QWidget *pare
 
 void OutletHistoryWindow::showOutlet(int row, int outlet, const QDateTime &around) {
     m_around = around;
-    setWindowTitle(QStringLiteral("履歴 ID%1 Outlet%2").arg(row, 3, 10, QLatin1Char('0')).arg(outlet));
     if (around.isValid())
         m_periodBar->chooseDay(around.date());
     m_presenter->read(row, outlet, m_periodBar->range(m_presenter->now()));
+    // Two history windows side by side are told apart by their title and the line at their top.
+    m_outletLabel->setText(m_presenter->caption());
+    setWindowTitle(QStringLiteral("履歴 - ") + m_outletLabel->text());
+    setAccessibleName(windowTitle());
+    windowplacement::placeBeside(*this);
     show();
     raise();
     activateWindow();
+}
+
+void OutletHistoryWindow::showSummary(const QString &text) {
+    m_summary->setText(text);
+    m_summary->setAccessibleDescription(text);
 }
 
 void OutletHistoryWindow::readChosenPeriod() {
@@ -175,7 +192,7 @@ void OutletHistoryWindow::readChosenPeriod() {
 
 void OutletHistoryWindow::readFinished() {
     m_cancelButton->setEnabled(false);
-    m_summary->setText(m_presenter->summary());
+    showSummary(m_presenter->summary());
     m_figures->setText(m_presenter->figuresText());
     m_figures->setAccessibleDescription(m_figures->text());
     m_timeline->setTimeline(&m_presenter->timeline());
@@ -220,8 +237,7 @@ void OutletHistoryWindow::readFinished() {
 void OutletHistoryWindow::showVisibleRange() {
     m_timeline->setVisibleRange(m_viewFrom, m_viewTo);
     m_timeAxis->setRange(QDateTime::fromSecsSinceEpoch(m_viewFrom), QDateTime::fromSecsSinceEpoch(m_viewTo));
-    m_timeAxis->setFormat(m_viewTo - m_viewFrom > 2 * 86400 ? QStringLiteral("MM/dd HH:mm")
-                                                            : QStringLiteral("HH:mm"));
+    m_timeAxis->setFormat(m_viewTo - m_viewFrom > 2 * 86400 ? QStringLiteral("MM/dd HH:mm") : QStringLiteral("HH:mm"));
 }
 
 void OutletHistoryWindow::zoom(double factor) {
@@ -250,17 +266,15 @@ bool OutletHistoryWindow::saveImageTo(const QString &path) {
 }
 
 void OutletHistoryWindow::exportCsvClicked() {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("CSV出力"),
-                                                      m_presenter->title() + QStringLiteral(".csv"),
-                                                      QStringLiteral("CSV (*.csv)"));
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("CSV出力"), m_presenter->title() + QStringLiteral(".csv"), QStringLiteral("CSV (*.csv)"));
     if (!path.isEmpty())
         exportCsvTo(path);
 }
 
 void OutletHistoryWindow::saveImageClicked() {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("画像保存"),
-                                                      m_presenter->title() + QStringLiteral(".png"),
-                                                      QStringLiteral("PNG (*.png)"));
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("画像保存"), m_presenter->title() + QStringLiteral(".png"), QStringLiteral("PNG (*.png)"));
     if (!path.isEmpty())
         saveImageTo(path);
 }

@@ -17,8 +17,8 @@ class QTableView;
 class QValueAxis;
 struct Settings;
 
-// The history window "履歴" of one outlet: a period, the read's progress with "中止", the bands of
-// power, PING, temperature state and time-out, the temperature line, the lines as written, and
+// The history window "履歴 - ID001 Outlet2 <device> 「<outlet>」" of one outlet: a period, the read's progress with
+// "中止", the bands of power, PING, temperature state and time-out, the temperature line, the lines as written, and
 // their export as CSV or picture. Lays out what its OutletHistoryPresenter reads.
 class OutletHistoryWindow final : public QDialog {
     Q_OBJECT
@@ -40,6 +40,8 @@ public:
     bool saveImageTo(const QString &path);
 
 private:
+    // The summary line "概要", its text also its description on the accessibility bus.
+    void showSummary(const QString &text);
     void readChosenPeriod();
     void readFinished();
     void showVisibleRange();
@@ -51,6 +53,7 @@ private:
     HistoryPeriodBar *m_periodBar = nullptr;
     QProgressBar *m_progress = nullptr;
     QPushButton *m_cancelButton = nullptr;
+    QLabel *m_outletLabel = nullptr;
     QLabel *m_summary = nullptr;
     QLabel *m_figures = nullptr;
     QWidget *m_pictures = nullptr;

@@ -160,15 +160,18 @@ void TForm7::showView(const OutletView &view) {
     m_withdrawButton->setEnabled(view.canWithdraw);
     if (view.picture == PowerPicture::None) {
         m_olImage1->hide();
+        m_olImage1->setAccessibleDescription(QString());
     } else {
         m_olImage1->setPixmap(Pictures::onOffPicture(view.picture == PowerPicture::On));
+        m_olImage1->setAccessibleDescription(Pictures::onOffText(view.picture == PowerPicture::On));
         m_olImage1->show();
     }
 }
 
 void TForm7::acknowledgeClick() {
-    AcknowledgeDialog::openOver(this, m_presenter->acknowledgementTarget(),
-                                [this](const AcknowledgementRequest &request) { return m_presenter->acknowledge(request); });
+    AcknowledgeDialog::openOver(
+        this, m_presenter->acknowledgementTarget(),
+        [this](const AcknowledgementRequest &request) { return m_presenter->acknowledge(request); });
 }
 
 OutletButtons TForm7::buttons() const {

@@ -3,6 +3,7 @@
 #include "presenters/powerbatchpresenter.h"
 #include "widgetkit/messagebox.h"
 #include "widgetkit/namedbutton.h"
+#include "widgetkit/windowplacement.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -54,6 +55,7 @@ PowerBatchWindow::PowerBatchWindow(PowerBatchPresenter &presenter, QWidget *pare
 bool PowerBatchWindow::request(const QList<IconKey> &targets, PowerAction action) {
     if (m_presenter.isRunning()) {
         // Closed while its batch runs, the window comes back to show what is still going on.
+        windowplacement::placeBeside(*this);
         show();
         raise();
         MessageBox::warning(this, QStringLiteral("電源操作を実行中です。終わってから操作してください。"));
@@ -69,6 +71,7 @@ bool PowerBatchWindow::request(const QList<IconKey> &targets, PowerAction action
         return false;
     if (!m_presenter.run(targets, action))
         return false;
+    windowplacement::placeBeside(*this);
     show();
     raise();
     activateWindow();

@@ -5,6 +5,7 @@
 #include "station/powercommandaudit.h"
 #include "station/zonedtime.h"
 #include "widgetkit/messagebox.h"
+#include "widgetkit/windowplacement.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -45,7 +46,8 @@ PowerScheduleEditDialog::PowerScheduleEditDialog(const PowerScheduleForm &form,
     m_action = named(new QComboBox(this), QStringLiteral("ActionBox"), QStringLiteral("操作"));
     for (PowerAction action : {PowerAction::On, PowerAction::Off, PowerAction::Reboot})
         m_action->addItem(PowerCommandAudit::actionText(action), int(action));
-    m_action->setCurrentIndex(m_action->findData(int(form.action)));
+    m_action->setPlaceholderText(QStringLiteral("(選択してください)"));
+    m_action->setCurrentIndex(form.action ? m_action->findData(int(*form.action)) : -1);
 
     m_comment = named(new QLineEdit(form.comment, this), QStringLiteral("CommentEdit"), QStringLiteral("コメント"));
     m_comment->setMaxLength(Acknowledgements::MaxCommentLength);
@@ -127,6 +129,8 @@ PowerScheduleEditDialog *PowerScheduleEditDialog::openOver(QWidget *parent, Powe
         form, presenter.devices(), presenter.groups(),
         [&presenter](const PowerScheduleForm &edited) { return presenter.submit(edited); }, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Beside its list, which it would hide otherwise.
+    windowplacement::placeBeside(*dialog, parent);
     dialog->open();
     return dialog;
 }
@@ -138,7 +142,8 @@ PowerScheduleForm PowerScheduleEditDialog::form() const {
     form.row = m_scope->row();
     form.outlet = m_scope->outlet();
     form.group = m_scope->group();
-    form.action = PowerAction(m_action->currentData().toInt());
+    if (m_action->currentIndex() >= 0)
+        form.action = PowerAction(m_action->currentData().toInt());
     form.timing = m_oneOff->isChecked() ? PowerTiming::OneOff : PowerTiming::Weekly;
     form.at = m_at->dateTime();
     for (int day = 0; day < int(m_days.size()); ++day) {
@@ -152,10 +157,11 @@ PowerScheduleForm PowerScheduleEditDialog::form() const {
 }
 
 void PowerScheduleEditDialog::accept() {
-    const QString refusal = m_submit(form());
+    const PowerScheduleForm edited = form();
+    const QString refusal = m_submit(edited);
     if (!refusal.isEmpty()) {
         MessageBox::warning(this, refusal);
-        m_comment->setFocus();
+        (edited.action ? static_cast<QWidget *>(m_comment) : m_action)->setFocus();
         return;
     }
     QDialog::accept();

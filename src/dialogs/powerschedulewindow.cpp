@@ -4,6 +4,7 @@
 #include "dialogs/powerscheduleeditdialog.h"
 #include "presenters/powerschedulepresenter.h"
 #include "widgetkit/messagebox.h"
+#include "widgetkit/windowplacement.h"
 
 #include <QVBoxLayout>
 
@@ -13,7 +14,8 @@ PowerScheduleListWindow::PowerScheduleListWindow(PowerSchedulePresenter &present
     setWindowTitle(QStringLiteral("電源スケジュール"));
     setModal(false);
 
-    m_panel = new EntryListPanel(QStringLiteral("PowerScheduleTable"), windowTitle(), PowerSchedulePresenter::headers(), this);
+    m_panel = new EntryListPanel(QStringLiteral("PowerScheduleTable"), windowTitle(), PowerSchedulePresenter::headers(),
+                                 this);
     connect(m_panel, &EntryListPanel::addRequested, this, &PowerScheduleListWindow::addEntry);
     connect(m_panel, &EntryListPanel::editRequested, this, &PowerScheduleListWindow::editSelected);
     connect(m_panel, &EntryListPanel::deleteRequested, this, &PowerScheduleListWindow::deleteSelected);
@@ -24,13 +26,18 @@ PowerScheduleListWindow::PowerScheduleListWindow(PowerSchedulePresenter &present
     refresh();
 }
 
-QTableWidget *PowerScheduleListWindow::table() const { return m_panel->table(); }
+QTableWidget *PowerScheduleListWindow::table() const {
+    return m_panel->table();
+}
 
-int PowerScheduleListWindow::selectedId() const { return m_panel->selectedId(); }
+int PowerScheduleListWindow::selectedId() const {
+    return m_panel->selectedId();
+}
 
 void PowerScheduleListWindow::showList() {
     // The next runs move with the clock, not only with the list.
     refresh();
+    windowplacement::placeBeside(*this);
     show();
     raise();
     activateWindow();

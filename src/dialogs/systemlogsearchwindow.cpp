@@ -2,7 +2,9 @@
 
 #include "presenters/systemlogsearchpresenter.h"
 #include "widgetkit/valuepanel.h"
+#include "widgetkit/windowplacement.h"
 
+#include <QAccessibleWidget>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -22,6 +24,13 @@ template <typename W> W *named(W *widget, const QString &name) {
     return widget;
 }
 
+// A plain widget made a window is announced as a filler; this window is announced as the window it is.
+QAccessibleInterface *searchWindowAccessible(const QString &className, QObject *object) {
+    if (className != QLatin1String("SystemLogSearchWindow") || !object->isWidgetType())
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+}
+
 QLabel *labelFor(QWidget *control, const QString &caption, QWidget *parent) {
     auto *label = new QLabel(caption, parent);
     label->setBuddy(control);
@@ -32,6 +41,11 @@ QLabel *labelFor(QWidget *control, const QString &caption, QWidget *parent) {
 
 SystemLogSearchWindow::SystemLogSearchWindow(SystemLogSearchPresenter &presenter, QWidget *parent)
     : QWidget(parent, Qt::Window), m_presenter(presenter) {
+    static const bool announcedAsWindow = [] {
+        QAccessible::installFactory(&searchWindowAccessible);
+        return true;
+    }();
+    Q_UNUSED(announcedAsWindow);
     setWindowTitle(QStringLiteral("ログ検索"));
     setObjectName(QStringLiteral("SystemLogSearchWindow"));
     resize(760, 520);
@@ -110,6 +124,7 @@ void SystemLogSearchWindow::showSearch() {
         m_to->setDate(m_presenter.today());
         m_datesSet = true;
     }
+    windowplacement::placeBeside(*this);
     show();
     raise();
     activateWindow();

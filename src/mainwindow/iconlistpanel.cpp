@@ -230,8 +230,10 @@ void IconListPanel::buildPopupMenu() {
             &IconListPanel::acknowledgeFocused);
     connect(add(QStringLiteral("SN6"), QStringLiteral("確認取消")), &QAction::triggered, this,
             [this] { m_presenter->withdraw(focusedKey()); });
-    connect(add(QStringLiteral("SN7"), QStringLiteral("メンテナンス予定...")), &QAction::triggered, this,
-            &IconListPanel::maintenanceWindowRequested);
+    connect(add(QStringLiteral("SN7"), QStringLiteral("メンテナンス予定...")), &QAction::triggered, this, [this] {
+        const IconKey key = IconKey::parse(focusedKey());
+        emit maintenanceWindowRequested(key.row, key.outlet);
+    });
     connect(add(QStringLiteral("SN8"), QStringLiteral("履歴...")), &QAction::triggered, this, [this] {
         const IconKey key = IconKey::parse(focusedKey());
         if (key.row > 0 && key.outlet > 0)
@@ -250,7 +252,9 @@ void IconListPanel::buildPopupMenu() {
     add(QStringLiteral("SN4"), QStringLiteral("閉じる(&X)"));
 }
 
-void IconListPanel::setTempPanelVisible(bool visible) { m_panel21->setVisible(visible); }
+void IconListPanel::setTempPanelVisible(bool visible) {
+    m_panel21->setVisible(visible);
+}
 
 void IconListPanel::loadFilterStates() {
     const IconListPresenter::FilterMask mask = m_presenter->filterMask();
@@ -294,7 +298,9 @@ std::optional<OutletRequest> IconListPanel::focusedOutletRequest() const {
                                  current.data(IconListModel::ImageRole).toInt());
 }
 
-void IconListPanel::LvIconClk() { emit statusTextsChanged(m_presenter->statusTextsOf(focusedKey())); }
+void IconListPanel::LvIconClk() {
+    emit statusTextsChanged(m_presenter->statusTextsOf(focusedKey()));
+}
 
 void IconListPanel::ListView1DblClick() {
     m_station.ButtonPushMode();
@@ -331,10 +337,9 @@ void IconListPanel::acknowledgeFocused() {
     const QString key = focusedKey();
     if (key.isEmpty())
         return;
-    AcknowledgeDialog::openOver(this, m_presenter->acknowledgementTarget(key),
-                                [this, key](const AcknowledgementRequest &request) {
-                                    return m_presenter->acknowledge(key, request);
-                                });
+    AcknowledgeDialog::openOver(
+        this, m_presenter->acknowledgementTarget(key),
+        [this, key](const AcknowledgementRequest &request) { return m_presenter->acknowledge(key, request); });
 }
 
 void IconListPanel::runOutletCommand(void (IconListPanel::*signal)(int)) {
@@ -344,7 +349,9 @@ void IconListPanel::runOutletCommand(void (IconListPanel::*signal)(int)) {
     emit(this->*signal)(m_outletRow);
 }
 
-void IconListPanel::BitBtn1Click() { emit temperatureChartRequested(m_presenter->temperatureChartTitle()); }
+void IconListPanel::BitBtn1Click() {
+    emit temperatureChartRequested(m_presenter->temperatureChartTitle());
+}
 
 bool IconListPanel::eventFilter(QObject *watched, QEvent *event) {
     // A double click anywhere in the icon list counts, not only on an icon.

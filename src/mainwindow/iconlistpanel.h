@@ -87,8 +87,9 @@ signals:
     void detailRowChosen(int row);
     // The temperature chart is to be shown with this first title line.
     void temperatureChartRequested(const QString &titleLine);
-    // "メンテナンス予定...": the maintenance window is to be shown.
-    void maintenanceWindowRequested();
+    // "メンテナンス予定...": the maintenance window is to be shown, its "追加..." offering the
+    // focused icon's outlet (row 0 when no icon has the focus).
+    void maintenanceWindowRequested(int row, int outlet);
     // After the icon double click's reset: the start button follows the stop button again.
     void startButtonSyncRequested();
     // ON, OFF or REBOOT of the icon menu for the selected outlets with direct power control.

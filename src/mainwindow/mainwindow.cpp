@@ -15,9 +15,11 @@
 #include "widgetkit/pictures.h"
 #include "widgetkit/valuepanel.h"
 #include "widgetkit/windowfonts.h"
+#include "widgetkit/windowplacement.h"
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QListView>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -70,6 +72,8 @@ TForm2::TForm2(Station &station, QWidget *parent)
     connectStation();
 
     resize(ClientSize);
+    // What the operator watches: no other window opens over it.
+    windowplacement::keepClear(m_iconListPanel->iconView());
     auto *throttle = new RepaintThrottle(this);
     connect(throttle, &RepaintThrottle::aboutToPaint, m_iconListPanel, &IconListPanel::catchUpReceptionList);
 }
@@ -79,6 +83,7 @@ MaintenanceListWindow *TForm2::showMaintenanceWindow() {
         m_maintenancePresenter = new MaintenancePresenter(m_station, this);
         m_maintenanceWindow = new MaintenanceListWindow(*m_maintenancePresenter, this);
     }
+    windowplacement::placeBeside(*m_maintenanceWindow, this);
     m_maintenanceWindow->show();
     m_maintenanceWindow->raise();
     m_maintenanceWindow->activateWindow();
@@ -130,7 +135,8 @@ void TForm2::connectStation() {
     connect(&station, &Station::refTimeChanged, m_topBar, &TopBar::setRefTimeText);
     connect(&station, &Station::countsChanged, m_topBar, &TopBar::setCounts);
     connect(&station, &Station::windowStateRequested, this, &TForm2::applyWindowState);
-    connect(&station, &Station::errorRaised, this, [this](const QString &message) { MessageBox::error(this, message); });
+    connect(&station, &Station::errorRaised, this,
+            [this](const QString &message) { MessageBox::error(this, message); });
     connect(&station, &Station::noticeRequested, this,
             [this](const QString &text) { MessageBox::information(this, text); });
     // What was told before the window was built is shown as well.
@@ -147,10 +153,12 @@ void TForm2::connectStation() {
 
 void TForm2::forwardPaneSignals() {
     connect(m_treePane, &TreePane::groupNewRequested, this, &TForm2::groupNewRequested);
-    connect(m_iconListPanel, &IconListPanel::maintenanceWindowRequested, this, &TForm2::showMaintenanceWindow);
+    connect(m_iconListPanel, &IconListPanel::maintenanceWindowRequested, this,
+            [this](int row, int outlet) { showMaintenanceWindow()->setAddTarget(row, outlet); });
     connect(m_treePane, &TreePane::maintenanceRequested, this, [this](int row, const QString &group) {
         MaintenanceListWindow *window = showMaintenanceWindow();
-        window->edit(row > 0 ? m_maintenancePresenter->newForm(row) : m_maintenancePresenter->newGroupForm(group));
+        window->setAddTarget(row, 0, row > 0 ? QString() : group);
+        window->edit(window->newForm());
     });
     connect(m_treePane, &TreePane::uptimeRequested, this, &TForm2::showUptimeWindow);
     connect(m_treePane, &TreePane::groupRenameRequested, this, &TForm2::groupRenameRequested);
@@ -172,7 +180,9 @@ void TForm2::forwardPaneSignals() {
     connect(m_treePane, &TreePane::powerBatchRequested, this, &TForm2::powerBatchRequested);
 }
 
-void TForm2::setDetailGrid(QWidget *grid) { m_treePane->setDetailGrid(grid); }
+void TForm2::setDetailGrid(QWidget *grid) {
+    m_treePane->setDetailGrid(grid);
+}
 
 void TForm2::setOutletButtonsSource(const std::function<OutletButtons(int row)> &source) {
     m_treePane->setOutletButtonsSource(source);

@@ -82,7 +82,9 @@ int HistoryLineModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() || !m_samples ? 0 : int(m_samples->size());
 }
 
-int HistoryLineModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : ColumnCount; }
+int HistoryLineModel::columnCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
 
 QVariant HistoryLineModel::data(const QModelIndex &index, int role) const {
     if (role != Qt::DisplayRole || !m_samples || !index.isValid() || index.row() >= m_samples->size())
@@ -132,7 +134,8 @@ void OutletHistoryPresenter::read(int row, int outlet, const HistoryRange &range
     const qint64 from = range.from.toSecsSinceEpoch();
     const qint64 to = range.to.toSecsSinceEpoch();
     m_run->start(
-        [reader, result, from, to, timeoutMinutes](const std::atomic_bool &cancel, const OffThreadRun::Progress &progress) {
+        [reader, result, from, to, timeoutMinutes](const std::atomic_bool &cancel,
+                                                   const OffThreadRun::Progress &progress) {
             result->first = reader->read(&cancel, progress);
             result->second = buildOutletTimeline(result->first.samples, from, to, timeoutMinutes);
         },
@@ -147,12 +150,20 @@ void OutletHistoryPresenter::read(int row, int outlet, const HistoryRange &range
     emit readStarted();
 }
 
-void OutletHistoryPresenter::cancel() { m_run->cancel(); }
+void OutletHistoryPresenter::cancel() {
+    m_run->cancel();
+}
 
-bool OutletHistoryPresenter::reading() const { return m_run->running(); }
+bool OutletHistoryPresenter::reading() const {
+    return m_run->running();
+}
 
 QString OutletHistoryPresenter::title() const {
     return QStringLiteral("ID%1 Outlet%2").arg(m_row, 3, 10, QLatin1Char('0')).arg(m_outlet);
+}
+
+QString OutletHistoryPresenter::caption() const {
+    return m_namer ? m_namer(m_row, m_outlet) : title();
 }
 
 QString OutletHistoryPresenter::summary() const {
@@ -173,12 +184,16 @@ QString OutletHistoryPresenter::summary() const {
 QString OutletHistoryPresenter::figuresText() const {
     const UptimeFigures &f = m_figures;
     const auto spells = [](const QString &kind, int count, qint64 total, qint64 longest) {
-        return QStringLiteral("%1 %2回 計%3 最長%4").arg(kind).arg(count).arg(durationText(total), durationText(longest));
+        return QStringLiteral("%1 %2回 計%3 最長%4")
+            .arg(kind)
+            .arg(count)
+            .arg(durationText(total), durationText(longest));
     };
-    return QStringList{QStringLiteral("通電率 ") + shareText(f.poweredOnShare()),
-                       QStringLiteral("PING正常率 ") + shareText(f.pingNormalShare()),
-                       spells(QStringLiteral("警報"), f.alarmCount, f.alarmSeconds, f.longestAlarmSeconds),
-                       spells(QStringLiteral("タイムアウト"), f.timeOutCount, f.timeOutSeconds, f.longestTimeOutSeconds)}
+    return QStringList{
+        QStringLiteral("通電率 ") + shareText(f.poweredOnShare()),
+        QStringLiteral("PING正常率 ") + shareText(f.pingNormalShare()),
+        spells(QStringLiteral("警報"), f.alarmCount, f.alarmSeconds, f.longestAlarmSeconds),
+        spells(QStringLiteral("タイムアウト"), f.timeOutCount, f.timeOutSeconds, f.longestTimeOutSeconds)}
         .join(QStringLiteral(" / "));
 }
 

@@ -24,8 +24,7 @@ struct HistoryRange {
 
 // The time range of a period at `now`; `Chosen` runs from the start of `first` to the end of `last`
 // (the later of them taken as the end). No range reaches past `now`.
-HistoryRange historyRange(HistoryPeriod period, const QDateTime &now, const QDate &first = {},
-                          const QDate &last = {});
+HistoryRange historyRange(HistoryPeriod period, const QDateTime &now, const QDate &first = {}, const QDate &last = {});
 
 // Caption of a state digit of a channel, as the icon list words it.
 QString powerStateText(int state);
@@ -62,11 +61,14 @@ class OutletHistoryPresenter final : public QObject {
 
 public:
     using Now = std::function<QDateTime()>;
+    // How an outlet is named for the user: "ID001 Outlet2 テスト機 「サーバ」".
+    using Namer = std::function<QString(int row, int outlet)>;
 
     // Reads the log folder and the time-out from `settings` at every read.
     explicit OutletHistoryPresenter(const Settings &settings, QObject *parent = nullptr);
 
     void setNow(Now now) { m_now = std::move(now); }
+    void setNamer(Namer namer) { m_namer = std::move(namer); }
     QDateTime now() const { return m_now(); }
 
     // Starts reading outlet `outlet` of device row `row` over `range`, cancelling a read under way.
@@ -77,7 +79,10 @@ public:
     int row() const { return m_row; }
     int outlet() const { return m_outlet; }
     const HistoryRange &range() const { return m_range; }
+    // "ID001 Outlet2": the outlet in a file name.
     QString title() const;
+    // The outlet as the window names it: through the namer when one is set, else as title() does.
+    QString caption() const;
 
     const OutletHistory &history() const { return m_history; }
     const OutletTimeline &timeline() const { return m_timeline; }
@@ -108,6 +113,7 @@ signals:
 private:
     const Settings &m_settings;
     Now m_now;
+    Namer m_namer;
     OffThreadRun *m_run = nullptr;
     HistoryLineModel *m_lineModel = nullptr;
     int m_row = 0;

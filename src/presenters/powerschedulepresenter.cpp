@@ -97,13 +97,15 @@ std::optional<PowerScheduleForm> PowerSchedulePresenter::formFor(int id) const {
 }
 
 QString PowerSchedulePresenter::submit(const PowerScheduleForm &form) {
+    if (!form.action)
+        return QStringLiteral("操作を選んでください。");
     PowerScheduleEntry entry;
     entry.id = form.id;
     entry.scope = form.scope;
     entry.row = form.row;
     entry.outlet = form.outlet;
     entry.group = form.group;
-    entry.action = form.action;
+    entry.action = *form.action;
     entry.timing = form.timing;
     entry.at = form.at;
     entry.days = form.days;

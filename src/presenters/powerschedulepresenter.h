@@ -30,9 +30,9 @@ struct PowerScheduleForm {
     MaintenanceScope scope = MaintenanceScope::Outlet;
     int row = 1;
     int outlet = 1;
-    QString group; // the 4-character code
-    PowerAction action = PowerAction::Reboot;
-    PowerTiming timing = PowerTiming::Weekly;
+    QString group;                     // the 4-character code
+    std::optional<PowerAction> action; // none until the user picks one
+    PowerTiming timing = PowerTiming::OneOff;
     QDateTime at;    // OneOff
     quint8 days = 0; // bit 0 Monday ... bit 6 Sunday
     QTime time;      // Weekly
@@ -54,13 +54,14 @@ public:
     // By next run, the done one-off entries last.
     QList<PowerScheduleTableRow> rows() const;
 
-    // A new weekly reboot of the first registered device's outlet 1 at 03:00 (no day chosen yet);
-    // its one-off time is the next whole hour.
+    // A new one-off entry for outlet 1 of the first registered device at the next whole hour, with
+    // no action chosen: the user must pick ON, OFF or REBOOT, so accepting what is offered never
+    // switches anything by itself. Its weekly time, should the user choose 毎週, is 03:00.
     PowerScheduleForm newForm() const;
     // The form of a held entry; none when it is gone.
     std::optional<PowerScheduleForm> formFor(int id) const;
 
-    // Saves the form; the refusal to show, or empty when taken.
+    // Saves the form; the refusal to show, or empty when taken (a form without an action is refused).
     QString submit(const PowerScheduleForm &form);
     bool remove(int id);
 

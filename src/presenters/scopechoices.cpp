@@ -48,4 +48,12 @@ QString caption(Station &station, MaintenanceScope scope, int row, int outlet, c
     return name.isEmpty() ? text : text + QLatin1Char(' ') + name;
 }
 
+QString outletCaption(Station &station, int row, int outlet) {
+    const QString text = caption(station, MaintenanceScope::Outlet, row, outlet, {});
+    if (row < 1 || row > DeviceTables::MaxDevices || !station.tables().rowInUse(row))
+        return text;
+    const QString name = CsvField(station.tables().StringGrid1.cell(DeviceColumn::OutletNames, row), outlet).trimmed();
+    return name.isEmpty() ? text : text + QStringLiteral(" 「") + name + QStringLiteral("」");
+}
+
 } // namespace scopechoices

@@ -18,5 +18,7 @@ QList<std::pair<int, QString>> devices(Station &station);
 QList<std::pair<QString, QString>> groups(Station &station);
 // "ID001 Outlet2 テスト機", "グループ G001 本社": the scope with the device's or group's name.
 QString caption(Station &station, MaintenanceScope scope, int row, int outlet, const QString &group);
+// "ID001 Outlet2 テスト機 「サーバ」": one outlet with the device's name and, when it has one, the outlet's.
+QString outletCaption(Station &station, int row, int outlet);
 
 } // namespace scopechoices

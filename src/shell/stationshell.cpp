@@ -8,8 +8,8 @@
 #include "dialogs/outlethistorywindow.h"
 #include "dialogs/outletwindow.h"
 #include "dialogs/powerbatchwindow.h"
-#include "dialogs/registrationdialog.h"
 #include "dialogs/powerschedulewindow.h"
+#include "dialogs/registrationdialog.h"
 #include "dialogs/systemlogsearchwindow.h"
 #include "dialogs/temperaturechart.h"
 #include "evaluation/systemlog.h"
@@ -21,6 +21,7 @@
 #include "presenters/debugwindowpresenter.h"
 #include "presenters/powerbatchpresenter.h"
 #include "presenters/powerschedulepresenter.h"
+#include "presenters/scopechoices.h"
 #include "presenters/systemlogsearchpresenter.h"
 #include "shell/folderdialog.h"
 #include "shell/settingsdialog.h"
@@ -74,6 +75,9 @@ StationShell::StationShell(const BasePath &base, const Clock *clock, QObject *pa
     m_powerSchedulePresenter = std::make_unique<PowerSchedulePresenter>(*m_station);
     m_powerScheduleWindow = std::make_unique<PowerScheduleListWindow>(*m_powerSchedulePresenter);
     m_historyWindow = std::make_unique<OutletHistoryWindow>(m_station->settings());
+    m_historyWindow->presenter().setNamer([station = m_station.get()](int row, int outlet) {
+        return scopechoices::outletCaption(*station, row, outlet);
+    });
     m_deviceTelnet = std::make_unique<DeviceTelnet>(*m_station, *m_form5, *m_form7);
     m_powerBatchPresenter = std::make_unique<PowerBatchPresenter>(*m_station);
     m_powerBatchWindow = std::make_unique<PowerBatchWindow>(*m_powerBatchPresenter, m_form2.get());
@@ -196,7 +200,8 @@ void StationShell::wireDeviceDialogs() {
     connect(m_form6.get(), &TForm6::historyRequested, history, showHistory);
     connect(form2, &TForm2::historyRequested, history, showHistory);
     // A state-change line of the log search opens its outlet's history at that time.
-    connect(m_logSearchWindow.get(), &SystemLogSearchWindow::historyRequested, history, &OutletHistoryWindow::showOutlet);
+    connect(m_logSearchWindow.get(), &SystemLogSearchWindow::historyRequested, history,
+            &OutletHistoryWindow::showOutlet);
     // Several outlets at once: one question, then the progress window.
     connect(form2, &TForm2::powerBatchRequested, m_powerBatchWindow.get(), &PowerBatchWindow::request);
 }

@@ -542,8 +542,7 @@ void onOffButton(QPainter &painter, const QRectF &rect, bool on) {
          on ? QColor(0x50, 0xff, 0x50) : QColor(0x60, 0x60, 0x60));
     const QRectF textBox(body.left() + 22, body.top() + 5, body.width() - 32, body.height() - 10);
     const QRectF fitted = on ? textBox.adjusted(textBox.width() * 0.15, 0, -textBox.width() * 0.15, 0) : textBox;
-    fittedText(painter, fitted, on ? QStringLiteral("ON") : QStringLiteral("OFF"), Qt::white, false, 1.6,
-               dark.darker(150));
+    fittedText(painter, fitted, Pictures::onOffText(on), Qt::white, false, 1.6, dark.darker(150));
 }
 
 // Power symbol in a dark tile: the station's emblem, shared by the application icon and the splash.
@@ -635,6 +634,10 @@ QPixmap onOffStrip() {
 
 QPixmap onOffPicture(bool on) {
     return onOffStrip().copy(0, on ? 0 : 25, 80, 25);
+}
+
+QString onOffText(bool on) {
+    return on ? QStringLiteral("ON") : QStringLiteral("OFF");
 }
 
 QPixmap productPicture() {

@@ -42,6 +42,8 @@ QIcon clearChartPicture();
 QPixmap onOffStrip();
 // One 80 x 25 half of the strip.
 QPixmap onOffPicture(bool on);
+// The word a half of the strip shows: "ON" or "OFF" (its text on the accessibility bus).
+QString onOffText(bool on);
 
 // Product picture of the splash, 320 x 80; its middle is transparent so the caption of the
 // panel beneath shows through.

@@ -3,6 +3,8 @@
 
 #include "presenters/powerschedulepresenter.h"
 
+#include "data/devicetables.h"
+#include "presenters/scopechoices.h"
 #include "station/acknowledgements.h"
 #include "support/stationrig.h"
 
@@ -30,6 +32,8 @@ protected:
 
     PowerScheduleForm weeklyForm(quint8 days, QTime time, const QString &comment) const {
         PowerScheduleForm form = presenter->newForm();
+        form.timing = PowerTiming::Weekly;
+        form.action = PowerAction::Reboot;
         form.days = days;
         form.time = time;
         form.comment = comment;
@@ -130,12 +134,15 @@ TEST_F(PowerSchedulePresenterTest, AnEntrysFormComesBackAndSavesTheEdit) {
 
 TEST_F(PowerSchedulePresenterTest, RefusalsComeBackAsTextAndNothingIsSaved) {
     PowerScheduleForm past = presenter->newForm();
-    past.timing = PowerTiming::OneOff;
+    past.action = PowerAction::On;
     past.at = rig.clock.now().addSecs(-3600);
     past.comment = QStringLiteral("過去");
     PowerScheduleForm noGroup = weeklyForm(1, QTime(3, 0), QStringLiteral("グループなし"));
     noGroup.scope = MaintenanceScope::Group;
     noGroup.group.clear();
+    // What the editor offers, accepted as it is with a comment: no action was picked.
+    PowerScheduleForm offered = presenter->newForm();
+    offered.comment = QStringLiteral("そのまま");
     const struct {
         const char *label;
         PowerScheduleForm form;
@@ -145,6 +152,7 @@ TEST_F(PowerSchedulePresenterTest, RefusalsComeBackAsTextAndNothingIsSaved) {
         {"no day", weeklyForm(0, QTime(3, 0), QStringLiteral("曜日なし")), "曜日を一つ以上選んでください。"},
         {"one-off in the past", past, "実行する日時は現在より後にしてください。"},
         {"no group", noGroup, "グループを選んでください。"},
+        {"no action", offered, "操作を選んでください。"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(presenter->submit(c.form), QString::fromUtf8(c.problem)) << c.label;
@@ -152,14 +160,33 @@ TEST_F(PowerSchedulePresenterTest, RefusalsComeBackAsTextAndNothingIsSaved) {
 }
 
 TEST_F(PowerSchedulePresenterTest, OffersTheRegisteredDevicesAndTheGroups) {
-    EXPECT_EQ(presenter->devices(), (QList<std::pair<int, QString>>{{1, QStringLiteral("ID001 受付")},
-                                                                     {3, QStringLiteral("ID003 倉庫")}}));
+    EXPECT_EQ(presenter->devices(),
+              (QList<std::pair<int, QString>>{{1, QStringLiteral("ID001 受付")}, {3, QStringLiteral("ID003 倉庫")}}));
     EXPECT_EQ(presenter->groups(),
               (QList<std::pair<QString, QString>>{{QStringLiteral("G001"), QStringLiteral("G001 グループ1")}}));
     const PowerScheduleForm form = presenter->newForm();
     EXPECT_EQ(form.row, 1);
     EXPECT_EQ(form.group, QStringLiteral("G001"));
+    // A one-off at the next whole hour with no action: nothing runs unless the user picks one.
+    EXPECT_EQ(form.timing, PowerTiming::OneOff);
+    EXPECT_FALSE(form.action.has_value());
     EXPECT_EQ(form.at, QDateTime(QDate(2024, 1, 1), QTime(13, 0)));
+}
+
+TEST_F(PowerSchedulePresenterTest, AnOutletIsNamedWithItsDeviceAndItsOwnName) {
+    rig.station->tables().StringGrid1.setCell(DeviceColumn::OutletNames, 1, QStringLiteral("サーバ,ルータ"));
+    const struct {
+        int row;
+        int outlet;
+        const char *caption;
+    } cases[] = {
+        {1, 2, "ID001 Outlet2 受付 「ルータ」"},
+        {1, 3, "ID001 Outlet3 受付"},
+        {5, 1, "ID005 Outlet1"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(scopechoices::outletCaption(*rig.station, c.row, c.outlet), QString::fromUtf8(c.caption))
+            << c.caption;
 }
 
 } // namespace

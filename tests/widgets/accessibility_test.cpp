@@ -1,6 +1,7 @@
 #include "dialogs/detaildialog.h"
 #include "dialogs/maintenanceeditdialog.h"
 #include "dialogs/maintenancewindow.h"
+#include "dialogs/outlethistorywindow.h"
 #include "dialogs/outletwindow.h"
 #include "dialogs/powerbatchwindow.h"
 #include "dialogs/powerscheduleeditdialog.h"
@@ -72,14 +73,15 @@ QStringList namingProblems(QWidget *window) {
     walk(QAccessible::queryAccessibleInterface(window), [&problems](QAccessibleInterface *node) {
         const QString name = node->text(QAccessible::Name);
         QObject *object = node->object();
-        const QString id = object ? object->objectName() + QStringLiteral(" (") + QString::fromLatin1(object->metaObject()->className()) + QLatin1Char(')')
+        const QString id = object ? object->objectName() + QStringLiteral(" (") +
+                                        QString::fromLatin1(object->metaObject()->className()) + QLatin1Char(')')
                                   : QStringLiteral("role %1").arg(int(node->role()));
         if (isInteractive(node->role()) && name.trimmed().isEmpty()) {
             problems << id + QStringLiteral(": no name");
             return;
         }
-        if (auto *button = qobject_cast<QAbstractButton *>(object); button && !button->text().isEmpty() &&
-                                                                   readable(name) != readable(button->text()))
+        if (auto *button = qobject_cast<QAbstractButton *>(object);
+            button && !button->text().isEmpty() && readable(name) != readable(button->text()))
             problems << id + QStringLiteral(": name ") + name + QStringLiteral(" but caption ") + button->text();
     });
     return problems;
@@ -94,8 +96,26 @@ QStringList hiddenValues(QWidget *window) {
         if (!label || label->text().isEmpty() || readable(node->text(QAccessible::Name)) == readable(label->text()))
             return;
         if (node->text(QAccessible::Description) != label->text())
-            problems << label->objectName() + QStringLiteral(" shows ") + label->text() + QStringLiteral(" but describes ") +
-                            node->text(QAccessible::Description);
+            problems << label->objectName() + QStringLiteral(" shows ") + label->text() +
+                            QStringLiteral(" but describes ") + node->text(QAccessible::Description);
+    });
+    return problems;
+}
+
+// Combo boxes whose caption is not their label on the bus: a screen reader names a combo box by
+// its value ("REBOOT, combo box") and reads the caption only through that relation.
+QStringList unlabelledComboBoxes(QWidget *window) {
+    QStringList problems;
+    walk(QAccessible::queryAccessibleInterface(window), [&problems](QAccessibleInterface *node) {
+        auto *combo = qobject_cast<QWidget *>(node->object());
+        if (node->role() != QAccessible::ComboBox || !combo)
+            return;
+        QStringList labels;
+        for (const auto &[label, relation] : node->relations(QAccessible::Label))
+            labels << readable(label->text(QAccessible::Name));
+        if (!labels.contains(combo->accessibleName()))
+            problems << combo->objectName() + QStringLiteral(" named ") + combo->accessibleName() +
+                            QStringLiteral(" labelled by [") + labels.join(QLatin1Char(',')) + QLatin1Char(']');
     });
     return problems;
 }
@@ -144,13 +164,13 @@ protected:
     }
     void TearDown() override {
         for (QWidget *window : std::initializer_list<QWidget *>{form5.get(), form6.get(), form7.get(), form8.get(),
-                                                                 form11.get(), maintenanceEditor, maintenance, uptime,
-                                                                 powerBatch.get(), powerEditor, powerSchedule.get()})
+                                                                form11.get(), maintenanceEditor, maintenance, uptime,
+                                                                powerBatch.get(), powerEditor, powerSchedule.get()})
             window->hide();
     }
 
     QList<QWidget *> windows() const {
-        return {form.get(),   form5.get(),      form6.get(), form7.get(),      form8.get(),         form11.get(),
+        return {form.get(),  form5.get(),       form6.get(), form7.get(),      form8.get(),         form11.get(),
                 maintenance, maintenanceEditor, uptime,      powerBatch.get(), powerSchedule.get(), powerEditor};
     }
 
@@ -191,6 +211,15 @@ protected:
 TEST_F(AccessibilityTest, EveryInteractiveControlOfEveryWindowIsNamedAfterItsCaption) {
     for (QWidget *window : windows())
         EXPECT_EQ(namingProblems(window), QStringList()) << window->objectName().toStdString();
+}
+
+TEST_F(AccessibilityTest, EveryComboBoxIsLabelledByItsCaption) {
+    OutletHistoryWindow history(station().settings());
+    history.showOutlet(1, 1);
+    for (QWidget *window : windows() + QList<QWidget *>{&history})
+        EXPECT_EQ(unlabelledComboBoxes(window), QStringList()) << window->objectName().toStdString();
+    history.presenter().cancel();
+    history.hide();
 }
 
 TEST_F(AccessibilityTest, NoWindowShowsAValueTheBusDoesNotGive) {
@@ -250,10 +279,8 @@ TEST_F(AccessibilityTest, AnIconsNameCarriesItsState) {
     EXPECT_EQ(iconName(0), QStringLiteral("Outlet1 電源 ON"));
     EXPECT_EQ(iconName(1), QStringLiteral("Outlet2 PING 正常"));
     const QList<std::pair<int, QString>> states{
-        {6, QStringLiteral("Outlet1 電源 OFF")},
-        {2, QStringLiteral("Outlet1 PING 異常")},
-        {8, QStringLiteral("Outlet1 TimeOut")},
-        {9, QStringLiteral("Outlet1 不明")},
+        {6, QStringLiteral("Outlet1 電源 OFF")}, {2, QStringLiteral("Outlet1 PING 異常")},
+        {8, QStringLiteral("Outlet1 TimeOut")},  {9, QStringLiteral("Outlet1 不明")},
         {99, QStringLiteral("Outlet1")}, // no picture, no state
     };
     for (const auto &[image, name] : states) {
@@ -264,7 +291,7 @@ TEST_F(AccessibilityTest, AnIconsNameCarriesItsState) {
 
 TEST_F(AccessibilityTest, EveryTabCarriesOnlyNamedControls) {
     const QList<std::pair<QWidget *, QString>> pageControls{{form5.get(), QStringLiteral("PageControl1")},
-                                                             {form.get(), QStringLiteral("PageControl2")}};
+                                                            {form.get(), QStringLiteral("PageControl2")}};
     for (const auto &[window, name] : pageControls) {
         auto *tabs = window->findChild<QTabWidget *>(name);
         ASSERT_NE(tabs, nullptr);

@@ -4,6 +4,7 @@
 #include "dialogs/olgridmodel.h"
 #include "evaluation/evaluator.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -178,6 +179,28 @@ TEST_F(DetailDialog, ResetAndCloseButtonCloseIt) {
     dialog->showDevice(1);
     dialog->findChild<QPushButton *>(QStringLiteral("CloseButton"))->click();
     EXPECT_FALSE(dialog->isVisible());
+}
+
+TEST_F(DetailDialog, StatePicturesAreReadOutAsTheyShowOnOrOff) {
+    ASSERT_TRUE(rig.send(DatagramBuilder::notification(stationrig::fourOutletStatus(1))));
+    dialog->showDevice(1);
+    const auto description = [this](int outlet) {
+        auto *picture = dialog->findChild<QLabel *>(QStringLiteral("OlImage%1").arg(outlet));
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(picture);
+        return face ? face->text(QAccessible::Name) + QLatin1Char('|') + face->text(QAccessible::Description)
+                    : QStringLiteral("<no interface>");
+    };
+    EXPECT_EQ(description(1), QStringLiteral("状態1|ON"));
+    EXPECT_EQ(description(2), QStringLiteral("状態2|OFF"));
+    EXPECT_EQ(description(5), QStringLiteral("状態5|"));
+
+    // It follows the device: outlet 1 switched off and outlet 2 on.
+    DeviceStatus changed = stationrig::fourOutletStatus(1);
+    changed.outlets[0].power = 0;
+    changed.outlets[1].power = 1;
+    ASSERT_TRUE(rig.send(DatagramBuilder::notification(changed)));
+    EXPECT_EQ(description(1), QStringLiteral("状態1|OFF"));
+    EXPECT_EQ(description(2), QStringLiteral("状態2|ON"));
 }
 
 TEST_F(DetailDialog, EveryControlCarriesItsCaptionAsAccessibleName) {

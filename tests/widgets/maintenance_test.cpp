@@ -5,6 +5,7 @@
 #include "dialogs/maintenanceeditdialog.h"
 #include "dialogs/maintenancewindow.h"
 #include "mainwindowfixture.h"
+#include "models/iconlistmodel.h"
 #include "station/acknowledgements.h"
 #include "station/maintenanceschedule.h"
 #include "station/station.h"
@@ -12,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -51,6 +53,23 @@ protected:
     }
 
     QStringList fileLines() const { return rig.fileLines(QStringLiteral("zotowl.inc")); }
+
+    QModelIndex iconOf(int row, int outlet) {
+        const int index = station().icons().indexOfKey(IconListModel::keyOf(row, outlet));
+        return index < 0 ? QModelIndex() : station().icons().index(index);
+    }
+
+    // What the editor of "追加..." offers: the checked scope, the device row, the outlet and the group.
+    static QString offeredScope(MaintenanceEditDialog *editor) {
+        const QString scope = in<QRadioButton>(editor, "OutletScope")->isChecked()  ? QStringLiteral("outlet")
+                              : in<QRadioButton>(editor, "GroupScope")->isChecked() ? QStringLiteral("group")
+                                                                                    : QStringLiteral("device");
+        return QStringLiteral("%1 %2 %3 %4")
+            .arg(scope)
+            .arg(in<QComboBox>(editor, "DeviceBox")->currentData().toInt())
+            .arg(in<QSpinBox>(editor, "OutletBox")->value())
+            .arg(in<QComboBox>(editor, "GroupBox")->currentData().toString());
+    }
 };
 
 TEST_F(MaintenanceWindows, TheWindowAddsEditsAndDeletesAnEntry) {
@@ -78,9 +97,9 @@ TEST_F(MaintenanceWindows, TheWindowAddsEditsAndDeletesAnEntry) {
 
     const QString user = Acknowledgements::loginName();
     ASSERT_EQ(table->rowCount(), 1);
-    EXPECT_EQ(tableLine(table, 0), (QStringList{QStringLiteral("予定"), QStringLiteral("ID001 機器1"),
-                                                QStringLiteral("毎週 月水 22:00 - 02:00"),
-                                                QStringLiteral("定期バックアップ"), user}));
+    EXPECT_EQ(tableLine(table, 0),
+              (QStringList{QStringLiteral("予定"), QStringLiteral("ID001 機器1"),
+                           QStringLiteral("毎週 月水 22:00 - 02:00"), QStringLiteral("定期バックアップ"), user}));
     EXPECT_EQ(fileLines(), QStringList{QStringLiteral("MNT,1,D,1,0,,W,,,1010000,22:00,02:00,") + user +
                                        QStringLiteral(",定期バックアップ")});
 
@@ -131,6 +150,45 @@ TEST_F(MaintenanceWindows, TheEditorRefusesAnEmptyCommentAndStaysOpen) {
     EXPECT_TRUE(editor->isVisible());
     EXPECT_TRUE(station().maintenance().all().isEmpty());
     EXPECT_EQ(window->table()->rowCount(), 0);
+}
+
+TEST_F(MaintenanceWindows, AddOffersTheIconOrNodeTheWindowWasOpenedFrom) {
+    // Opened from an icon's menu: the icon's own outlet, not outlet 1 of the first device.
+    form->iconListPanel()->iconView()->setCurrentIndex(iconOf(2, 3));
+    form->iconListPanel()->PopupMenu2Popup();
+    MaintenanceListWindow *window = openFromIconMenu();
+    ASSERT_NE(window, nullptr);
+    in<QPushButton>(window, "AddButton")->click();
+    MaintenanceEditDialog *editor = editorOver(window);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(offeredScope(editor), QStringLiteral("outlet 2 3 G001"));
+    in<QLineEdit>(editor, "CommentEdit")->setText(QStringLiteral("交換"));
+    in<QPushButton>(editor, "OkButton")->click();
+    ASSERT_EQ(station().maintenance().all().size(), 1);
+    EXPECT_TRUE(station().maintenance().isInMaintenance(2, 3));
+    EXPECT_FALSE(station().maintenance().isInMaintenance(1, 1));
+
+    // Opened from the tree: "追加..." offers the node chosen there, after the first editor is gone.
+    const struct {
+        const char *node;
+        QString offered;
+    } cases[] = {
+        {"ID002", QStringLiteral("device 2 1 G001")},
+        {"G001", QStringLiteral("group 1 1 G001")},
+    };
+    for (const auto &c : cases) {
+        treeView()->setCurrentIndex(node(QString::fromLatin1(c.node)));
+        form->treePane()->PopupMenu1Popup();
+        treeMenuItem(QStringLiteral("PopBtnMaintenance"))->trigger();
+        editor = editorOver(window);
+        ASSERT_NE(editor, nullptr) << c.node;
+        editor->reject();
+        in<QPushButton>(window, "AddButton")->click();
+        editor = editorOver(window);
+        ASSERT_NE(editor, nullptr) << c.node;
+        EXPECT_EQ(offeredScope(editor), c.offered) << c.node;
+        editor->reject();
+    }
 }
 
 TEST_F(MaintenanceWindows, TheTreeMenuOpensTheEditorForTheChosenDeviceOrGroup) {

@@ -4,10 +4,11 @@
 #include "dialogs/historytimeline.h"
 #include "dialogs/outlethistorywindow.h"
 
-#include "data/settings.h"
 #include "../history/historyfixture.h"
+#include "data/settings.h"
 #include "widgetkit/pictures.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QImage>
@@ -27,6 +28,11 @@ QList<QByteArray> linesEvery10Minutes(int row, int outlet, const QDate &day, con
     for (int s = start.msecsSinceStartOfDay() / 1000; s <= end.msecsSinceStartOfDay() / 1000; s += 600)
         lines.append(csvLine(row, outlet, day, {QTime(0, 0).addSecs(s), 1, 0, 0, "20.0"}));
     return lines;
+}
+
+QString accessibleText(QWidget *widget, QAccessible::Text kind) {
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+    return face ? face->text(kind) : QStringLiteral("<no interface>");
 }
 
 class HistoryWindow : public ::testing::Test {
@@ -99,8 +105,10 @@ TEST_F(HistoryWindow, EveryControlIsNamedByItsCaption) {
         EXPECT_EQ(b->accessibleName(), caption);
     }
     EXPECT_EQ(window->findChild<QComboBox *>()->accessibleName(), QStringLiteral("期間"));
-    EXPECT_EQ(window->findChild<QDateEdit *>(QStringLiteral("FirstDayEdit"))->accessibleName(), QStringLiteral("開始日"));
-    EXPECT_EQ(window->findChild<QDateEdit *>(QStringLiteral("LastDayEdit"))->accessibleName(), QStringLiteral("終了日"));
+    EXPECT_EQ(window->findChild<QDateEdit *>(QStringLiteral("FirstDayEdit"))->accessibleName(),
+              QStringLiteral("開始日"));
+    EXPECT_EQ(window->findChild<QDateEdit *>(QStringLiteral("LastDayEdit"))->accessibleName(),
+              QStringLiteral("終了日"));
 }
 
 TEST_F(HistoryWindow, CancelStopsALongRead) {
@@ -124,7 +132,41 @@ TEST_F(HistoryWindow, CancelStopsALongRead) {
     EXPECT_TRUE(window->presenter().history().cancelled);
     EXPECT_LT(window->table()->model()->rowCount(), Days * 144);
     EXPECT_FALSE(cancel->isEnabled());
-    EXPECT_TRUE(window->findChild<QLabel *>(QStringLiteral("SummaryLabel"))->text().contains(QStringLiteral("中止")));
+    auto *summary = window->findChild<QLabel *>(QStringLiteral("SummaryLabel"));
+    EXPECT_TRUE(summary->text().contains(QStringLiteral("中止")));
+    // The screen reader gets the same words as the eye.
+    EXPECT_EQ(accessibleText(summary, QAccessible::Description), summary->text());
+}
+
+TEST_F(HistoryWindow, TitleAndTopLineNameTheDeviceAndOutletAndTheSummaryIsReadOut) {
+    ASSERT_TRUE(folder.append(3, 2, Day, linesEvery10Minutes(3, 2, Day, QTime(8, 0), QTime(9, 0))));
+    const auto namer = [](int row, int outlet) {
+        return QStringLiteral("ID%1 Outlet%2 受付 「出力%2」").arg(row, 3, 10, QLatin1Char('0')).arg(outlet);
+    };
+    window->presenter().setNamer(namer);
+    OutletHistoryWindow other(settings);
+    other.presenter().setNow([] { return at(Day.addDays(1), 12); });
+    other.presenter().setNamer(namer);
+
+    QSignalSpy finished(&window->presenter(), &OutletHistoryPresenter::readFinished);
+    window->showOutlet(3, 2, at(Day, 8));
+    other.showOutlet(3, 4, at(Day, 8));
+    ASSERT_TRUE(finished.wait(20000));
+
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("履歴 - ID003 Outlet2 受付 「出力2」"));
+    EXPECT_EQ(other.windowTitle(), QStringLiteral("履歴 - ID003 Outlet4 受付 「出力4」"));
+    EXPECT_EQ(accessibleText(window.get(), QAccessible::Name), window->windowTitle());
+    auto *line = window->findChild<QLabel *>(QStringLiteral("OutletLabel"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_EQ(line->text(), QStringLiteral("ID003 Outlet2 受付 「出力2」"));
+    EXPECT_EQ(accessibleText(line, QAccessible::Name), QStringLiteral("対象"));
+    EXPECT_EQ(accessibleText(line, QAccessible::Description), line->text());
+
+    auto *summary = window->findChild<QLabel *>(QStringLiteral("SummaryLabel"));
+    EXPECT_EQ(summary->text(), QStringLiteral("7行"));
+    EXPECT_EQ(accessibleText(summary, QAccessible::Name), QStringLiteral("概要"));
+    EXPECT_EQ(accessibleText(summary, QAccessible::Description), QStringLiteral("7行"));
 }
 
 } // namespace

@@ -3,14 +3,15 @@
 #include "data/passcodec.h"
 #include "dialogs/devicetelnet.h"
 #include "dialogs/registrationdialog.h"
+#include "evaluation/systemlog.h"
 #include "mainwindowfixture.h"
 #include "presenters/detaildialogpresenter.h"
-#include "evaluation/systemlog.h"
 #include "sim/simtelnetservice.h"
 #include "station/acknowledgements.h"
 #include "station/powercommandaudit.h"
 #include "widgetkit/pictures.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -145,6 +146,11 @@ TEST_F(Form7Test, PictureShowsTheOutletPowerEntry) {
         if (c.shown) {
             EXPECT_EQ(picture->pixmap().toImage(), Pictures::onOffPicture(c.on).toImage());
         }
+        // The screen reader hears what the picture shows.
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(picture);
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("電源状態"));
+        EXPECT_EQ(face->text(QAccessible::Description), c.shown ? QString::fromLatin1(c.on ? "ON" : "OFF") : QString());
     }
 }
 
@@ -158,9 +164,14 @@ TEST_F(Form7Test, ConnectOpensTheWebPageOrATerminal) {
         {QStringLiteral("http,10.1.2.3,8080,,23,0,0"), {}, QStringLiteral("http://10.1.2.3:8080")},
         // Port 80 leaves "http://host:", which names the same page as "http://host".
         {QStringLiteral("http,10.1.2.3,80,,23,0,0"), {}, QStringLiteral("http://10.1.2.3")},
-        {QStringLiteral("http,10.1.2.3,80,,23,1,0"), QStringLiteral("192.168.9.9"), QStringLiteral("http://192.168.9.9")},
-        {QStringLiteral("telnet,pdu-1.example,23,,23,0,0"), {}, QStringLiteral("x-terminal-emulator -e telnet pdu-1.example")},
-        {QStringLiteral("telnet,10.1.2.3,2323,,23,0,0"), {}, QStringLiteral("x-terminal-emulator -e telnet 10.1.2.3 2323")},
+        {QStringLiteral("http,10.1.2.3,80,,23,1,0"), QStringLiteral("192.168.9.9"),
+         QStringLiteral("http://192.168.9.9")},
+        {QStringLiteral("telnet,pdu-1.example,23,,23,0,0"),
+         {},
+         QStringLiteral("x-terminal-emulator -e telnet pdu-1.example")},
+        {QStringLiteral("telnet,10.1.2.3,2323,,23,0,0"),
+         {},
+         QStringLiteral("x-terminal-emulator -e telnet 10.1.2.3 2323")},
         {QStringLiteral("http,,80,,23,0,0"), {}, QString()},
     };
     DetailDialogPresenter detail(station());
@@ -230,8 +241,9 @@ protected:
         form5 = std::make_unique<TForm5>(station(), form.get());
         telnet = std::make_unique<DeviceTelnet>(station(), *form5, *form7);
         telnet->conversation().setLoginPause(10);
-        QObject::connect(service.get(), &SimTelnetService::powerCommand, service.get(),
-                         [this](SimTelnetService::Power action, int outlet) { switched << std::make_pair(action, outlet); });
+        QObject::connect(
+            service.get(), &SimTelnetService::powerCommand, service.get(),
+            [this](SimTelnetService::Power action, int outlet) { switched << std::make_pair(action, outlet); });
         CellTable &devices = station().tables().StringGrid1;
         devices.setCell(DeviceColumn::IpAddress, 12, QStringLiteral("127.0.0.1"));
         setConnect(12, QStringLiteral("http,127.0.0.1,80,") + PassEncode(QStringLiteral("tulip")) + QLatin1Char(',') +
@@ -258,7 +270,8 @@ TEST_F(DeviceTelnetTest, OffAsksFirstThenSwitchesTheOutletAndWritesWhoDidIt) {
     button("BitBtn8")->click();
     ASSERT_EQ(boxes.shown().size(), 1);
     EXPECT_EQ(boxes.shown()[0].kind, MessageBox::Question);
-    EXPECT_EQ(boxes.texts()[0], QStringLiteral("ID012 機器12 (G001 グループ1) の Outlet2 「サーバB」 を OFF にしますか？"));
+    EXPECT_EQ(boxes.texts()[0],
+              QStringLiteral("ID012 機器12 (G001 グループ1) の Outlet2 「サーバB」 を OFF にしますか？"));
     EXPECT_FALSE(form7->isVisible());
     EXPECT_FALSE(powerButtonsEnabled());
     ASSERT_TRUE(stationrig::waitUntil([this] { return button("BitBtn8")->isEnabled(); }));

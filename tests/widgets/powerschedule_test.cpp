@@ -98,9 +98,9 @@ TEST_F(PowerScheduleWindows, TheListAddsEditsAndDeletesAnEntry) {
 
     const QString user = Acknowledgements::loginName();
     ASSERT_EQ(table->rowCount(), 1);
-    EXPECT_EQ(tableLine(0), (QStringList{QStringLiteral("2024/01/03 03:00"), QStringLiteral("REBOOT"),
-                                         QStringLiteral("ID002 機器2"), QStringLiteral("毎週 月水 03:00"),
-                                         QStringLiteral("定期再起動"), QStringLiteral("30 分")}));
+    EXPECT_EQ(tableLine(0),
+              (QStringList{QStringLiteral("2024/01/03 03:00"), QStringLiteral("REBOOT"), QStringLiteral("ID002 機器2"),
+                           QStringLiteral("毎週 月水 03:00"), QStringLiteral("定期再起動"), QStringLiteral("30 分")}));
     ASSERT_EQ(fileLines().size(), 1);
     EXPECT_TRUE(fileLines()[0].startsWith(QStringLiteral("PWS,1,D,2,0,,REBOOT,W,,1010000,03:00,30,")))
         << fileLines()[0].toStdString();
@@ -140,11 +140,39 @@ TEST_F(PowerScheduleWindows, TheListAddsEditsAndDeletesAnEntry) {
     EXPECT_TRUE(rig.station->powerSchedule().all().isEmpty());
 }
 
+TEST_F(PowerScheduleWindows, TheEditorOpensOnAOneOffWithNoActionAndRefusesToSaveItSo) {
+    in<QPushButton>(window.get(), "AddButton")->click();
+    PowerScheduleEditDialog *dialog = editor();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(in<QRadioButton>(dialog, "OneOffTiming")->isChecked());
+    EXPECT_FALSE(in<QRadioButton>(dialog, "WeeklyTiming")->isChecked());
+    EXPECT_EQ(in<QComboBox>(dialog, "ActionBox")->currentIndex(), -1);
+    EXPECT_FALSE(dialog->form().action.has_value());
+
+    // Accepted as offered, with only a comment: refused, the editor stays open, nothing is saved.
+    in<QLineEdit>(dialog, "CommentEdit")->setText(QStringLiteral("そのまま"));
+    in<QPushButton>(dialog, "OkButton")->click();
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].text, QStringLiteral("操作を選んでください。"));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(rig.station->powerSchedule().all().isEmpty());
+
+    // Once an action is picked the same one-off is taken.
+    auto *action = in<QComboBox>(dialog, "ActionBox");
+    action->setCurrentIndex(action->findText(QStringLiteral("ON")));
+    in<QPushButton>(dialog, "OkButton")->click();
+    EXPECT_EQ(boxes.shown().size(), 1);
+    ASSERT_EQ(rig.station->powerSchedule().all().size(), 1);
+    EXPECT_EQ(rig.station->powerSchedule().all()[0].action, PowerAction::On);
+    EXPECT_EQ(rig.station->powerSchedule().all()[0].timing, PowerTiming::OneOff);
+}
+
 TEST_F(PowerScheduleWindows, TheEditorRefusesAnEmptyCommentAndStaysOpen) {
     in<QPushButton>(window.get(), "AddButton")->click();
     PowerScheduleEditDialog *dialog = editor();
     ASSERT_NE(dialog, nullptr);
-    in<QCheckBox>(dialog, "Day4")->setChecked(true);
+    auto *action = in<QComboBox>(dialog, "ActionBox");
+    action->setCurrentIndex(action->findText(QStringLiteral("REBOOT")));
     in<QLineEdit>(dialog, "CommentEdit")->setText(QStringLiteral("   "));
     in<QPushButton>(dialog, "OkButton")->click();
 

@@ -10,11 +10,12 @@
 #include "mainwindow/mainwindow.h"
 #include "platform/clock.h"
 #include "presenters/systemlogsearchpresenter.h"
-#include "shell/stationshell.h"
 #include "shell/splashwindow.h"
+#include "shell/stationshell.h"
 #include "support/stationrig.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -73,10 +74,12 @@ TEST_F(SearchWindowTest, EveryControlCarriesItsCaptionAndTheDatesStartAtToday) {
     EXPECT_EQ(window.fromEdit()->date(), Today);
     EXPECT_EQ(window.toEdit()->date(), Today);
     const std::pair<QWidget *, const char *> controls[] = {
-        {window.fromEdit(), "開始日"},     {window.toEdit(), "終了日"},        {window.codeEdit(), "コード"},
-        {window.idEdit(), "ID"},           {window.outletEdit(), "Outlet"},    {window.textEdit(), "文字列"},
-        {window.searchButton(), "検索"},   {window.cancelButton(), "中止"},    {window.progressBar(), "進捗"},
-        {window.resultsView(), "検索結果"}, {window.statusLabel(), "状態"},
+        {window.fromEdit(), "開始日"},   {window.toEdit(), "終了日"},
+        {window.codeEdit(), "コード"},   {window.idEdit(), "ID"},
+        {window.outletEdit(), "Outlet"}, {window.textEdit(), "文字列"},
+        {window.searchButton(), "検索"}, {window.cancelButton(), "中止"},
+        {window.progressBar(), "進捗"},  {window.resultsView(), "検索結果"},
+        {window.statusLabel(), "状態"},
     };
     for (const auto &[control, caption] : controls)
         EXPECT_EQ(control->accessibleName(), QString::fromUtf8(caption));
@@ -87,6 +90,13 @@ TEST_F(SearchWindowTest, EveryControlCarriesItsCaptionAndTheDatesStartAtToday) {
             EXPECT_EQ(label->buddy()->accessibleName(), label->text());
         }
     }
+}
+
+TEST_F(SearchWindowTest, TheBusAnnouncesAWindowNamedByItsTitle) {
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(&window);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->role(), QAccessible::Window);
+    EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("ログ検索"));
 }
 
 TEST_F(SearchWindowTest, ASearchFillsTheTableNewestFirstWhileTheWindowAnswers) {
@@ -110,8 +120,9 @@ TEST_F(SearchWindowTest, ASearchFillsTheTableNewestFirstWhileTheWindowAnswers) {
     EXPECT_EQ(at.first(), QStringLiteral("2026/12/13 22:12:40"));
     EXPECT_EQ(at.last(), QStringLiteral("2026/12/09 00:00:40"));
     EXPECT_TRUE(std::is_sorted(at.begin(), at.end(), std::greater<>()));
-    EXPECT_EQ(window.statusLabel()->text(),
-              QStringLiteral("10000 件 (上限 10000 件に達したため、これより古い行は表示していません)  読めなかった行 0"));
+    EXPECT_EQ(
+        window.statusLabel()->text(),
+        QStringLiteral("10000 件 (上限 10000 件に達したため、これより古い行は表示していません)  読めなかった行 0"));
     EXPECT_EQ(window.progressBar()->maximum(), 30);
     EXPECT_EQ(window.progressBar()->value(), 5);
 
