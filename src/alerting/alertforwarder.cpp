@@ -1,5 +1,6 @@
 #include "alerting/alertforwarder.h"
 
+#include "alerting/powercommandalerts.h"
 #include "data/settings.h"
 #include "platform/clock.h"
 #include "platform/httppostclient.h"
@@ -59,7 +60,9 @@ QString AlertForwarder::queuePath(const Station &station) {
 void AlertForwarder::poll() {
     m_delivery.dropExpired();
     const Clock &clock = m_station.clock();
-    const QList<OutgoingAlert> alerts = m_set.current(m_targets.station);
+    const QList<OutgoingAlert> alerts =
+        m_set.current(m_targets.station) +
+        powerCommandAlerts(m_station.powerCommandAudit(), m_station.tables(), m_targets.station);
     if (!m_targets.alertmanagerUrls.isEmpty()) {
         const QByteArray body = m_alertmanager.update(alerts, clock.now(), clock.secondsSinceBoot());
         if (!body.isEmpty()) {

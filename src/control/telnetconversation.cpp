@@ -6,6 +6,7 @@
 #include "data/texthelpers.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -14,6 +15,12 @@ constexpr QChar kCr(u'\r');
 // Pieces that arrive during the pause after connecting are kept up to this many characters;
 // the oldest go first, as the buffer rule would drop them anyway.
 constexpr qsizetype kHeldLimit = 16 * 1024;
+
+// Words by which a device refuses a command line instead of carrying it out.
+const QLatin1StringView kRefusalWords[] = {
+    QLatin1StringView("not found"), QLatin1StringView("no such"), QLatin1StringView("error"),
+    QLatin1StringView("invalid"),   QLatin1StringView("denied"),  QLatin1StringView("incorrect"),
+};
 
 } // namespace
 
@@ -78,6 +85,22 @@ QString powerCommandLine(PowerAction action, int outlet) {
     return QLatin1String(verb) + QString::number(outlet);
 }
 
+bool answerRefusesCommand(const QString &answer) {
+    return std::any_of(std::begin(kRefusalWords), std::end(kRefusalWords),
+                       [&answer](QLatin1StringView word) { return answer.contains(word, Qt::CaseInsensitive); });
+}
+
+QString quotedAnswer(const QString &answer) {
+    QString text = answer;
+    for (QChar &c : text) {
+        if (c == u'\r' || c == u'\n' || c == u'\t')
+            c = u' ';
+        else if (c == QChar::ReplacementCharacter)
+            c = u'?';
+    }
+    return cleanDeviceText(text).value_or(QString()).simplified().left(AnswerQuoteLength);
+}
+
 TelnetConversation::TelnetConversation(QObject *parent) : QObject(parent) {
     Timer1.setSingleShot(true);
     m_loginPause.setSingleShot(true);
@@ -132,6 +155,7 @@ void TelnetConversation::tenletcnt(int mode, const QString &command, const Telne
     IdTelnet1.setPort(target.port);
     m_password = target.password;
     m_buffer.clear();
+    m_commandAnswer.clear();
     m_answers = {};
     m_step = Idle;
     m_modelAsked = false;
@@ -225,6 +249,7 @@ void TelnetConversation::IdTelnet1DataAvailable(const QString &text) {
         break;
     case WaitAcknowledge:
         if (m_buffer.contains(u'.')) {
+            m_commandAnswer = m_buffer;
             setStep(Idle);
             finish(Ending::CommandDone);
         }

@@ -56,6 +56,17 @@ TelnetTarget telnetCommandTarget(const DeviceTables &tables, int row, const Teln
 enum class PowerAction { On, Off, Reboot };
 QString powerCommandLine(PowerAction action, int outlet);
 
+// Whether a device's answer to a command line plainly refuses it ("Command not found.", "Error",
+// "Access denied", ...): the words are kept in one table, compared case-insensitively. The device
+// ends every answer with "."; this tells a refusal from an acknowledgement.
+bool answerRefusesCommand(const QString &answer);
+
+// A device's answer as the audit line quotes it: line breaks and tabs as blanks, control characters and
+// terminal sequences removed (cleanDeviceText), bytes that were no Shift-JIS as "?", runs of
+// blanks as one, at most AnswerQuoteLength characters.
+constexpr int AnswerQuoteLength = 60;
+QString quotedAnswer(const QString &answer);
+
 // The telnet conversation engine: logs in to a controller's telnet service and either asks
 // for its outlet names, description and name (information query) or sends one command line
 // and waits for its acknowledgement (power command). One conversation at a time; starting one
@@ -113,6 +124,9 @@ public:
     const TelnetAnswers &answers() const { return m_answers; }
     // Why the last conversation ended in TimeOut; read it when finished() is emitted.
     Failure failure() const { return m_failure; }
+    // What the device sent after the command line, up to and with its acknowledgement (at most
+    // the buffer's 255 characters), for a CommandDone ending; empty otherwise.
+    const QString &commandAnswer() const { return m_commandAnswer; }
 
     // The limit on connect and dialogue together (10,000 ms) and the pause between the
     // connection and the first empty line (500 ms); tests shorten them.
@@ -154,6 +168,7 @@ private:
     QString m_command;
     QString m_password;
     QString m_buffer;
+    QString m_commandAnswer;
     TelnetAnswers m_answers;
     bool m_running = false;
     bool m_connected = false;

@@ -57,6 +57,10 @@ struct Settings {
     // POWER.ON_DELAY: seconds between two ON commands of one batch (0 to MaxPowerOnDelaySeconds)
     int powerOnDelaySeconds = 2;
     static constexpr int MaxPowerOnDelaySeconds = 600;
+    // POWER.VERIFY_SEC: how long an accepted command's outlet has to report the new state
+    // (1 to MaxPowerVerifySeconds)
+    int powerVerifySeconds = 30;
+    static constexpr int MaxPowerVerifySeconds = 3600;
     static constexpr int MaxReminderMinutes = 1440;
     static constexpr int MaxHoldSeconds = 3600;
     // RETENTION: what becomes of log files older than retentionDays days (today is day 0).

@@ -31,6 +31,7 @@ const QString Retention = QStringLiteral("RETENTION");
 const QString Power = QStringLiteral("POWER");
 const QString ConfirmKey = QStringLiteral("CONFIRM");
 const QString OnDelayKey = QStringLiteral("ON_DELAY");
+const QString VerifyKey = QStringLiteral("VERIFY_SEC");
 
 // Key suffixes of the four sounds, in SoundKind order.
 constexpr const char *SoundSuffix[] = {"W", "A", "R", "T"};
@@ -74,7 +75,8 @@ Settings loadSettings(const QString &path, const QString &defaultLogDir, QString
     IniFile ini;
     ini.load(path);
     if (problem && !ini.problem().isEmpty())
-        *problem = QStringLiteral("%1 を正しく読み込めませんでした (%2)。").arg(QDir::toNativeSeparators(path), ini.problem());
+        *problem =
+            QStringLiteral("%1 を正しく読み込めませんでした (%2)。").arg(QDir::toNativeSeparators(path), ini.problem());
     const Reader read(ini);
     const Settings defaults;
     Settings s;
@@ -144,6 +146,9 @@ Settings loadSettings(const QString &path, const QString &defaultLogDir, QString
     const int onDelay = read.integer(Power, OnDelayKey, defaults.powerOnDelaySeconds);
     s.powerOnDelaySeconds =
         onDelay < 0 ? defaults.powerOnDelaySeconds : std::min(onDelay, Settings::MaxPowerOnDelaySeconds);
+    // Zero, negative or unreadable is the default: a command is never left unchecked by a misread value.
+    const int verify = read.integer(Power, VerifyKey, defaults.powerVerifySeconds);
+    s.powerVerifySeconds = verify < 1 ? defaults.powerVerifySeconds : std::min(verify, Settings::MaxPowerVerifySeconds);
     return s;
 }
 
@@ -232,6 +237,10 @@ bool IniSave(const Settings &s, const QString &path, QString *error) {
     ini.value(Power, OnDelayKey, &onDelayPresent);
     if (s.powerOnDelaySeconds != defaults.powerOnDelaySeconds || onDelayPresent)
         ini.setValue(Power, OnDelayKey, number(s.powerOnDelaySeconds));
+    bool verifyPresent = false;
+    ini.value(Power, VerifyKey, &verifyPresent);
+    if (s.powerVerifySeconds != defaults.powerVerifySeconds || verifyPresent)
+        ini.setValue(Power, VerifyKey, number(s.powerVerifySeconds));
 
     if (!ini.save(path))
         return fail();

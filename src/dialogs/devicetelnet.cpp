@@ -43,10 +43,15 @@ void DeviceTelnet::powerCommand(int row, PowerAction action, int outlet) {
 
 void DeviceTelnet::finished(TelnetConversation::Ending ending, int mode, const QString &message,
                             const TelnetAnswers &answers) {
+    QString shown = message;
     if (mode == TelnetConversation::Command && m_pendingPower) {
         const PendingPower power = *std::exchange(m_pendingPower, std::nullopt);
+        const QString &answer = m_conversation.commandAnswer();
+        const PowerResult result = PowerCommandAudit::resultOf(ending, m_conversation.failure(), answer);
         m_station.powerCommandAudit().record(Acknowledgements::loginName(), power.row, power.outlet, power.action,
-                                             PowerCommandAudit::resultOf(ending, m_conversation.failure()));
+                                             result, answer);
+        if (result == PowerResult::Rejected)
+            shown = PowerCommandAudit::resultText(result) + QStringLiteral("\r\r") + quotedAnswer(answer);
     }
     if (ending == TelnetConversation::Ending::Information) {
         const int outlets = qBound(0, m_form5.outletCount(), int(TForm5::Outlets));
@@ -58,8 +63,8 @@ void DeviceTelnet::finished(TelnetConversation::Ending ending, int mode, const Q
                 names << answers.outletName(k);
             m_form5.fillFromDevice(answers.AnsSysName, answers.AnsSysDescr, names);
         }
-    } else if (!message.isEmpty()) {
-        MessageBox::error(mode == TelnetConversation::Command ? static_cast<QWidget *>(&m_form7) : &m_form5, message);
+    } else if (!shown.isEmpty()) {
+        MessageBox::error(mode == TelnetConversation::Command ? static_cast<QWidget *>(&m_form7) : &m_form5, shown);
     }
     m_form5.MaskEdit1Change();
     m_form7.btnmask(2);

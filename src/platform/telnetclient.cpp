@@ -2,6 +2,7 @@
 
 #include "platform/sjisbytes.h"
 
+#include <QElapsedTimer>
 #include <QSignalBlocker>
 
 #include <cstddef>
@@ -23,9 +24,17 @@ const telnet_telopt_t kOptions[] = {
 TelnetClient::TelnetClient(QObject *parent)
     : QObject(parent), m_telnet(nullptr, &telnet_free), m_decoder("CP932"), m_encoder("CP932") {
     connect(&m_socket, &QTcpSocket::connected, this, &TelnetClient::onConnected);
-    connect(&m_socket, &QTcpSocket::readyRead, this, &TelnetClient::onReadyRead);
+    // While a slice is due at the next turn, new input waits for it: one slice per turn.
+    connect(&m_socket, &QTcpSocket::readyRead, this, [this] {
+        if (!m_readMore.isActive())
+            onReadyRead();
+    });
     connect(&m_socket, &QTcpSocket::disconnected, this, &TelnetClient::onDisconnected);
     connect(&m_socket, &QTcpSocket::errorOccurred, this, &TelnetClient::onError);
+    m_socket.setReadBufferSize(ReadBufferBytes);
+    m_readMore.setSingleShot(true);
+    m_readMore.setInterval(0);
+    connect(&m_readMore, &QTimer::timeout, this, &TelnetClient::onReadyRead);
     resetSession();
 }
 
@@ -46,6 +55,7 @@ bool TelnetClient::isConnected() const {
 void TelnetClient::disconnectFromHost() {
     const QSignalBlocker blocker(m_socket);
     m_socket.abort();
+    m_readMore.stop();
     ++m_session;
 }
 
@@ -126,8 +136,16 @@ void TelnetClient::onConnected() {
 
 void TelnetClient::onReadyRead() {
     const quint64 session = m_session;
+    QElapsedTimer turn;
+    turn.start();
+    qint64 taken = 0;
     while (session == m_session && m_socket.bytesAvailable() > 0) {
+        if (taken >= MaxBytesPerTurn || turn.hasExpired(MaxMsPerTurn)) {
+            m_readMore.start();
+            return;
+        }
         const QByteArray piece = m_socket.read(MaxPieceBytes);
+        taken += piece.size();
         telnet_recv(m_telnet.get(), piece.constData(), std::size_t(piece.size()));
         if (m_resetPending) {
             m_resetPending = false;

@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <memory>
 
@@ -26,6 +27,12 @@ public:
     // Received text is handed over in pieces of at most this many bytes, so a peer that floods
     // the connection never makes one piece, nor anything kept from it, grow without bound.
     static constexpr qint64 MaxPieceBytes = 1024;
+    // What one turn of the event loop reads at most, in bytes and in time: a peer that floods is
+    // read a slice per turn, so the window and the status server keep turning meanwhile.
+    static constexpr qint64 MaxBytesPerTurn = 16 * 1024;
+    static constexpr int MaxMsPerTurn = 2;
+    // What the socket keeps unread; beyond it the peer waits (the system's flow control).
+    static constexpr qint64 ReadBufferBytes = 64 * 1024;
 
     explicit TelnetClient(QObject *parent = nullptr);
     ~TelnetClient() override;
@@ -65,6 +72,7 @@ private:
     void decodeShiftJis(QByteArrayView bytes);
 
     QTcpSocket m_socket;
+    QTimer m_readMore; // the next slice of input, at the next turn of the event loop
     quint16 m_port = DefaultPort;
     std::unique_ptr<telnet_t, void (*)(telnet_t *)> m_telnet;
     QStringDecoder m_decoder;

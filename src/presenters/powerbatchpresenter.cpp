@@ -89,6 +89,10 @@ bool PowerBatchPresenter::run(const QList<IconKey> &targets, PowerAction action)
         m_model.setState(index, PowerCommandAudit::resultText(result));
         emit changed();
     });
+    connect(m_batch, &PowerBatch::outletVerified, this, [this](int index, PowerResult outcome) {
+        m_model.setState(index, PowerCommandAudit::resultText(outcome));
+        emit changed();
+    });
     connect(m_batch, &PowerBatch::outletCancelled, this, [this](int index) {
         m_model.setState(index, PowerProgressModel::CancelledText);
         emit changed();
@@ -129,6 +133,8 @@ QString PowerBatchPresenter::summary() const {
     int running = 0;
     int waiting = 0;
     int cancelled = 0;
+    int confirmed = 0;
+    int unconfirmed = 0;
     for (int index = 0; index < m_batch->count(); ++index) {
         switch (m_batch->state(index)) {
         case PowerBatch::State::Waiting:
@@ -140,6 +146,8 @@ QString PowerBatchPresenter::summary() const {
         case PowerBatch::State::Ended:
             ++ended;
             accepted += m_batch->result(index) == PowerResult::Ok ? 1 : 0;
+            confirmed += m_batch->outcome(index) == PowerResult::Confirmed ? 1 : 0;
+            unconfirmed += m_batch->outcome(index) == PowerResult::Unconfirmed ? 1 : 0;
             break;
         case PowerBatch::State::Cancelled:
             ++cancelled;
@@ -152,6 +160,10 @@ QString PowerBatchPresenter::summary() const {
                                                                .arg(ended)
                                                                .arg(accepted)
                                                                .arg(ended - accepted);
+    if (confirmed > 0)
+        text += QStringLiteral(", 状態確認 %1").arg(confirmed);
+    if (unconfirmed > 0)
+        text += QStringLiteral(", 状態変化なし %1").arg(unconfirmed);
     if (running > 0)
         text += QStringLiteral(", 実行中 %1").arg(running);
     if (waiting > 0)

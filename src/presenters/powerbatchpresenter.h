@@ -17,7 +17,8 @@ class Station;
 QString powerTargetText(const DeviceTables &tables, const IconKey &target);
 
 // The rows of the progress window: each outlet of the batch and where it stands, "待機", "実行中",
-// the result in the audit line's words, or "中止".
+// the result in the audit line's words (for an accepted command, later the outcome of its watch:
+// "状態を確認しました" or "状態が変わりません"), or "中止".
 class PowerProgressModel final : public QAbstractTableModel {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PowerProgressModel)
@@ -64,7 +65,8 @@ public:
     bool isRunning() const;
     // "中止" is offered while outlets are still waiting to be sent.
     bool canCancel() const;
-    // One line over the table: the action and how many outlets ended, were cancelled or remain.
+    // One line over the table: the action and how many outlets ended, were confirmed or not, were
+    // cancelled or remain.
     QString summary() const;
     PowerProgressModel &model() { return m_model; }
     // The running or last batch; null before the first.

@@ -64,6 +64,7 @@ PowerBatch::PowerBatch(const DeviceTables &tables, PowerCommandAudit &audit, con
     m_onDelay.setSingleShot(true);
     m_onDelay.setTimerType(Qt::PreciseTimer);
     connect(&m_onDelay, &QTimer::timeout, this, &PowerBatch::pump);
+    connect(&m_audit, &PowerCommandAudit::outcomeKnown, this, &PowerBatch::outcomeKnown);
 }
 
 PowerBatch::PowerBatch(Station &station, const QList<IconKey> &targets, PowerAction action, const QString &actor,
@@ -150,7 +151,8 @@ void PowerBatch::launch(int index) {
 
 void PowerBatch::conversationEnded(int index, TelnetConversation *conversation, TelnetConversation::Ending ending) {
     const IconKey target = m_targets[index];
-    const PowerResult result = PowerCommandAudit::resultOf(ending, conversation->failure());
+    const QString answer = conversation->commandAnswer();
+    const PowerResult result = PowerCommandAudit::resultOf(ending, conversation->failure(), answer);
     // Deleted later: the conversation is still inside its own signal.
     conversation->deleteLater();
     Outlet &outlet = m_outlets[index];
@@ -158,9 +160,19 @@ void PowerBatch::conversationEnded(int index, TelnetConversation *conversation, 
     outlet.result = result;
     --m_running;
     m_busyRows.removeOne(target.row);
-    m_audit.record(m_actor, target.row, target.outlet, m_action, result);
+    outlet.watch = m_audit.record(m_actor, target.row, target.outlet, m_action, result, answer);
     emit outletFinished(index, result);
     pump();
+}
+
+void PowerBatch::outcomeKnown(quint64 watch, int, int, PowerResult result) {
+    for (int index = 0; index < count(); ++index) {
+        if (m_outlets[index].watch != watch)
+            continue;
+        m_outlets[index].outcome = result;
+        emit outletVerified(index, result);
+        return;
+    }
 }
 
 void PowerBatch::finishIfDone() {

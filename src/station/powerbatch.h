@@ -82,6 +82,9 @@ public:
     State state(int index) const { return m_outlets.at(index).state; }
     // Set once the outlet's command ended (not for a cancelled one).
     std::optional<PowerResult> result(int index) const { return m_outlets.at(index).result; }
+    // Confirmed or Unconfirmed once the audit trail's watch of an accepted command ended; this
+    // may come after finished(), which does not wait for it.
+    std::optional<PowerResult> outcome(int index) const { return m_outlets.at(index).outcome; }
     // When the outlet's command started, by the clock; invalid before.
     QDateTime startedAt(int index) const { return m_outlets.at(index).startedAt; }
     int runningCount() const { return m_running; }
@@ -92,6 +95,8 @@ signals:
     void outletStarted(int index);
     void outletFinished(int index, PowerResult result);
     void outletCancelled(int index);
+    // The accepted command's outlet reached its state (Confirmed) or not in time (Unconfirmed).
+    void outletVerified(int index, PowerResult outcome);
     // Every outlet has ended or was cancelled.
     void finished();
 
@@ -100,6 +105,8 @@ private:
         State state = State::Waiting;
         std::optional<PowerResult> result;
         QDateTime startedAt;
+        quint64 watch = 0; // the audit trail's watch of an accepted command
+        std::optional<PowerResult> outcome;
     };
 
     void pump();
@@ -107,6 +114,7 @@ private:
     int nextReady() const;
     void launch(int index);
     void conversationEnded(int index, TelnetConversation *conversation, TelnetConversation::Ending ending);
+    void outcomeKnown(quint64 watch, int row, int outlet, PowerResult result);
     void finishIfDone();
 
     const DeviceTables &m_tables;

@@ -87,11 +87,15 @@ Station::Station(const BasePath &base, const Clock *clock, QObject *parent)
       m_notificationGate(std::make_unique<NotificationGate>(*m_clock, m_settings, *m_tables, *m_evaluator,
                                                             *m_acknowledgements, *m_maintenance, *m_notificationMail,
                                                             *m_systemLog)),
-      m_powerCommandAudit(std::make_unique<PowerCommandAudit>(*m_tables, *m_systemLog)) {
+      m_powerCommandAudit(std::make_unique<PowerCommandAudit>(*m_tables, *m_systemLog, *m_clock)) {
     m_settings.logDir = m_base.folder();
     m_noticeText = NoticeStart.join(QLatin1Char('\n'));
 
     connect(m_receiver.get(), &UdpReceiver::datagramReceived, m_reception.get(), &ReceptionHandler::NMUDP1DataReceived);
+    // After the datagram is in the device table: a watched outlet may have got where it was sent.
+    connect(m_receiver.get(), &UdpReceiver::datagramReceived, m_powerCommandAudit.get(),
+            [this] { m_powerCommandAudit->outcomes().check(); });
+    connect(m_powerCommandAudit.get(), &PowerCommandAudit::outcomeKnown, this, &Station::announcePowerOutcome);
     connect(m_reception.get(), &ReceptionHandler::errorRaised, this, &Station::errorRaised);
     connect(m_reception.get(), &ReceptionHandler::refTimeChanged, this, &Station::refTimeChanged);
     connect(m_evaluator.get(), &Evaluator::countsChanged, this, &Station::countsChanged);
@@ -162,6 +166,7 @@ void Station::start() {
         m_startupProblems << problem;
         m_unreadableFiles << m_base.settingsFile();
     }
+    m_powerCommandAudit->outcomes().setVerifyMs(m_settings.powerVerifySeconds * 1000);
     m_systemLog->loadToday();
     m_systemLog->SysLoging(1, QStringLiteral("アプリの起動"));
     m_mailCount.MailCountDate = m_clock->now().toString(DateFormat);
@@ -579,6 +584,15 @@ QString Station::refTimeText() const { return m_reception->refTimeText(); }
 void Station::setPictures(const QList<QIcon> &treePictures, const QList<QIcon> &iconPictures) {
     m_tree->setPictures(treePictures);
     m_icons->setPictures(iconPictures);
+}
+
+void Station::announcePowerOutcome(quint64, int row, int, PowerResult result, const QString &line) {
+    if (result != PowerResult::Unconfirmed)
+        return;
+    m_evaluator->playSoundFor(row, AnnouncementKind::Alarm);
+    if (m_evaluator->mailsKind(row, AnnouncementKind::Alarm))
+        m_notificationMail->eMailSend1(row, {line});
+    m_notices->tell(line);
 }
 
 void Station::watchDatagrams(const QObject *context, std::function<void()> onDatagram) {

@@ -16,6 +16,7 @@
 
 class Acknowledgements;
 class PowerCommandAudit;
+enum class PowerResult;
 class MaintenanceSchedule;
 class PowerBatch;
 class PowerSchedule;
@@ -63,8 +64,8 @@ public:
     static constexpr int PortBoundCode = 922;      // the port bound on a later try
     static constexpr int LogOutageCode = 930;      // the log folder takes no lines
     static constexpr int LogResumedCode = 931;     // the log folder takes lines again
-    static const QString RunningText;           // "監視中"
-    static const QString StoppedText;           // "停止"
+    static const QString RunningText;              // "監視中"
+    static const QString StoppedText;              // "停止"
 
     // clock: the time source (the station keeps a SystemClock when none is given; a given
     // clock must outlive the station).
@@ -230,6 +231,9 @@ private:
     // The group code of a registered device row, empty when the row is not in use.
     QString groupOfRow(int row) const;
     void runScheduledPower(const PowerScheduleEntry &entry);
+    // An unconfirmed power command is trouble: the alarm sound and the device's mail line, as the
+    // device's notify flags for an alarm allow, and a notice (the line itself is in the log).
+    void announcePowerOutcome(quint64 id, int row, int outlet, PowerResult result, const QString &line);
     // Devices whose group is missing from the group list get no node; says which.
     QStringList devicesWithoutGroup() const;
 

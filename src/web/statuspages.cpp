@@ -360,7 +360,9 @@ void writeLiveFamilies(const StatusSnapshot &totals, const std::vector<LiveDevic
     delivery("webhook", "ok", totals.webhookDeliveriesOk);
     delivery("webhook", "failed", totals.webhookDeliveriesFailed);
     figure("zotowl_alert_queue_length", "gauge", "Alert deliveries waiting to be taken.", totals.alertQueueLength);
-    writeFamily(out, "zotowl_power_commands_total", "counter", "Power commands sent, by action and how they ended.");
+    writeFamily(out, "zotowl_power_commands_total", "counter",
+                "Power commands sent, by action and how they ended; confirmed and unconfirmed count the later check of "
+                "the accepted ones.");
     for (int action = 0; action < PowerCommandAudit::ActionCount; ++action) {
         for (int result = 0; result < PowerCommandAudit::ResultCount; ++result) {
             out += "zotowl_power_commands_total{action=\"";

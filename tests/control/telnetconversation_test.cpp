@@ -95,6 +95,40 @@ TEST(TelnetPowerCommand, VerbFollowedByOutletNumber) {
     EXPECT_EQ(powerCommandLine(PowerAction::Reboot, 8), QStringLiteral("POR8"));
 }
 
+TEST(TelnetCommandAnswer, PlainRefusalsAreToldFromAcknowledgements) {
+    const std::vector<std::pair<QString, bool>> cases{
+        {QStringLiteral("Command not found."), true},
+        {QStringLiteral("POF3\r\nNo such outlet."), true},
+        {QStringLiteral("ERROR: busy."), true},
+        {QStringLiteral("Invalid parameter."), true},
+        {QStringLiteral("Permission DENIED."), true},
+        {QStringLiteral("Incorrect outlet number."), true},
+        {QStringLiteral("OK."), false},
+        {QStringLiteral("POF3\r\nOutlet 3 OFF."), false},
+        {QStringLiteral("\x01\xff\u00e9q.\x7f"), false}, // babble is no refusal: the outcome check catches it
+        {QString(), false},
+    };
+    for (const auto &[answer, refuses] : cases)
+        EXPECT_EQ(answerRefusesCommand(answer), refuses) << answer.toStdString();
+}
+
+TEST(TelnetCommandAnswer, QuotedCleanedOnOneLineAndCut) {
+    const QString replacement(QChar::ReplacementCharacter);
+    const std::vector<std::pair<QString, QString>> cases{
+        {QStringLiteral("\r\nCommand not found.\r\nSIM001> "), QStringLiteral("Command not found. SIM001>")},
+        {QStringLiteral("\x1b[31mError\x1b[0m.\x07"), QStringLiteral("Error.")},
+        {QStringLiteral("a") + replacement + replacement + QChar(1) + QStringLiteral("b\x7f\tc."),
+         QStringLiteral("a??b c.")},
+        {QString(200, u'x') + u'.', QString(AnswerQuoteLength, u'x')},
+        {QStringLiteral("\r\n\x03"), QString()},
+    };
+    for (const auto &[answer, quoted] : cases) {
+        const QString got = quotedAnswer(answer);
+        EXPECT_EQ(got, quoted) << answer.toStdString();
+        EXPECT_LE(got.size(), AnswerQuoteLength);
+    }
+}
+
 TEST(TelnetPort, WholeNumbersFrom1To65535) {
     const std::vector<std::pair<QString, quint16>> cases{
         {"23", 23},   {"0023", 23}, {" 2323 ", 2323}, {"65535", 65535}, {"0", 0},
@@ -391,6 +425,79 @@ TEST_F(Conversation, FloodOfTextKeepsTheBufferBoundedAndTheDialogueGoing) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return peer.received().endsWith("PON1\r\n"); }, Deadline));
     peer.write("OK.");
     EXPECT_EQ(waitForEnding().ending, Ending::CommandDone);
+}
+
+// A peer that floods on its own thread as fast as the connection takes it: the conversation still
+// logs in and ends on the acknowledgement, and the input is read a bounded slice per turn of the
+// event loop, so a timer keeps getting its ticks while the flood is read.
+TEST_F(Conversation, FloodIsReadInSlicesWhileTheEventLoopKeepsTurning) {
+    constexpr qint64 FloodBytes = 4 * 1024 * 1024;
+    FloodingPeer peer(FloodBytes, "pw", "PON1");
+    ASSERT_NE(peer.port(), 0);
+    int ticks = 0;
+    int ticksAtLogin = -1;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        ++ticks;
+        if (ticksAtLogin < 0 && m_conversation.TelnetStep() == TelnetConversation::WaitLogin)
+            ticksAtLogin = ticks;
+    });
+    probe.start(0);
+    m_conversation.setTimeLimit(60000);
+    m_conversation.tenletcnt(TelnetConversation::Command, QStringLiteral("PON1"), target(peer.port(), "pw"));
+    const Finished &end = waitForEnding();
+    EXPECT_EQ(end.ending, Ending::CommandDone);
+    EXPECT_EQ(m_conversation.commandAnswer(), QStringLiteral("OK."));
+    EXPECT_TRUE(peer.flooded());
+    EXPECT_TRUE(peer.acknowledged());
+    // The flood stood before the password prompt: reading it took at least one turn per slice.
+    EXPECT_GE(ticksAtLogin, int(FloodBytes / TelnetClient::MaxBytesPerTurn)) << "ticks " << ticks;
+}
+
+struct AnswerCase {
+    const char *name;
+    QByteArray answer;
+    Ending ending;
+    QString commandAnswer;
+};
+
+// What a device answers to the command line is kept as it came: an acceptance, a refusal and
+// random bytes all end on their "." and are told apart above the conversation.
+TEST_F(Conversation, CommandAnswerIsKeptForTheAuditTrail) {
+    QByteArray babble;
+    quint32 seed = 12345;
+    while (babble.size() < 40) {
+        seed = seed * 1103515245u + 12345u;
+        const char byte = char(seed >> 16);
+        if (byte != '.' && byte != char(0xFF)) // no early acknowledgement, no telnet command
+            babble += byte;
+    }
+    babble += '.';
+    const std::vector<AnswerCase> cases{
+        {"accepted", "\r\nOutlet 1 ON.\r\n", Ending::CommandDone, QStringLiteral("\r\nOutlet 1 ON.\r\n")},
+        {"refused", "Command not found.\r\n>", Ending::CommandDone, QStringLiteral("Command not found.\r\n>")},
+        {"babble", babble, Ending::CommandDone, QString()},
+    };
+    for (const AnswerCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_endings.clear();
+        RawPeer peer;
+        peer.onConnected([&peer] { peer.write("Password:"); });
+        peer.onReceived([&] {
+            if (peer.received().endsWith("pw\r\n"))
+                peer.write(">");
+            else if (peer.received().endsWith("PON1\r\n"))
+                peer.write(c.answer);
+        });
+        m_conversation.tenletcnt(TelnetConversation::Command, QStringLiteral("PON1"), target(peer.port(), "pw"));
+        const Finished &end = waitForEnding();
+        EXPECT_EQ(end.ending, c.ending);
+        if (!c.commandAnswer.isEmpty())
+            EXPECT_EQ(m_conversation.commandAnswer(), c.commandAnswer);
+        else
+            EXPECT_TRUE(m_conversation.commandAnswer().endsWith(u'.')) << m_conversation.commandAnswer().toStdString();
+        EXPECT_EQ(answerRefusesCommand(m_conversation.commandAnswer()), c.name == std::string("refused"));
+    }
 }
 
 TEST_F(Conversation, NewConversationDropsTheRunningOneWithoutAnEnding) {

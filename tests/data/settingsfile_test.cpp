@@ -485,6 +485,31 @@ TEST_F(SettingsFileTest, PowerOnDelayIsTwoSecondsUnlessSetAndWrittenOnlyOnceSet)
     }
 }
 
+TEST_F(SettingsFileTest, PowerVerifyTimeIsThirtySecondsUnlessSetAndWrittenOnlyOnceSet) {
+    write("[SYSTEM]\r\nPORT=6000\r\n");
+    Settings s = load();
+    EXPECT_EQ(s.powerVerifySeconds, 30);
+    QString error;
+    ASSERT_TRUE(IniSave(s, path(), &error)) << error.toStdString();
+    EXPECT_FALSE(lines().join(QLatin1Char('\n')).contains(QStringLiteral("VERIFY_SEC")));
+
+    s.powerVerifySeconds = 90;
+    ASSERT_TRUE(IniSave(s, path(), &error));
+    EXPECT_TRUE(lines().contains(QStringLiteral("VERIFY_SEC=90")));
+    EXPECT_EQ(load().powerVerifySeconds, 90);
+
+    struct Case {
+        const char *text;
+        int seconds;
+    };
+    for (const Case &c : {Case{"5", 5}, Case{"0", 30}, Case{"-4", 30}, Case{"abc", 30}, Case{"", 30},
+                          Case{"100000", Settings::MaxPowerVerifySeconds}}) {
+        SCOPED_TRACE(c.text);
+        write((std::string("[POWER]\r\nVERIFY_SEC=") + c.text + "\r\n").c_str());
+        EXPECT_EQ(load().powerVerifySeconds, c.seconds);
+    }
+}
+
 TEST_F(SettingsFileTest, FailedWriteNamesThePathAndKeepsTheOldFile) {
     write("[SYSTEM]\r\nPORT=6000\r\n");
     const QByteArray before = fileBytes(path());

@@ -3,7 +3,9 @@
 
 #include "presenters/powerbatchpresenter.h"
 
+#include "control/rawpeer.h"
 #include "data/devicetables.h"
+#include "data/passcodec.h"
 #include "station/powerbatch.h"
 #include "support/stationrig.h"
 
@@ -97,6 +99,42 @@ TEST_F(PowerBatchPresenterTest, RowsGoFromWaitingToRunningToTheirResult) {
     EXPECT_FALSE(presenter->canCancel());
     EXPECT_EQ(presenter->summary(), QStringLiteral("OFF 2 個: 終了 2 (受付 0, 失敗 2)"));
     EXPECT_EQ(rig.station->powerCommandAudit().count(PowerAction::Off, PowerResult::Refused), 2u);
+}
+
+// An accepting device whose following report shows one outlet switched and the other not: each
+// row ends on the outcome of its outlet's check.
+TEST(PowerBatchPresenterOutcome, RowsEndOnWhatTheOutletsReported) {
+    RawPeer peer;
+    peer.onConnected([&peer] { peer.write("Password:"); });
+    peer.onReceived([&peer] {
+        if (peer.received().endsWith("pw\r\n"))
+            peer.write(">");
+        else if (peer.received().endsWith("1\r\n") || peer.received().endsWith("4\r\n"))
+            peer.write("OK.");
+    });
+    Rig rig;
+    DeviceConfigLines rack;
+    rack.mac = DatagramBuilder::macText(DatagramBuilder::simulatedMac(3));
+    rack.connect = QStringLiteral("telnet,127.0.0.1,23,") + PassEncode(QStringLiteral("pw")) + u',' +
+                   QString::number(peer.port()) + QStringLiteral(",0,1");
+    rig.writeRegistry({{3, rack}});
+    rig.writeSettings({}, {QStringLiteral("[START]"), QStringLiteral("AUTO=1"), QStringLiteral("[POWER]"),
+                           QStringLiteral("ON_DELAY=0"), QStringLiteral("VERIFY_SEC=1")});
+    rig.boot();
+    PowerBatchPresenter presenter(*rig.station);
+    QSignalSpy finished(&presenter, &PowerBatchPresenter::finished);
+    ASSERT_TRUE(presenter.run({{3, 1}, {3, 4}}, PowerAction::On));
+    ASSERT_TRUE(waitUntil([&] { return finished.size() == 1; }));
+    const QString accepted = PowerCommandAudit::resultText(PowerResult::Ok);
+    EXPECT_EQ(presenter.model().stateText(0), accepted);
+    EXPECT_EQ(presenter.model().stateText(1), accepted);
+
+    DeviceStatus status = fourOutletStatus(3); // outlet 1 on, outlet 4 off
+    ASSERT_TRUE(rig.send(DatagramBuilder::notification(status)));
+    EXPECT_EQ(presenter.model().stateText(0), QStringLiteral("状態を確認しました"));
+    ASSERT_TRUE(waitUntil([&] { return presenter.model().stateText(1) != accepted; }));
+    EXPECT_EQ(presenter.model().stateText(1), QStringLiteral("状態が変わりません"));
+    EXPECT_EQ(presenter.summary(), QStringLiteral("ON 2 個: 終了 2 (受付 2, 失敗 0), 状態確認 1, 状態変化なし 1"));
 }
 
 } // namespace

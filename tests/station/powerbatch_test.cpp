@@ -115,7 +115,7 @@ protected:
     LogFiles logFiles{systemClock};
     SystemLog log{settings, systemClock, logFiles};
     DeviceTables tables;
-    PowerCommandAudit audit{tables, log};
+    PowerCommandAudit audit{tables, log, systemClock};
     std::vector<std::unique_ptr<SimTelnetService>> services;
     QList<Received> received;
     QStringList events;
@@ -165,10 +165,12 @@ TEST_F(PowerBatchTest, EachOutletEndsWithItsOwnResultAndAuditLine) {
         int index;
         QString target; // as the audit line names it
         PowerResult result;
+        QString answer; // the device's answer as the line quotes it
     };
+    const QString simulatorAnswer = QStringLiteral(" 応答「OK. SIM001>」");
     const QList<Case> cases{
-        {0, QStringLiteral("ID001 機器1 Outlet1"), PowerResult::Ok},
-        {1, QStringLiteral("ID001 機器1 Outlet2"), PowerResult::Ok},
+        {0, QStringLiteral("ID001 機器1 Outlet1"), PowerResult::Ok, simulatorAnswer},
+        {1, QStringLiteral("ID001 機器1 Outlet2"), PowerResult::Ok, simulatorAnswer},
         {2, QStringLiteral("ID002 機器2 Outlet1"), PowerResult::Refused},
         {3, QStringLiteral("ID003 機器3 Outlet1"), PowerResult::Timeout},
         {4, QStringLiteral("ID004 機器4 Outlet1"), PowerResult::Password},
@@ -180,7 +182,7 @@ TEST_F(PowerBatchTest, EachOutletEndsWithItsOwnResultAndAuditLine) {
         EXPECT_EQ(b->state(c.index), PowerBatch::State::Ended);
         EXPECT_EQ(b->result(c.index), c.result);
         const QString line = QStringLiteral("電源操作 ") + c.target + QStringLiteral(" REBOOT [夜間停止] ") +
-                             PowerCommandAudit::resultText(c.result);
+                             PowerCommandAudit::resultText(c.result) + c.answer;
         EXPECT_EQ(std::count_if(
                       lines.begin(), lines.end(),
                       [&](const QString &l) { return l.startsWith(QStringLiteral("(0330) ")) && l.endsWith(line); }),

@@ -22,6 +22,7 @@ TEST(PowerCommandResult, EachEndingOfTheConversationHasItsResultAndWords) {
         PowerResult result;
         const char *label;
         QString words;
+        QString answer; // what the device answered the command line
     };
     const QList<Case> cases{
         {Ending::CommandDone, Failure::None, PowerResult::Ok, "ok", QStringLiteral("機器が受け付けました")},
@@ -32,17 +33,26 @@ TEST(PowerCommandResult, EachEndingOfTheConversationHasItsResultAndWords) {
          QStringLiteral("応答がなく時間切れになりました")},
         {Ending::TimeOut, Failure::Closed, PowerResult::Closed, "closed",
          QStringLiteral("機器が途中で接続を切りました")},
+        {Ending::CommandDone, Failure::None, PowerResult::Rejected, "rejected",
+         QStringLiteral("機器がコマンドを拒否しました"), QStringLiteral("\r\nCommand not found.")},
+        {Ending::CommandDone, Failure::None, PowerResult::Ok, "ok", QStringLiteral("機器が受け付けました"),
+         QStringLiteral("\x01\x7f?q.")},
     };
     QStringList allWords;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(PowerCommandAudit::resultOf(c.ending, c.failure), c.result);
+        EXPECT_EQ(PowerCommandAudit::resultOf(c.ending, c.failure, c.answer), c.result);
         EXPECT_EQ(PowerCommandAudit::resultLabel(c.result), QLatin1String(c.label));
         EXPECT_EQ(PowerCommandAudit::resultText(c.result), c.words);
         allWords << c.words;
     }
+    // The outlet's check after an accepted command.
+    EXPECT_EQ(PowerCommandAudit::resultLabel(PowerResult::Confirmed), QLatin1String("confirmed"));
+    EXPECT_EQ(PowerCommandAudit::resultLabel(PowerResult::Unconfirmed), QLatin1String("unconfirmed"));
+    allWords << PowerCommandAudit::resultText(PowerResult::Confirmed)
+             << PowerCommandAudit::resultText(PowerResult::Unconfirmed);
     allWords.removeDuplicates();
-    EXPECT_EQ(allWords.size(), cases.size()); // an operator can tell every ending apart
+    EXPECT_EQ(allWords.size(), PowerCommandAudit::ResultCount); // an operator can tell every result apart
 }
 
 TEST(PowerCommandResult, ActionsAreNamedAsTheButtonsAndLabelledInLowerCase) {
@@ -65,7 +75,7 @@ protected:
     LogFiles logFiles{clock};
     SystemLog log{settings, clock, logFiles};
     DeviceTables tables;
-    PowerCommandAudit audit{tables, log};
+    PowerCommandAudit audit{tables, log, clock};
 };
 
 TEST_F(PowerAuditTrail, EveryCommandWritesOneLineAndIsCountedByActionAndResult) {
@@ -78,9 +88,11 @@ TEST_F(PowerAuditTrail, EveryCommandWritesOneLineAndIsCountedByActionAndResult) 
     ASSERT_EQ(lines.size(), 3);
     for (const QString &line : lines)
         EXPECT_TRUE(line.startsWith(QStringLiteral("(0330) "))) << line.toStdString();
-    EXPECT_TRUE(lines[2].endsWith(QStringLiteral(" 電源操作 ID007 ラックB電源 Outlet3 REBOOT [operator] 応答がなく時間切れになりました")))
+    EXPECT_TRUE(lines[2].endsWith(
+        QStringLiteral(" 電源操作 ID007 ラックB電源 Outlet3 REBOOT [operator] 応答がなく時間切れになりました")))
         << lines[2].toStdString();
-    EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" 電源操作 ID007 ラックB電源 Outlet1 OFF [unknown] 機器が受け付けました")))
+    EXPECT_TRUE(
+        lines[1].endsWith(QStringLiteral(" 電源操作 ID007 ラックB電源 Outlet1 OFF [unknown] 機器が受け付けました")))
         << lines[1].toStdString();
 
     EXPECT_EQ(audit.count(PowerAction::Off, PowerResult::Ok), 2u);

@@ -529,7 +529,8 @@ TEST_F(PowerScheduleStation, ARunSwitchesItsOutletThroughTheDeviceAndTheAuditNam
     const QStringList audit = syslog(QStringLiteral("0330"));
     ASSERT_EQ(audit.size(), 1);
     EXPECT_TRUE(audit[0].endsWith(QStringLiteral("Outlet2 REBOOT [スケジュール:定期再起動] ") +
-                                  PowerCommandAudit::resultText(PowerResult::Ok)))
+                                  PowerCommandAudit::resultText(PowerResult::Ok) +
+                                  QStringLiteral(" 応答「OK. SIM001>」")))
         << audit[0].toStdString();
     EXPECT_TRUE(waitUntil([&] { return rig.station->scheduledPowerBatches().isEmpty(); }));
 }

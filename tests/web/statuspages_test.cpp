@@ -108,6 +108,9 @@ StatusSnapshot awkwardSnapshot() {
     snapshot.mailsFailed = 1;
     snapshot.powerCommands[size_t(PowerAction::Off)][size_t(PowerResult::Ok)] = 4;
     snapshot.powerCommands[size_t(PowerAction::Reboot)][size_t(PowerResult::Closed)] = 2;
+    snapshot.powerCommands[size_t(PowerAction::On)][size_t(PowerResult::Rejected)] = 1;
+    snapshot.powerCommands[size_t(PowerAction::Off)][size_t(PowerResult::Confirmed)] = 3;
+    snapshot.powerCommands[size_t(PowerAction::Off)][size_t(PowerResult::Unconfirmed)] = 1;
     return snapshot;
 }
 
@@ -156,7 +159,10 @@ TEST(StatusPages, MetricsFollowTheExpositionFormatAndEscapeLabels) {
                              "zotowl_power_commands_total{action=\"reboot\",result=\"closed\"} 2\n",
                              "zotowl_power_commands_total{action=\"on\",result=\"password\"} 0\n",
                              "zotowl_power_commands_total{action=\"off\",result=\"refused\"} 0\n",
-                             "zotowl_power_commands_total{action=\"reboot\",result=\"timeout\"} 0\n"})
+                             "zotowl_power_commands_total{action=\"reboot\",result=\"timeout\"} 0\n",
+                             "zotowl_power_commands_total{action=\"on\",result=\"rejected\"} 1\n",
+                             "zotowl_power_commands_total{action=\"off\",result=\"confirmed\"} 3\n",
+                             "zotowl_power_commands_total{action=\"off\",result=\"unconfirmed\"} 1\n"})
         EXPECT_TRUE(metrics.contains(QLatin1String(line))) << line;
 }
 

@@ -1,5 +1,6 @@
 #include "dialogs/outletwindow.h"
 
+#include "control/rawpeer.h"
 #include "data/passcodec.h"
 #include "dialogs/devicetelnet.h"
 #include "dialogs/registrationdialog.h"
@@ -279,9 +280,36 @@ TEST_F(DeviceTelnetTest, OffAsksFirstThenSwitchesTheOutletAndWritesWhoDidIt) {
     EXPECT_EQ(boxes.shown().size(), 1) << boxes.texts().join(u'|').toStdString();
     EXPECT_TRUE(lastLogLine().startsWith(QStringLiteral("(0330) ")));
     EXPECT_TRUE(lastLogLine().endsWith(QStringLiteral(" 電源操作 ID012 機器12 Outlet2 OFF [") +
-                                       Acknowledgements::loginName() + QStringLiteral("] 機器が受け付けました")))
+                                       Acknowledgements::loginName() +
+                                       QStringLiteral("] 機器が受け付けました 応答「OK. SIM012>」")))
         << lastLogLine().toStdString();
     EXPECT_EQ(station().powerCommandAudit().count(PowerAction::Off, PowerResult::Ok), 1u);
+}
+
+// A device that refuses the command line: the outlet window's road logs a refusal with the answer
+// and shows it, not the acceptance it used to log.
+TEST_F(DeviceTelnetTest, ARefusedCommandIsLoggedAndShownWithTheDevicesAnswer) {
+    RawPeer refusing;
+    refusing.onConnected([&refusing] { refusing.write("Password:"); });
+    refusing.onReceived([&refusing] {
+        if (refusing.received().endsWith("tulip\r\n"))
+            refusing.write(">");
+        else if (refusing.received().endsWith("PON3\r\n"))
+            refusing.write("\r\nCommand not found.\r\n");
+    });
+    setConnect(12, QStringLiteral("http,127.0.0.1,80,") + PassEncode(QStringLiteral("tulip")) + QLatin1Char(',') +
+                       QString::number(refusing.port()) + QStringLiteral(",0,1"));
+    form7->listicondata(OutletRequest{12, 3, 7}, 0);
+    button("BitBtn7")->click();
+    ASSERT_TRUE(stationrig::waitUntil([this] { return button("BitBtn7")->isEnabled(); }));
+    EXPECT_TRUE(lastLogLine().endsWith(QStringLiteral("Outlet3 ON [") + Acknowledgements::loginName() +
+                                       QStringLiteral("] 機器がコマンドを拒否しました 応答「Command not found.」")))
+        << lastLogLine().toStdString();
+    EXPECT_EQ(station().powerCommandAudit().count(PowerAction::On, PowerResult::Rejected), 1u);
+    EXPECT_EQ(station().powerCommandAudit().count(PowerAction::On, PowerResult::Ok), 0u);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].kind, MessageBox::Error);
+    EXPECT_EQ(boxes.texts()[0], QStringLiteral("機器がコマンドを拒否しました\r\rCommand not found."));
 }
 
 TEST_F(DeviceTelnetTest, NoToTheQuestionSendsNothingAndOnNeverAsks) {
