@@ -20,6 +20,14 @@ namespace {
 const QString TimeFormat = QStringLiteral("yyyy/MM/dd hh:mm:ss");
 constexpr int FieldsBeforeComment = 7;
 
+// Does `a` keep its outlet acknowledged longer than `b`? No expiry outlasts any expiry; between
+// equal expiries the later acknowledgement counts.
+bool lastsLonger(const Acknowledgement &a, const Acknowledgement &b) {
+    if (a.expires != b.expires)
+        return !a.expires.isValid() || (b.expires.isValid() && a.expires > b.expires);
+    return a.when > b.when;
+}
+
 // A name that fits in a comma-separated field on one line.
 QString fieldSafe(const QString &text) {
     QString safe;
@@ -213,8 +221,9 @@ QStringList Acknowledgements::fileLines() const {
     return lines;
 }
 
-QStringList Acknowledgements::readFileLines(const QStringList &lines) {
+QStringList Acknowledgements::readFileLines(const QStringList &lines, QStringList *superseded) {
     m_items.clear();
+    QHash<quint32, QString> lineOf;
     QStringList unreadable;
     for (const QString &line : lines) {
         if (line.isEmpty())
@@ -238,10 +247,20 @@ QStringList Acknowledgements::readFileLines(const QStringList &lines) {
                     (fields[6] == QLatin1String("0") || fields[6] == QLatin1String("1")) &&
                     commentProblem(a.comment).isEmpty();
         }
-        if (valid)
-            m_items.insert(keyOf(a.row, a.outlet), a);
-        else
+        if (!valid) {
             unreadable << line;
+            continue;
+        }
+        const quint32 key = keyOf(a.row, a.outlet);
+        if (const auto held = m_items.constFind(key); held != m_items.cend()) {
+            const bool keepHeld = !lastsLonger(a, *held);
+            if (superseded)
+                *superseded << (keepHeld ? line : lineOf.value(key));
+            if (keepHeld)
+                continue;
+        }
+        m_items.insert(key, a);
+        lineOf.insert(key, line);
     }
     emit reloaded();
     return unreadable;

@@ -89,7 +89,9 @@ public:
     QStringList fileLines() const;
     // Takes the file's ACK lines in place of what is held (without log lines or change signals for
     // the windows beyond `reloaded`). Returns the lines that could not be read; those are left out.
-    QStringList readFileLines(const QStringList &lines);
+    // Of two lines for the same outlet the one that lasts longer is kept (no expiry, else the later
+    // expiry, else the later acknowledgement); the other goes to *superseded.
+    QStringList readFileLines(const QStringList &lines, QStringList *superseded = nullptr);
 
 signals:
     // The outlet's acknowledgement came, went or was replaced.

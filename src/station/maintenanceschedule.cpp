@@ -5,6 +5,7 @@
 #include "evaluation/systemlog.h"
 #include "platform/clock.h"
 #include "station/acknowledgements.h"
+#include "station/entryids.h"
 #include "station/zonedtime.h"
 
 #include <algorithm>
@@ -14,6 +15,9 @@ const QString MaintenanceSchedule::LineTag = QStringLiteral("MNT");
 using namespace zonedtime;
 
 namespace {
+
+const QString IdsExhausted =
+    QStringLiteral("メンテナンス予定の番号が上限に達したため追加できません。ファイルの番号を確認してください。");
 
 constexpr int FieldsBeforeComment = 13;
 
@@ -129,11 +133,18 @@ bool MaintenanceSchedule::save(MaintenanceWindow window, const QString &user, QS
         window.from = toMinute(window.from);
         window.to = toMinute(window.to);
     }
+    const bool added = window.id == 0;
+    if (added) {
+        const std::optional<int> next = nextEntryId(m_lastId, m_windows);
+        if (!next) {
+            if (problem)
+                *problem = IdsExhausted;
+            return false;
+        }
+        window.id = m_lastId = *next;
+    }
     window.comment = window.comment.trimmed();
     window.user = Acknowledgements::userField(user);
-    const bool added = window.id == 0;
-    if (added)
-        window.id = m_nextId++;
     m_windows.insert(window.id, window);
     m_systemLog.SysLoging(EditedCode, QStringLiteral("メンテナンス予定 ") +
                                           (added ? QStringLiteral("追加 ") : QStringLiteral("変更 ")) + describe(window));
@@ -395,7 +406,7 @@ QStringList MaintenanceSchedule::readFileLines(const QStringList &lines) {
             unreadable << line;
     }
     if (!m_windows.isEmpty())
-        m_nextId = std::max(m_nextId, m_windows.lastKey() + 1);
+        m_lastId = std::max<qint64>(m_lastId, m_windows.lastKey());
     ++m_revision;
     emit changed();
     return unreadable;

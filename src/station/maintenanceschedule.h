@@ -140,6 +140,6 @@ private:
     // The open windows as they were when last swept, so an edited or deleted one still ends as it ran.
     QMap<int, MaintenanceWindow> m_open;
     QSet<quint32> m_covered;
-    int m_nextId = 1;
+    qint64 m_lastId = 0; // the highest id given in this run or read from the file
     quint64 m_revision = 0;
 };

@@ -3,6 +3,7 @@
 #include "evaluation/systemlog.h"
 #include "platform/clock.h"
 #include "station/acknowledgements.h"
+#include "station/entryids.h"
 #include "station/powercommandaudit.h"
 #include "station/zonedtime.h"
 
@@ -13,6 +14,9 @@ const QString PowerSchedule::LineTag = QStringLiteral("PWS");
 using namespace zonedtime;
 
 namespace {
+
+const QString IdsExhausted =
+    QStringLiteral("電源スケジュールの番号が上限に達したため追加できません。ファイルの番号を確認してください。");
 
 constexpr int FieldsBeforeComment = 15;
 // How far back a sweep looks for missed occurrences: a station off for longer logs the last
@@ -107,6 +111,16 @@ bool PowerSchedule::save(PowerScheduleEntry entry, const QString &user, QString 
             *problem = refusal;
         return false;
     }
+    const bool added = entry.id == 0;
+    if (added) {
+        const std::optional<int> next = nextEntryId(m_lastId, m_entries);
+        if (!next) {
+            if (problem)
+                *problem = IdsExhausted;
+            return false;
+        }
+        entry.id = m_lastId = *next;
+    }
     entry.comment = entry.comment.trimmed();
     entry.user = Acknowledgements::userField(user);
     // A saved entry counts from now: nothing before the save is due or missed.
@@ -118,9 +132,6 @@ bool PowerSchedule::save(PowerScheduleEntry entry, const QString &user, QString 
                                                          held->group == entry.group &&
                                                          held->maintenanceMinutes == entry.maintenanceMinutes)
         entry.armed = held->armed;
-    const bool added = entry.id == 0;
-    if (added)
-        entry.id = m_nextId++;
     m_entries.insert(entry.id, entry);
     m_systemLog.SysLoging(EditedCode, QStringLiteral("電源スケジュール ") +
                                           (added ? QStringLiteral("追加 ") : QStringLiteral("変更 ")) +
@@ -367,7 +378,7 @@ QStringList PowerSchedule::readFileLines(const QStringList &lines) {
             unreadable << line;
     }
     if (!m_entries.isEmpty())
-        m_nextId = std::max(m_nextId, m_entries.lastKey() + 1);
+        m_lastId = std::max<qint64>(m_lastId, m_entries.lastKey());
     emit changed();
     return unreadable;
 }

@@ -130,5 +130,5 @@ private:
     MaintenanceSchedule &m_maintenance;
     QTimeZone m_zone;
     QMap<int, PowerScheduleEntry> m_entries;
-    int m_nextId = 1;
+    qint64 m_lastId = 0; // the highest id given in this run or read from the file
 };

@@ -250,7 +250,8 @@ void Station::loadIncidentFile() {
         bool decoded = true;
         const IncidentFileLines lines = IncidentFileLines::split(sjis::splitLines(sjis::decode(file.readAll(), &decoded)));
         m_unknownIncidentLines = lines.unknown;
-        const QStringList unreadable = m_acknowledgements->readFileLines(lines.acknowledgements);
+        QStringList superseded;
+        const QStringList unreadable = m_acknowledgements->readFileLines(lines.acknowledgements, &superseded);
         QStringList unreadableWindows;
         QStringList unreadableSchedules;
         {
@@ -267,12 +268,20 @@ void Station::loadIncidentFile() {
                           .arg(QDir::toNativeSeparators(path))
                           .arg(unreadable.size())
                           .arg(unreadable.first());
+        if (decoded && !superseded.isEmpty()) {
+            m_startupProblems << QStringLiteral("%1 に同じアウトレットの確認が重なっています。長く続く方を読み込み、%2 行を外しました (最初の行: %3)。")
+                                     .arg(QDir::toNativeSeparators(path))
+                                     .arg(superseded.size())
+                                     .arg(superseded.first());
+            m_unreadableFiles << path;
+        }
         if (decoded && !unreadableWindows.isEmpty()) {
             m_startupProblems << QStringLiteral("%1 のメンテナンス予定 %2 行を読み込めません (最初の行: %3)。")
                                      .arg(QDir::toNativeSeparators(path))
                                      .arg(unreadableWindows.size())
                                      .arg(unreadableWindows.first());
-            m_unreadableFiles << path;
+            if (!m_unreadableFiles.contains(path))
+                m_unreadableFiles << path;
         }
         if (decoded && !unreadableSchedules.isEmpty()) {
             m_startupProblems << QStringLiteral("%1 の電源スケジュール %2 行を読み込めません (最初の行: %3)。")

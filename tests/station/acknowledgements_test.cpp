@@ -179,6 +179,53 @@ TEST_F(AcknowledgementCore, BrokenLinesAreNamedAndLeftOut) {
     EXPECT_EQ(acknowledgements.fileLines(), QStringList{good});
 }
 
+TEST_F(AcknowledgementCore, OfTwoLinesForOneOutletTheOneThatLastsLongerIsKeptAndTheOtherSetAside) {
+    const QString noExpiry = QStringLiteral("ACK,1,2,taro,2024/01/01 09:00:00,,0,no expiry");
+    const QString expiresLate = QStringLiteral("ACK,1,2,jiro,2024/01/01 08:00:00,2024/01/03 00:00:00,0,late");
+    const QString expiresEarly = QStringLiteral("ACK,1,2,hanako,2024/01/01 11:00:00,2024/01/02 00:00:00,0,early");
+    const QString sameExpiryEarlier = QStringLiteral("ACK,1,2,saburo,2024/01/01 10:00:00,2024/01/02 00:00:00,0,later");
+    const QString otherOutlet = QStringLiteral("ACK,1,3,taro,2024/01/01 09:00:00,,0,other outlet");
+    const struct {
+        const char *label;
+        QStringList lines;
+        QString kept;
+        QStringList setAside;
+    } cases[] = {
+        {"no expiry outlasts an expiry, either order", {expiresLate, noExpiry}, noExpiry, {expiresLate}},
+        {"no expiry first", {noExpiry, expiresLate}, noExpiry, {expiresLate}},
+        {"the later expiry, though acknowledged earlier", {expiresLate, expiresEarly}, expiresLate, {expiresEarly}},
+        {"the later expiry second", {expiresEarly, expiresLate}, expiresLate, {expiresEarly}},
+        {"equal expiry: the later acknowledgement",
+         {sameExpiryEarlier, expiresEarly},
+         expiresEarly,
+         {sameExpiryEarlier}},
+        {"three lines: the longest of all",
+         {expiresEarly, noExpiry, expiresLate},
+         noExpiry,
+         {expiresEarly, expiresLate}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        QStringList superseded;
+        EXPECT_TRUE(acknowledgements.readFileLines(c.lines + QStringList{otherOutlet}, &superseded).isEmpty());
+        EXPECT_EQ(superseded, c.setAside);
+        EXPECT_EQ(acknowledgements.fileLines(), (QStringList{c.kept, otherOutlet}));
+    }
+}
+
+TEST_F(AcknowledgementCore, ADeletedDeviceLosesTheAcknowledgementsOfEveryOutletOthersKeepTheirs) {
+    for (int outlet = 1; outlet <= Acknowledgements::MaxOutlet; ++outlet)
+        ASSERT_TRUE(acknowledgements.acknowledge(3, outlet, QStringLiteral("taro"), QStringLiteral("撤去"), 0, false));
+    ASSERT_TRUE(acknowledgements.acknowledge(4, 8, QStringLiteral("taro"), QStringLiteral("残す"), 0, false));
+    ASSERT_TRUE(acknowledgements.acknowledge(2, 8, QStringLiteral("taro"), QStringLiteral("残す"), 0, false));
+    EXPECT_TRUE(acknowledgements.clearDeletedDevice(3));
+    for (int outlet = 1; outlet <= Acknowledgements::MaxOutlet; ++outlet)
+        EXPECT_FALSE(acknowledgements.isAcknowledged(3, outlet)) << "outlet " << outlet;
+    EXPECT_TRUE(acknowledgements.isAcknowledged(4, 8));
+    EXPECT_TRUE(acknowledgements.isAcknowledged(2, 8));
+    EXPECT_FALSE(acknowledgements.clearDeletedDevice(3));
+}
+
 // The station with one registered device, fed real datagrams.
 class AcknowledgedStation : public ::testing::Test {
 protected:
@@ -310,6 +357,32 @@ TEST_F(AcknowledgedStation, AnUnreadableFileIsToldKeptAsideAndTheStartGoesOn) {
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), broken);
     EXPECT_TRUE(rig.fileLines(QStringLiteral("zotowl.inc")).isEmpty());
+}
+
+TEST_F(AcknowledgedStation, TwoLinesForOneOutletAreToldTheLongerKeptAndTheOriginalKeptAside) {
+    const QByteArray twice = QByteArrayLiteral("ACK,1,2,taro,2024/01/01 11:00:00,2024/01/01 18:00:00,0,short\r\n"
+                                               "ACK,1,2,jiro,2024/01/01 10:00:00,,1,long\r\n");
+    bootWith(twice);
+    ASSERT_EQ(rig.notices.size(), 1);
+    EXPECT_TRUE(rig.notices[0].contains(QStringLiteral("ACK,1,2,taro,2024/01/01 11:00:00,2024/01/01 18:00:00,0,short")))
+        << rig.notices[0].toStdString();
+    EXPECT_EQ(syslogWith(QStringLiteral("(0920)")).filter(QStringLiteral("ACK,1,2,taro")).size(), 1);
+    EXPECT_TRUE(rig.station->monitoring());
+    const std::optional<Acknowledgement> kept = rig.station->acknowledgements().find(1, 2);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->user, QStringLiteral("jiro"));
+
+    // The next save writes the kept line alone, with the original copied aside first.
+    ASSERT_TRUE(
+        rig.station->acknowledgements().acknowledge(1, 3, QStringLiteral("jiro"), QStringLiteral("温度"), 0, false));
+    const QStringList copies = QDir(rig.dir.path()).entryList({QStringLiteral("zotowl.inc.unreadable-*")});
+    ASSERT_EQ(copies.size(), 1);
+    QFile copy(rig.dir.filePath(copies[0]));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), twice);
+    EXPECT_EQ(rig.fileLines(QStringLiteral("zotowl.inc")),
+              (QStringList{QStringLiteral("ACK,1,2,jiro,2024/01/01 10:00:00,,1,long"),
+                           QStringLiteral("ACK,1,3,jiro,2024/01/01 12:00:00,,0,温度")}));
 }
 
 TEST_F(AcknowledgedStation, BytesThatAreNotShiftJisAreReported) {

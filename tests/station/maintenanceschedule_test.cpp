@@ -318,6 +318,32 @@ TEST_F(MaintenanceCore, FileLinesReadBackTheSame) {
     EXPECT_EQ(id, 4);
 }
 
+TEST_F(MaintenanceCore, IdsNeverRepeatEvenFromTheTopOfTheRange) {
+    const QString first = QStringLiteral("MNT,1,D,1,0,,W,,,1000000,09:00,10:00,taro,first");
+    const QString nextToTop = QStringLiteral("MNT,2147483646,D,2,0,,W,,,1000000,09:00,10:00,taro,next to top");
+    ASSERT_TRUE(schedule.readFileLines({first, nextToTop}).isEmpty());
+    EXPECT_EQ(add(weekly(Monday, QTime(1, 0), QTime(2, 0))), 2147483647);
+
+    // No id is left above the highest: the add is refused, and no window is replaced or added.
+    const QStringList held = schedule.fileLines();
+    int id = 0;
+    QString problem;
+    EXPECT_FALSE(
+        schedule.save(oneOff(utc(2024, 1, 2, 0, 0), utc(2024, 1, 2, 1, 0)), QStringLiteral("taro"), &problem, &id));
+    EXPECT_EQ(id, 0);
+    EXPECT_TRUE(problem.contains(QStringLiteral("上限"))) << problem.toStdString();
+    EXPECT_EQ(schedule.fileLines(), held);
+
+    // A deleted highest id is not given again in the same run.
+    MaintenanceSchedule other(
+        clock, log, [](int) { return QString(); }, Utc);
+    ASSERT_TRUE(
+        other.readFileLines({first, QStringLiteral("MNT,7,D,1,0,,W,,,1000000,09:00,10:00,taro,seven")}).isEmpty());
+    ASSERT_TRUE(other.remove(7, QStringLiteral("taro")));
+    ASSERT_TRUE(other.save(weekly(Monday, QTime(1, 0), QTime(2, 0)), QStringLiteral("taro"), nullptr, &id));
+    EXPECT_EQ(id, 8);
+}
+
 TEST_F(MaintenanceCore, BrokenLinesAreNamedAndLeftOut) {
     const QString good = QStringLiteral("MNT,5,D,1,0,,W,,,1000000,09:00,10:00,taro,ok");
     const QStringList broken{

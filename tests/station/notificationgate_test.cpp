@@ -8,6 +8,7 @@
 #include "station/notificationgate.h"
 #include "support/stationrig.h"
 
+#include <QHashSeed>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -20,10 +21,12 @@ namespace {
 const QString EveryMailAndSound = QStringLiteral("11110000 11110000");
 constexpr int AlarmSound = int(SoundKind::Alarm);
 constexpr int RecoverySound = int(SoundKind::Recovery);
+constexpr int TimeOutSound = int(SoundKind::TimeOut);
 
 class GatedStation : public ::testing::Test {
 protected:
-    void boot(const QStringList &notifyLines = {}) {
+    // systemLines: the [SYSTEM] lines; by default no time-out, so hours pass without datagrams.
+    void boot(const QStringList &notifyLines = {}, const QStringList &systemLines = {QStringLiteral("LTIME=0")}) {
         QList<std::pair<int, DeviceConfigLines>> devices;
         for (int row : {1, 2}) {
             DeviceConfigLines device;
@@ -32,8 +35,7 @@ protected:
             devices.append({row, device});
         }
         rig.writeRegistry(devices);
-        // No time-out: hours pass on the clock without datagrams.
-        rig.writeSettings({QStringLiteral("LTIME=0")}, QStringList{QStringLiteral("[NOTIFY]")} + notifyLines);
+        rig.writeSettings(systemLines, QStringList{QStringLiteral("[NOTIFY]")} + notifyLines);
         rig.boot();
         ASSERT_TRUE(rig.station->OwlStart());
         QObject::connect(&rig.station->evaluator(), &Evaluator::soundPlayed, rig.station.get(),
@@ -229,6 +231,41 @@ TEST_F(GatedStation, RemindersRepeatUntilAcknowledgedAndStopAtRecovery) {
     EXPECT_EQ(sounds.size(), beforeRecovery + 1);
     EXPECT_EQ(syslog(QStringLiteral("0320")).size(), 2);
 }
+
+// One reminder sound for an alarm and a time-out due together is the alarm's, whichever of them the
+// set of troubles holds first. The set's order follows the hash seed, fixed here so that every
+// arrangement below is the same on every run. The parameter: the device in alarm; the other one
+// falls silent.
+class ReminderOrder : public GatedStation, public ::testing::WithParamInterface<int> {
+protected:
+    ReminderOrder() { QHashSeed::setDeterministicGlobalSeed(); }
+    ~ReminderOrder() override { QHashSeed::resetRandomGlobalSeed(); }
+};
+
+TEST_P(ReminderOrder, AnAlarmAndATimeOutDueTogetherRemindWithTheAlarmSound) {
+    const int alarmDevice = GetParam();
+    boot({QStringLiteral("REMIND_SOUND=5")}, {QStringLiteral("LTIME=1")});
+    rig.clock.advanceSeconds(30);
+    ASSERT_TRUE(sendPing(alarmDevice, VerdictNormal));
+    // A minute after the silent device's last datagram: its time-out and the other's alarm come in
+    // the same second, so their reminders fall due together.
+    rig.clock.advanceSeconds(31);
+    ASSERT_TRUE(sendPing(alarmDevice, VerdictAbnormal));
+    rig.station->Timer4Timer();
+    ASSERT_TRUE(sounds.contains(AlarmSound));
+    ASSERT_TRUE(sounds.contains(TimeOutSound));
+    const qsizetype announced = sounds.size();
+    // The alarm device goes on sending; the silent one stays timed out.
+    for (int tick = 0; tick < 10; ++tick) {
+        rig.clock.advanceSeconds(30);
+        ASSERT_TRUE(sendPing(alarmDevice, VerdictAbnormal));
+        rig.station->Timer4Timer();
+        rig.station->Timer5Timer();
+    }
+    EXPECT_EQ(sounds.mid(announced), QList<int>{AlarmSound});
+}
+
+INSTANTIATE_TEST_SUITE_P(AlarmDevice, ReminderOrder, ::testing::Values(1, 2));
 
 TEST_F(GatedStation, AStoppedStationOwesNoReminderNorHeldAnnouncement) {
     boot({QStringLiteral("REMIND_SOUND=1"), QStringLiteral("HOLD=60")});

@@ -246,6 +246,27 @@ TEST_F(PowerBatchTest, TheNextOnWaitsForTheClockToPassTheDelay) {
     EXPECT_EQ(received.size(), 2);
 }
 
+// The batch built from the settings waits the power-on delay in seconds: a second ON of a one-second
+// delay has not started 999 ms after the first, and starts once the clock has passed the second.
+TEST_F(PowerBatchTest, TheSettingsPowerOnDelayIsSeconds) {
+    clock = &manualClock;
+    SimTelnetService &device = simulator(1, 2);
+    registerRow(1, device.port(), 2);
+    settings.powerOnDelaySeconds = 1;
+    auto b = batch({{1, 1}, {1, 2}}, PowerAction::On, PowerBatch::Options::of(settings));
+    QSignalSpy ended(b.get(), &PowerBatch::outletFinished);
+    b->start();
+    ASSERT_TRUE(waitUntil([&] { return ended.size() == 1; }));
+    manualClock.setNow(manualClock.now().addMSecs(999));
+    EXPECT_FALSE(waitUntil([&] { return b->state(1) != PowerBatch::State::Waiting; }, 300));
+    EXPECT_EQ(received.size(), 1);
+
+    manualClock.setNow(manualClock.now().addMSecs(1));
+    ASSERT_TRUE(waitUntil([&] { return b->isFinished(); }));
+    EXPECT_EQ(b->startedAt(0).msecsTo(b->startedAt(1)), 1000);
+    EXPECT_EQ(received.size(), 2);
+}
+
 // OFF is not staggered: the start times come from the station's clock, so a clock that stands
 // still gives every command the same start, and nothing waits for it to move.
 TEST_F(PowerBatchTest, OffIsNotHeldByThePowerOnDelay) {

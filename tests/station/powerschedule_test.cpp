@@ -358,6 +358,34 @@ TEST(PowerScheduleMaintenance, AWindowFromAMinuteBeforeTheRunIsSavedOncePerRun) 
     EXPECT_EQ(windows.last().comment, (QStringLiteral("電源スケジュール: ") + longComment.comment).left(60));
 }
 
+TEST(PowerScheduleMaintenance, AWindowAtTheTopOfTheIdRangeIsNeverOverwrittenByARunsWindow) {
+    ScheduleRig rig(Utc, utc(2024, 1, 1, 2, 58));
+    const QStringList windows{QStringLiteral("MNT,1,D,5,0,,W,,,0000001,09:00,10:00,hanako,first"),
+                              QStringLiteral("MNT,2147483647,D,6,0,,W,,,0000001,09:00,10:00,hanako,top")};
+    ASSERT_TRUE(rig.maintenance.readFileLines(windows).isEmpty());
+    rig.add(weekly(Monday, QTime(3, 0), 30));
+    rig.sweepUntil(utc(2024, 1, 1, 2, 59));
+    // The run's window cannot be saved: said so, and both windows are kept as they were.
+    EXPECT_EQ(rig.maintenance.fileLines(), windows);
+    const QStringList refused = rig.logged(PowerSchedule::EditedCode).filter(QStringLiteral("登録できません"));
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_TRUE(refused[0].contains(QStringLiteral("上限"))) << refused[0].toStdString();
+    rig.sweepUntil(utc(2024, 1, 1, 3, 1));
+    EXPECT_EQ(rig.fired.size(), 1);
+
+    // The schedule's own ids: the next after the top of the range is refused, nothing replaced.
+    PowerSchedule schedules(rig.clock, rig.log, rig.maintenance, Utc);
+    const QString top = QStringLiteral("PWS,2147483647,D,1,0,,ON,W,,1000000,09:00,0,2024-01-01T12:00:00Z,,taro,top");
+    const QString first = QStringLiteral("PWS,1,D,1,0,,OFF,W,,1000000,10:00,0,2024-01-01T12:00:00Z,,taro,first");
+    ASSERT_TRUE(schedules.readFileLines({first, top}).isEmpty());
+    int id = 0;
+    QString problem;
+    EXPECT_FALSE(schedules.save(weekly(Monday, QTime(4, 0)), QStringLiteral("taro"), &problem, &id));
+    EXPECT_EQ(id, 0);
+    EXPECT_TRUE(problem.contains(QStringLiteral("上限"))) << problem.toStdString();
+    EXPECT_EQ(schedules.fileLines(), (QStringList{first, top}));
+}
+
 TEST(PowerScheduleFile, LinesReadBackTheSameAndBrokenOnesAreNamed) {
     ScheduleRig rig(Utc, utc(2024, 1, 1, 12, 0));
     PowerScheduleEntry group = weekly(Saturday | Sunday, QTime(22, 15), 45);
