@@ -1,11 +1,18 @@
 #include "alerting/alertforwarder.h"
 
 #include "alerting/powercommandalerts.h"
+#include "alerting/toldalertsfile.h"
+#include "data/atomicfile.h"
+#include "data/devicetables.h"
 #include "data/settings.h"
+#include "evaluation/systemlog.h"
 #include "platform/clock.h"
 #include "platform/httppostclient.h"
+#include "station/acknowledgements.h"
+#include "station/notificationgate.h"
 #include "station/station.h"
 
+#include <QFile>
 #include <QSysInfo>
 
 namespace {
@@ -46,9 +53,15 @@ AlertForwarder::AlertForwarder(Station &station, const AlertTargets &targets, co
                                QObject *parent)
     : QObject(parent), m_station(station), m_targets(targets),
       m_set(station.notificationGate(), station.maintenance(), station.acknowledgements(), station.tables()),
-      m_delivery(station.clock(), station.systemLog(), queuePath(station), limits) {
+      m_delivery(station.clock(), station.systemLog(), queuePath(station), limits),
+      m_startedAt(station.clock().secondsSinceBoot()) {
     m_delivery.setMerge(AlertDelivery::AlertmanagerTarget, &AlertmanagerSender::merged);
     m_delivery.setMerge(AlertDelivery::WebhookTarget, &WebhookSender::merged);
+    for (const QString &url : std::as_const(m_targets.alertmanagerUrls))
+        m_alertmanagers[AlertTargets::alertsApi(url)];
+    for (const QString &url : std::as_const(m_targets.webhookUrls))
+        m_webhooks[url];
+    restoreTold();
     connect(&m_timer, &QTimer::timeout, this, &AlertForwarder::poll);
     m_timer.start(PollIntervalMs);
 }
@@ -57,24 +70,142 @@ QString AlertForwarder::queuePath(const Station &station) {
     return station.basePath().withExtension(QStringLiteral(".alq"));
 }
 
+QString AlertForwarder::toldPath(const Station &station) {
+    return station.basePath().withExtension(QStringLiteral(".als"));
+}
+
+void AlertForwarder::restoreTold() {
+    const QString path = toldPath(m_station);
+    atomicfile::removeLeftover(path);
+    QFile file(path);
+    if (!file.exists()) {
+        // Written by no earlier start: an earlier version may have sent acknowledged outlets
+        // with a label of their own.
+        for (const Acknowledgement &acknowledgement : m_station.acknowledgements().all())
+            m_legacyAcknowledged.insert({acknowledgement.row, acknowledgement.outlet});
+        writeTold();
+        return;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_station.systemLog().SysLoging(AlertDelivery::FailedCode,
+                                        QStringLiteral("外部通知の送信済み一覧 %1 を読めません").arg(path));
+        return;
+    }
+    int unreadable = 0;
+    const QList<toldalertsfile::Receiver> receivers = toldalertsfile::fromBytes(file.readAll(), &unreadable);
+    if (unreadable > 0)
+        m_station.systemLog().SysLoging(
+            AlertDelivery::FailedCode,
+            QStringLiteral("外部通知の送信済み一覧 %1 の %2 行を読めず無視しました").arg(path).arg(unreadable));
+    for (const toldalertsfile::Receiver &receiver : receivers) {
+        ToldAlerts *sender = nullptr;
+        if (receiver.target == AlertDelivery::AlertmanagerTarget && m_alertmanagers.count(receiver.url))
+            sender = &m_alertmanagers[receiver.url];
+        else if (receiver.target == AlertDelivery::WebhookTarget && m_webhooks.count(receiver.url))
+            sender = &m_webhooks[receiver.url];
+        if (!sender)
+            continue; // a receiver no longer configured
+        sender->restore(receiver.alerts);
+        for (const OutgoingAlert &alert : receiver.alerts)
+            m_fromBefore.insert(alert.fingerprint, alert);
+    }
+    m_toldWritten = toldalertsfile::toBytes(receivers);
+}
+
+void AlertForwarder::writeTold() {
+    QList<toldalertsfile::Receiver> receivers;
+    for (const auto &[url, sender] : m_alertmanagers)
+        receivers.append({AlertDelivery::AlertmanagerTarget, url, sender.told().values()});
+    for (const auto &[url, sender] : m_webhooks)
+        receivers.append({AlertDelivery::WebhookTarget, url, sender.told().values()});
+    const QByteArray bytes = toldalertsfile::toBytes(receivers);
+    if (bytes == m_toldWritten && QFile::exists(toldPath(m_station)))
+        return;
+    QString reason;
+    if (atomicfile::replaceFile(toldPath(m_station), bytes, &reason))
+        m_toldWritten = bytes;
+    else
+        m_station.systemLog().SysLoging(
+            AlertDelivery::FailedCode,
+            QStringLiteral("外部通知の送信済み一覧 %1 に書き込めません: %2").arg(toldPath(m_station), reason));
+}
+
+bool AlertForwarder::heardSinceStart(int row) const {
+    bool ok = false;
+    const qint64 tick = m_station.tables().StringGrid1.cell(DeviceColumn::LastTick, row).trimmed().toLongLong(&ok);
+    return ok && tick >= m_startedAt;
+}
+
+QList<OutgoingAlert> AlertForwarder::heldFromBefore(const QList<OutgoingAlert> &active) {
+    if (m_fromBefore.isEmpty())
+        return {};
+    const bool holdOver = m_station.clock().secondsSinceBoot() - m_startedAt >= RestoreHoldSeconds;
+    QSet<QString> activeFingerprints;
+    for (const OutgoingAlert &alert : active)
+        activeFingerprints.insert(alert.fingerprint);
+    QSet<std::pair<int, int>> waitingForHold;
+    for (const OutletTrouble &trouble : m_station.notificationGate().troubles()) {
+        if (trouble.held)
+            waitingForHold.insert({trouble.latest.row, trouble.latest.outlet});
+    }
+    QList<OutgoingAlert> held;
+    for (auto it = m_fromBefore.begin(); it != m_fromBefore.end();) {
+        const OutgoingAlert &alert = it.value();
+        const bool undecided = !heardSinceStart(alert.row) || waitingForHold.contains({alert.row, alert.outlet});
+        if (activeFingerprints.contains(alert.fingerprint) || holdOver || !undecided) {
+            it = m_fromBefore.erase(it);
+            continue;
+        }
+        held << alert;
+        ++it;
+    }
+    return held;
+}
+
+void AlertForwarder::resolveLegacyAcknowledged(const QList<OutgoingAlert> &active) {
+    if (m_legacyAcknowledged.isEmpty())
+        return;
+    if (m_station.clock().secondsSinceBoot() - m_startedAt >= RestoreHoldSeconds) {
+        m_legacyAcknowledged.clear();
+        return;
+    }
+    for (const OutgoingAlert &alert : active) {
+        if (!m_legacyAcknowledged.remove({alert.row, alert.outlet}) ||
+            !alert.annotations.contains(AlertSet::AcknowledgedByAnnotation))
+            continue;
+        OutgoingAlert legacy = alert;
+        legacy.labels.insert(AlertSet::LegacyAcknowledgedLabel, QStringLiteral("true"));
+        legacy.fingerprint = AlertSet::fingerprintOf(legacy.labels);
+        for (auto &[url, sender] : m_alertmanagers)
+            sender.add(legacy);
+        for (auto &[url, sender] : m_webhooks)
+            sender.add(legacy);
+    }
+}
+
 void AlertForwarder::poll() {
     m_delivery.dropExpired();
     const Clock &clock = m_station.clock();
-    const QList<OutgoingAlert> alerts =
+    QList<OutgoingAlert> alerts =
         m_set.current(m_targets.station) +
         powerCommandAlerts(m_station.powerCommandAudit(), m_station.tables(), m_targets.station);
-    if (!m_targets.alertmanagerUrls.isEmpty()) {
-        const QByteArray body = m_alertmanager.update(alerts, clock.now(), clock.secondsSinceBoot());
+    resolveLegacyAcknowledged(alerts);
+    alerts += heldFromBefore(alerts);
+    bool posted = false;
+    for (auto &[url, sender] : m_alertmanagers) {
+        const QByteArray body = sender.update(alerts, clock.now(), clock.secondsSinceBoot());
         if (!body.isEmpty()) {
-            for (const QString &url : std::as_const(m_targets.alertmanagerUrls))
-                m_delivery.enqueue(AlertDelivery::AlertmanagerTarget, AlertTargets::alertsApi(url), body);
+            m_delivery.enqueue(AlertDelivery::AlertmanagerTarget, url, body);
+            posted = true;
         }
     }
-    if (!m_targets.webhookUrls.isEmpty()) {
-        const QByteArray body = m_webhook.update(alerts, clock.now(), m_targets.station);
+    for (auto &[url, sender] : m_webhooks) {
+        const QByteArray body = sender.update(alerts, clock.now(), m_targets.station);
         if (!body.isEmpty()) {
-            for (const QString &url : std::as_const(m_targets.webhookUrls))
-                m_delivery.enqueue(AlertDelivery::WebhookTarget, url, body);
+            m_delivery.enqueue(AlertDelivery::WebhookTarget, url, body);
+            posted = true;
         }
     }
+    if (posted)
+        writeTold();
 }

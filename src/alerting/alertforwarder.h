@@ -5,8 +5,11 @@
 #include "alerting/alertset.h"
 
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <QTimer>
+
+#include <map>
 
 class Station;
 struct Settings;
@@ -26,19 +29,26 @@ struct AlertTargets {
 
 // Hands the station's active alerts to the configured alert managers and webhooks. Every second
 // it looks at the set (a handful of outlets at most), and posts what the senders say is due
-// through one delivery queue (the file BASE.alq).
+// through one delivery queue (the file BASE.alq). What each receiver was last told is kept in
+// BASE.als: after a start, an alert told before stays as it was told until its device has been
+// heard from (and its trouble's hold time, if any, has passed) or RestoreHoldSeconds have passed;
+// then it goes on with its startsAt, or resolves.
 class AlertForwarder final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AlertForwarder)
 
 public:
     static constexpr int PollIntervalMs = 1000;
+    // The longest an alert told before a start waits for its device to be heard from.
+    static constexpr qint64 RestoreHoldSeconds = 600;
 
     AlertForwarder(Station &station, const AlertTargets &targets, const AlertDeliveryLimits &limits = {},
                    QObject *parent = nullptr);
 
     // The queue file beside the station's other files.
     static QString queuePath(const Station &station);
+    // The file of what each receiver was last told, beside the queue.
+    static QString toldPath(const Station &station);
 
     // Looks at the set and posts what is due; the timer calls it every PollIntervalMs.
     void poll();
@@ -46,11 +56,24 @@ public:
     const AlertTargets &targets() const { return m_targets; }
 
 private:
+    void restoreTold();
+    void writeTold();
+    // The alerts told before the start that still wait for their device (see the class comment).
+    QList<OutgoingAlert> heldFromBefore(const QList<OutgoingAlert> &active);
+    // After an upgrade: the alert an earlier version sent with the acknowledged label is told
+    // as sent, so it resolves once.
+    void resolveLegacyAcknowledged(const QList<OutgoingAlert> &active);
+    bool heardSinceStart(int row) const;
+
     Station &m_station;
     AlertTargets m_targets;
     AlertSet m_set;
     AlertDelivery m_delivery;
-    AlertmanagerSender m_alertmanager;
-    WebhookSender m_webhook;
+    std::map<QString, AlertmanagerSender> m_alertmanagers; // by alerts API URL
+    std::map<QString, WebhookSender> m_webhooks;           // by URL
+    QMap<QString, OutgoingAlert> m_fromBefore;             // by fingerprint
+    QSet<std::pair<int, int>> m_legacyAcknowledged;        // (row, outlet)
+    qint64 m_startedAt = 0;                                // monotonic seconds
+    QByteArray m_toldWritten;
     QTimer m_timer;
 };

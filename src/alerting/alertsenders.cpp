@@ -86,10 +86,24 @@ QJsonArray mergedAlerts(const QJsonArray &waiting, const QJsonArray &later,
 
 } // namespace
 
-QByteArray AlertmanagerSender::update(const QList<OutgoingAlert> &alerts, const QDateTime &now,
+void ToldAlerts::restore(const QList<OutgoingAlert> &alerts) {
+    m_told = byFingerprint(alerts);
+}
+
+QList<OutgoingAlert> ToldAlerts::withToldStarts(QList<OutgoingAlert> alerts) const {
+    for (OutgoingAlert &alert : alerts) {
+        const auto told = m_told.constFind(alert.fingerprint);
+        if (told != m_told.cend())
+            alert.startsAt = told->startsAt;
+    }
+    return alerts;
+}
+
+QByteArray AlertmanagerSender::update(const QList<OutgoingAlert> &active, const QDateTime &now,
                                       qint64 secondsSinceBoot) {
+    const QList<OutgoingAlert> alerts = withToldStarts(active);
     const QMap<QString, OutgoingAlert> current = byFingerprint(alerts);
-    const bool changed = current != m_sent;
+    const bool changed = current != m_told;
     const bool resendDue = !current.isEmpty() && (m_sentAt < 0 || secondsSinceBoot - m_sentAt >= ResendSeconds);
     if (!changed && !resendDue)
         return {};
@@ -102,20 +116,21 @@ QByteArray AlertmanagerSender::update(const QList<OutgoingAlert> &alerts, const 
     };
     for (const OutgoingAlert &alert : alerts)
         add(alert, now.addSecs(EndsAheadSeconds));
-    for (const OutgoingAlert &gone : std::as_const(m_sent)) {
+    for (const OutgoingAlert &gone : std::as_const(m_told)) {
         if (!current.contains(gone.fingerprint))
             add(gone, now);
     }
-    m_sent = current;
+    m_told = current;
     m_sentAt = secondsSinceBoot;
     return QJsonDocument(array).toJson(QJsonDocument::Compact);
 }
 
 const QString WebhookSender::ZeroTime = QStringLiteral("0001-01-01T00:00:00Z");
 
-QByteArray WebhookSender::update(const QList<OutgoingAlert> &alerts, const QDateTime &now, const QString &station) {
+QByteArray WebhookSender::update(const QList<OutgoingAlert> &active, const QDateTime &now, const QString &station) {
+    const QList<OutgoingAlert> alerts = withToldStarts(active);
     const QMap<QString, OutgoingAlert> current = byFingerprint(alerts);
-    if (current == m_sent)
+    if (current == m_told)
         return {};
     QJsonArray list;
     const auto add = [&](const OutgoingAlert &alert, bool firing) {
@@ -130,11 +145,11 @@ QByteArray WebhookSender::update(const QList<OutgoingAlert> &alerts, const QDate
     };
     for (const OutgoingAlert &alert : alerts)
         add(alert, true);
-    for (const OutgoingAlert &gone : std::as_const(m_sent)) {
+    for (const OutgoingAlert &gone : std::as_const(m_told)) {
         if (!current.contains(gone.fingerprint))
             add(gone, false);
     }
-    m_sent = current;
+    m_told = current;
     return QJsonDocument(webhookPayload(list, station)).toJson(QJsonDocument::Compact);
 }
 

@@ -34,6 +34,9 @@ QString kindText(AnnouncementKind kind) {
 
 } // namespace
 
+const QString AlertSet::AcknowledgedByAnnotation = QStringLiteral("acknowledged_by");
+const QString AlertSet::LegacyAcknowledgedLabel = QStringLiteral("acknowledged");
+
 AlertSet::AlertSet(const NotificationGate &gate, const MaintenanceSchedule &maintenance,
                    const Acknowledgements &acknowledgements, const DeviceTables &tables)
     : m_gate(gate), m_maintenance(maintenance), m_acknowledgements(acknowledgements), m_tables(tables) {}
@@ -63,8 +66,6 @@ QList<OutgoingAlert> AlertSet::current(const QString &station) const {
             {QStringLiteral("severity"),
              latest.kind == AnnouncementKind::Caution ? QStringLiteral("warning") : QStringLiteral("critical")},
         };
-        if (m_acknowledgements.isAcknowledged(latest.row, latest.outlet))
-            alert.labels.insert(QStringLiteral("acknowledged"), QStringLiteral("true"));
         alert.annotations = {
             {QStringLiteral("summary"), QStringList{id, device, outletName, latest.nextText}.join(QLatin1Char(' '))},
             {QStringLiteral("description"),
@@ -72,6 +73,15 @@ QList<OutgoingAlert> AlertSet::current(const QString &station) const {
                  .arg(id, device, group, outletName, latest.previousText, latest.nextText,
                       latest.when.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")))},
         };
+        // An acknowledgement is said in annotations: labels that changed with it would make the
+        // receivers see a new alert (a new page, silences that no longer match).
+        if (const std::optional<Acknowledgement> acknowledgement = m_acknowledgements.find(latest.row, latest.outlet)) {
+            alert.annotations.insert(AcknowledgedByAnnotation, acknowledgement->user);
+            alert.annotations.insert(QStringLiteral("acknowledged_comment"), acknowledgement->comment);
+            alert.annotations.insert(QStringLiteral("acknowledged_until"), acknowledgement->expires.isValid()
+                                                                               ? rfc3339(acknowledgement->expires)
+                                                                               : QStringLiteral("recovery"));
+        }
         alert.startsAt = latest.when;
         alert.fingerprint = fingerprintOf(alert.labels);
         alerts.append(alert);

@@ -14,8 +14,9 @@ class NotificationGate;
 struct OutgoingAlert {
     int row = 0;
     int outlet = 0;
-    QMap<QString, QString> labels;      // alertname, station, id, device, group, outlet, kind, severity[, acknowledged]
-    QMap<QString, QString> annotations; // summary, description
+    // Fixed for the alert's whole life; an acknowledgement goes into the annotations.
+    QMap<QString, QString> labels;      // alertname, station, id, device, group, outlet, kind, severity
+    QMap<QString, QString> annotations; // summary, description[, acknowledged_by, _comment, _until]
     QDateTime startsAt;                 // the change into the trouble
     QString fingerprint;                // fingerprintOf(labels)
 
@@ -26,6 +27,10 @@ struct OutgoingAlert {
 // announced (past the hold time), is not held, and is outside every maintenance window.
 class AlertSet {
 public:
+    static const QString AcknowledgedByAnnotation; // "acknowledged_by": present while acknowledged
+    // The label earlier versions added while acknowledged ("acknowledged"="true").
+    static const QString LegacyAcknowledgedLabel;
+
     AlertSet(const NotificationGate &gate, const MaintenanceSchedule &maintenance,
              const Acknowledgements &acknowledgements, const DeviceTables &tables);
 

@@ -11,6 +11,7 @@
 #include "support/stationrig.h"
 #include "support/testcertificates.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,20 +21,25 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace stationrig;
 
 namespace {
 
 class AlertingStation : public ::testing::Test {
 protected:
-    void boot() {
+    // Starts the station; with `firstReport` its device reports everything normal once.
+    void boot(bool firstReport = true) {
         DeviceConfigLines device;
         device.mac = QStringLiteral("02:A7:C4:00:00:01");
         rig.writeRegistry({{1, device}});
         rig.writeSettings({QStringLiteral("LTIME=0")});
         rig.boot();
         ASSERT_TRUE(rig.station->OwlStart());
-        ASSERT_TRUE(sendPing(VerdictNormal));
+        if (firstReport) {
+            ASSERT_TRUE(sendPing(VerdictNormal));
+        }
     }
 
     bool sendPing(quint16 verdict) {
@@ -110,27 +116,47 @@ TEST_F(AlertingStation, WebhookGetsTheFiringAndResolvedGroupInTheAlertManagerFor
 
     // Nothing changed: nothing is sent again.
     sender->poll();
-    // An acknowledgement changes the labels: the old alert resolves, the new one fires.
-    ASSERT_TRUE(rig.station->acknowledgements().acknowledge(1, 2, QStringLiteral("taro"), QStringLiteral("対応中"), 0, false));
+    // An acknowledgement is told in annotations: the same alert (labels, fingerprint, start)
+    // goes on firing, nothing resolves.
+    ASSERT_TRUE(
+        rig.station->acknowledgements().acknowledge(1, 2, QStringLiteral("taro"), QStringLiteral("対応中"), 0, false));
     sender->poll();
     ASSERT_TRUE(waitUntil([&] { return receiver.taken.size() == 2; }));
     const QJsonArray acknowledged = json(receiver.taken[1])[u"alerts"].toArray();
-    ASSERT_EQ(acknowledged.size(), 2);
-    EXPECT_EQ(acknowledged[0].toObject()[u"labels"].toObject()[u"acknowledged"].toString(), QStringLiteral("true"));
-    EXPECT_EQ(acknowledged[1].toObject()[u"status"].toString(), QStringLiteral("resolved"));
+    ASSERT_EQ(acknowledged.size(), 1);
+    const QJsonObject same = acknowledged[0].toObject();
+    EXPECT_EQ(same[u"status"].toString(), QStringLiteral("firing"));
+    EXPECT_EQ(same[u"labels"].toObject(), labels);
+    EXPECT_EQ(same[u"fingerprint"].toString(), alert[u"fingerprint"].toString());
+    EXPECT_EQ(same[u"startsAt"].toString(), alert[u"startsAt"].toString());
+    const QJsonObject noted = same[u"annotations"].toObject();
+    EXPECT_EQ(noted[u"acknowledged_by"].toString(), QStringLiteral("taro"));
+    EXPECT_EQ(noted[u"acknowledged_comment"].toString(), QStringLiteral("対応中"));
+    EXPECT_EQ(noted[u"acknowledged_until"].toString(), QStringLiteral("recovery"));
+    // An expiry is told as its time.
+    ASSERT_TRUE(
+        rig.station->acknowledgements().acknowledge(1, 2, QStringLiteral("taro"), QStringLiteral("対応中"), 2, false));
+    sender->poll();
+    ASSERT_TRUE(waitUntil([&] { return receiver.taken.size() == 3; }));
+    const QJsonArray expiring = json(receiver.taken[2])[u"alerts"].toArray();
+    ASSERT_EQ(expiring.size(), 1);
+    EXPECT_EQ(expiring[0][u"annotations"][u"acknowledged_until"].toString(),
+              AlertSet::rfc3339(rig.clock.now().addSecs(2 * 3600)));
+    EXPECT_EQ(expiring[0][u"fingerprint"].toString(), alert[u"fingerprint"].toString());
 
     rig.clock.advanceSeconds(90);
     ASSERT_TRUE(sendPing(VerdictNormal));
     sender->poll();
-    ASSERT_TRUE(waitUntil([&] { return receiver.taken.size() == 3; }));
-    const QJsonObject resolved = json(receiver.taken[2]);
+    ASSERT_TRUE(waitUntil([&] { return receiver.taken.size() == 4; }));
+    const QJsonObject resolved = json(receiver.taken[3]);
     EXPECT_EQ(resolved[u"status"].toString(), QStringLiteral("resolved"));
+    ASSERT_EQ(resolved[u"alerts"].toArray().size(), 1);
     const QJsonObject gone = resolved[u"alerts"].toArray()[0].toObject();
     EXPECT_EQ(gone[u"status"].toString(), QStringLiteral("resolved"));
     EXPECT_EQ(gone[u"endsAt"].toString(), AlertSet::rfc3339(rig.clock.now()));
     // The receiver has the body before the station has its answer.
     ASSERT_TRUE(waitUntil([&] { return sender->delivery().queueLength() == 0; }));
-    EXPECT_EQ(sender->delivery().attempts(AlertDelivery::WebhookTarget, true), 3u);
+    EXPECT_EQ(sender->delivery().attempts(AlertDelivery::WebhookTarget, true), 4u);
 }
 
 TEST_F(AlertingStation, AReceiverThatFailsGetsEveryDeliveryInOrderWithoutStallingTheStation) {
@@ -287,6 +313,110 @@ TEST_F(AlertingStation, PendingDeliveriesSurviveARestartAndOldOnesAreDropped) {
     EXPECT_TRUE(failed.last().contains(QStringLiteral("破棄"))) << failed.last().toStdString();
 }
 
+TEST_F(AlertingStation, TheQueueFileHoldsTheLastChangeWhenTheForwarderEndsWithinTheSaveDelay) {
+    boot();
+    QString url;
+    {
+        HttpReceiver probe; // nobody listens there afterwards: the delivery stays queued
+        url = probe.url();
+    }
+    const QString path = AlertForwarder::queuePath(*rig.station);
+    QElapsedTimer sinceChange;
+    {
+        auto sender = forwarder({url});
+        ASSERT_TRUE(sendPing(VerdictAbnormal));
+        sinceChange.start();
+        sender->poll();
+        ASSERT_EQ(sender->delivery().queueLength(), 1);
+        EXPECT_FALSE(QFile::exists(path));
+    }
+    // Only the end can have written it: the save delay had not passed.
+    ASSERT_LT(sinceChange.elapsed(), AlertDelivery::SaveDelayMs);
+    const QStringList lines = queueFileLines(path);
+    ASSERT_EQ(lines.size(), 1);
+    const QJsonObject body = json(json(lines[0].toUtf8())[u"body"].toString().toUtf8());
+    EXPECT_EQ(body[u"status"].toString(), QStringLiteral("firing"));
+}
+
+// What each receiver was told survives a restart of the station: an alert that ended while the
+// station was down, or that it does not find again, is resolved there with the start it was told;
+// one still in trouble goes on as the same alert, never resolved in between.
+TEST_F(AlertingStation, ARestartResolvesWhatEndedMeanwhileAndKeepsTheStartOfWhatGoesOn) {
+    const struct {
+        const char *name;
+        std::optional<quint16> reportAfterStart; // the device's verdict once it is heard again
+        qint64 secondsUnheard;                   // before that (or instead of it)
+        bool resolved;
+    } cases[] = {
+        {"recovered while the station was down", VerdictNormal, 5, true},
+        {"still in trouble", VerdictAbnormal, 5, false},
+        {"still in trouble, heard late", VerdictAbnormal, AlertForwarder::RestoreHoldSeconds - 5, false},
+        {"never heard again", std::nullopt, AlertForwarder::RestoreHoldSeconds, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.station.reset();
+        boot();
+        QFile::remove(AlertForwarder::toldPath(*rig.station)); // the last case's
+        HttpReceiver receiver;
+        QJsonObject fired;
+        {
+            auto sender = forwarder({receiver.url()});
+            ASSERT_TRUE(sendPing(VerdictAbnormal));
+            sender->poll();
+            ASSERT_TRUE(waitUntil([&] { return receiver.taken.size() == 1 && sender->delivery().queueLength() == 0; }));
+            fired = json(receiver.taken[0])[u"alerts"][0].toObject();
+            ASSERT_EQ(fired[u"status"].toString(), QStringLiteral("firing"));
+        }
+        rig.station.reset();
+        rig.clock.advanceSeconds(300);
+        boot(false);
+        auto restarted = forwarder({receiver.url()});
+        restarted->poll();
+        rig.clock.advanceSeconds(c.secondsUnheard);
+        restarted->poll();
+        if (c.reportAfterStart) {
+            ASSERT_TRUE(sendPing(*c.reportAfterStart));
+            restarted->poll();
+        }
+        ASSERT_TRUE(waitUntil([&] { return restarted->delivery().queueLength() == 0; }));
+        QStringList told; // every alert posted after the restart, in order
+        for (qsizetype i = 1; i < receiver.taken.size(); ++i) {
+            for (const QJsonValue &alert : json(receiver.taken[i])[u"alerts"].toArray()) {
+                told << alert[u"status"].toString();
+                EXPECT_EQ(alert[u"fingerprint"].toString(), fired[u"fingerprint"].toString());
+                EXPECT_EQ(alert[u"startsAt"].toString(), fired[u"startsAt"].toString());
+            }
+        }
+        if (c.resolved)
+            EXPECT_EQ(told, QStringList{QStringLiteral("resolved")});
+        else
+            EXPECT_FALSE(told.contains(QStringLiteral("resolved"))) << told.join(u' ').toStdString();
+    }
+}
+
+// An earlier version labelled an acknowledged outlet's alert acknowledged="true". The first start
+// after the upgrade resolves that alert once at the receiver; later starts do not again.
+TEST_F(AlertingStation, TheAcknowledgedLabelOfAnEarlierVersionIsResolvedOnceAfterTheUpgrade) {
+    boot();
+    ASSERT_TRUE(sendPing(VerdictAbnormal));
+    ASSERT_TRUE(
+        rig.station->acknowledgements().acknowledge(1, 2, QStringLiteral("taro"), QStringLiteral("対応中"), 0, false));
+    ASSERT_FALSE(QFile::exists(AlertForwarder::toldPath(*rig.station)));
+    HttpReceiver receiver;
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start == 0 ? "first start" : "second start");
+        auto sender = forwarder({receiver.url()});
+        sender->poll();
+        ASSERT_TRUE(waitUntil([&] { return receiver.taken.size() == 1 && sender->delivery().queueLength() == 0; }));
+        EXPECT_TRUE(QFile::exists(AlertForwarder::toldPath(*rig.station)));
+    }
+    QStringList alerts;
+    for (const QJsonValue &alert : json(receiver.taken[0])[u"alerts"].toArray())
+        alerts << alert[u"status"].toString() + u' ' + alert[u"labels"][u"acknowledged"].toString();
+    EXPECT_EQ(alerts, (QStringList{QStringLiteral("firing "), QStringLiteral("resolved true")}));
+}
+
 } // namespace
 
 namespace {
@@ -298,8 +428,11 @@ TEST_F(AlertingStation, AlertManagerGetsTheAlertAgainEveryMinuteWithARollingEnd)
     targets.alertmanagerUrls = {receiver.url(QStringLiteral("/am"))};
     targets.station = QStringLiteral("owl-1");
     AlertForwarder sender(*rig.station, targets, limits);
+    // The one alert's end in that post; a post of another number of alerts fails the test.
     const auto endsAt = [&](int index) {
-        return QJsonDocument::fromJson(receiver.taken[index]).array()[0].toObject()[u"endsAt"].toString();
+        const QJsonArray alerts = QJsonDocument::fromJson(receiver.taken[index]).array();
+        EXPECT_EQ(alerts.size(), 1) << receiver.taken[index].toStdString();
+        return alerts.size() == 1 ? alerts[0].toObject()[u"endsAt"].toString() : QString();
     };
 
     sender.poll(); // nothing in trouble: nothing to send
@@ -382,16 +515,14 @@ TEST_F(AlertingStation, HttpsWebhookArrivesOnlyOverAVerifiedCertificateAndWaitsU
         ASSERT_TRUE(receiver.url().startsWith(QStringLiteral("https://127.0.0.1:")));
         CaFileVariable authority(c.authorityGiven ? certificates.authorityFile() : QString());
         auto sender = forwarder({receiver.url()});
-        const auto linesOf = [&](const QString &code) {
-            return syslog(code).filter(receiver.url());
-        };
+        const auto linesOf = [&](const QString &code) { return syslog(code).filter(receiver.url()); };
         ASSERT_TRUE(sendPing(VerdictAbnormal));
         sender->poll();
 
         if (!c.verified) {
             // Tried again and again, never handed over, never dropped.
-            ASSERT_TRUE(waitUntil(
-                [&] { return sender->delivery().attempts(AlertDelivery::WebhookTarget, false) >= 3; }, 20000));
+            ASSERT_TRUE(waitUntil([&] { return sender->delivery().attempts(AlertDelivery::WebhookTarget, false) >= 3; },
+                                  20000));
             EXPECT_TRUE(receiver.taken.isEmpty());
             EXPECT_TRUE(receiver.paths.isEmpty()) << "a request went out before the certificate was verified";
             EXPECT_GE(receiver.handshakes, 3) << "the attempts did not reach the receiver's handshake";
@@ -401,8 +532,7 @@ TEST_F(AlertingStation, HttpsWebhookArrivesOnlyOverAVerifiedCertificateAndWaitsU
             EXPECT_TRUE(failed[0].contains(QStringLiteral("証明書を確認できません"))) << failed[0].toStdString();
             EXPECT_TRUE(failed[0].contains(QStringLiteral("再送します"))) << failed[0].toStdString();
 
-            ASSERT_TRUE(receiver.setCertificate(certificates.server().certificateFile,
-                                                certificates.server().keyFile));
+            ASSERT_TRUE(receiver.setCertificate(certificates.server().certificateFile, certificates.server().keyFile));
             if (!c.authorityGiven) {
                 sender.reset();
                 authority.set(certificates.authorityFile());
@@ -448,11 +578,16 @@ TEST(AlertTargetsTest, SettingsGiveTheUsableUrlsAndTellTheOthers) {
         int problems;
     } cases[] = {
         {QString(), QString(), {}, {}, 0},
-        {QStringLiteral(" http://127.0.0.1:9093 , https://am.example.jp/ "), QStringLiteral("http://127.0.0.1:8080/hook"),
+        {QStringLiteral(" http://127.0.0.1:9093 , https://am.example.jp/ "),
+         QStringLiteral("http://127.0.0.1:8080/hook"),
          {QStringLiteral("http://127.0.0.1:9093"), QStringLiteral("https://am.example.jp/")},
-         {QStringLiteral("http://127.0.0.1:8080/hook")}, 0},
-        {QStringLiteral("ftp://127.0.0.1/,127.0.0.1:9093"), QStringLiteral("http://,,http://127.0.0.1/x"), {},
-         {QStringLiteral("http://127.0.0.1/x")}, 3},
+         {QStringLiteral("http://127.0.0.1:8080/hook")},
+         0},
+        {QStringLiteral("ftp://127.0.0.1/,127.0.0.1:9093"),
+         QStringLiteral("http://,,http://127.0.0.1/x"),
+         {},
+         {QStringLiteral("http://127.0.0.1/x")},
+         3},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.alertmanager.toStdString() + " | " + c.webhooks.toStdString());

@@ -1,8 +1,10 @@
-// The station's alerts in a real alert manager on 127.0.0.1: what it lists after an alarm, an
-// acknowledgement and the recovery. Skipped when prometheus-alertmanager is not installed.
+// The station's alerts in a real alert manager on 127.0.0.1, which notifies a webhook receiver of
+// the test: what it lists and notifies after an alarm, an acknowledgement and the recovery.
+// Skipped when prometheus-alertmanager is not installed.
 
 #include "alerting/alertforwarder.h"
 #include "station/acknowledgements.h"
+#include "support/httpreceiver.h"
 #include "support/stationrig.h"
 
 #include <QJsonArray>
@@ -40,7 +42,13 @@ protected:
             GTEST_SKIP() << "prometheus-alertmanager is not installed (scripts/install-deps installs it)";
         QFile config(work.filePath(QStringLiteral("alertmanager.yml")));
         ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-        config.write("route:\n  receiver: 'null'\nreceivers:\n  - name: 'null'\n");
+        // Every alert a group of its own, notified a second after it changes, as a team routing
+        // by every label would; a notification again only after an hour.
+        config.write(QStringLiteral("route:\n  receiver: hook\n  group_by: ['...']\n  group_wait: 1s\n"
+                                    "  group_interval: 1s\n  repeat_interval: 1h\nreceivers:\n  - name: hook\n"
+                                    "    webhook_configs:\n      - url: '%1'\n        send_resolved: true\n")
+                         .arg(hook.url())
+                         .toUtf8());
         config.close();
         port = freeTcpPort();
         manager.setProcessChannelMode(QProcess::MergedChannels);
@@ -92,13 +100,14 @@ protected:
     }
 
     QTemporaryDir work;
+    HttpReceiver hook; // the manager's notifications
     QProcess manager;
     quint16 port = 0;
     QNetworkAccessManager network;
     Rig rig;
 };
 
-TEST_F(RealAlertmanager, ListsTheAlarmWithItsLabelsThenTheAcknowledgementThenNothingAfterTheRecovery) {
+TEST_F(RealAlertmanager, ListsTheAlarmWithItsLabelsNotifiesOnceThroughTheAcknowledgementAndResolvesAfterTheRecovery) {
     // The manager judges ends by its own clock: the station's runs at the real time.
     rig.clock.setNow(wholeSecondNow());
     DeviceConfigLines device;
@@ -118,7 +127,7 @@ TEST_F(RealAlertmanager, ListsTheAlarmWithItsLabelsThenTheAcknowledgementThenNot
     forwarder.poll();
 
     ASSERT_TRUE(waitUntil([&] { return activeAlerts().size() == 1; }, 15000));
-    QJsonObject alert = activeAlerts().first();
+    const QJsonObject alert = activeAlerts().first();
     const QJsonObject labels = alert[u"labels"].toObject();
     EXPECT_EQ(labels[u"alertname"].toString(), QStringLiteral("ZotowlOutletAlarm"));
     EXPECT_EQ(labels[u"id"].toString(), QStringLiteral("ID001"));
@@ -136,16 +145,27 @@ TEST_F(RealAlertmanager, ListsTheAlarmWithItsLabelsThenTheAcknowledgementThenNot
               alarmAt.toSecsSinceEpoch())
         << alert[u"startsAt"].toString().toStdString();
     EXPECT_EQ(alert[u"fingerprint"].toString().size(), 16);
+    ASSERT_TRUE(waitUntil([&] { return hook.taken.size() == 1; }, 15000));
 
-    ASSERT_TRUE(rig.station->acknowledgements().acknowledge(1, 2, QStringLiteral("taro"), QStringLiteral("対応中"), 0, false));
+    // The acknowledgement reaches the manager as annotations of the same alert ...
+    ASSERT_TRUE(
+        rig.station->acknowledgements().acknowledge(1, 2, QStringLiteral("taro"), QStringLiteral("対応中"), 0, false));
     forwarder.poll();
     ASSERT_TRUE(waitUntil(
         [&] {
             const QList<QJsonObject> alerts = activeAlerts();
             return alerts.size() == 1 &&
-                   alerts[0][u"labels"].toObject()[u"acknowledged"].toString() == QStringLiteral("true");
+                   alerts[0][u"annotations"].toObject()[u"acknowledged_by"].toString() == QStringLiteral("taro");
         },
-        15000));
+        15000))
+        << get(QStringLiteral("/api/v2/alerts")).second.toStdString();
+    const QJsonObject acknowledged = activeAlerts().first();
+    EXPECT_EQ(acknowledged[u"labels"].toObject(), labels);
+    EXPECT_EQ(acknowledged[u"fingerprint"].toString(), alert[u"fingerprint"].toString());
+    EXPECT_EQ(acknowledged[u"annotations"].toObject()[u"acknowledged_comment"].toString(), QStringLiteral("対応中"));
+    // ... so it pages nobody again: several group intervals pass without a notification.
+    waitUntil([&] { return hook.taken.size() > 1; }, 4000);
+    EXPECT_EQ(hook.taken.size(), 1);
 
     // A resolved end the manager's clock has not reached yet would not count: the end is now.
     rig.clock.setNow(wholeSecondNow());
@@ -153,9 +173,11 @@ TEST_F(RealAlertmanager, ListsTheAlarmWithItsLabelsThenTheAcknowledgementThenNot
     forwarder.poll();
     EXPECT_TRUE(waitUntil([&] { return activeAlerts().isEmpty(); }, 15000))
         << get(QStringLiteral("/api/v2/alerts")).second.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return hook.taken.size() == 2; }, 15000));
+    EXPECT_EQ(QJsonDocument::fromJson(hook.taken[1]).object()[u"status"].toString(), QStringLiteral("resolved"));
     // The manager may list the change before the station has read the answer to its post.
-    EXPECT_TRUE(waitUntil(
-        [&] { return forwarder.delivery().attempts(AlertDelivery::AlertmanagerTarget, true) == 3u; }, 15000))
+    EXPECT_TRUE(
+        waitUntil([&] { return forwarder.delivery().attempts(AlertDelivery::AlertmanagerTarget, true) == 3u; }, 15000))
         << forwarder.delivery().attempts(AlertDelivery::AlertmanagerTarget, true);
     EXPECT_EQ(forwarder.delivery().attempts(AlertDelivery::AlertmanagerTarget, false), 0u);
 }

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """End to end: two built stations ("owl-a" and "owl-b"), each fed by its own simulator, scraped by
 one real Prometheus with the shipped rules, and handing their own alerts to one real Alertmanager
-that passes them to a webhook receiver of this script; everything on 127.0.0.1.
+that passes them to a webhook receiver of this script; everything on 127.0.0.1. A third station,
+owl-a's twin for high availability, has owl-a's settings and files (ALERT.STATION "owl-a"
+included) and its own simulator of owl-a's devices, as a second station receiving the same
+controllers would; it hands its alerts to the same Alertmanager and is not scraped.
 
   station owl-a: device 1 reports all along; device 2 falls silent and later reports again;
                  device 3 falls silent inside a maintenance window (an MNT line written before start)
@@ -13,9 +16,11 @@ while it reports and the only trouble in the run is the time-out (SYSTEM.LTIME, 
 
 Checked: Prometheus' /api/v1/alerts shows ZotowlDeviceSilent firing for owl-a's device 2 with the
 station's labels and none for owl-a's device 3 or for owl-b, whose devices are timed out all the
-same; the webhook gets owl-a's own time-out alert firing without acknowledgement, then resolved once
-the device reports again; owl-b's arrives with acknowledged="true"; nothing ever comes for the
-device in maintenance; Prometheus' own alert reaches the webhook through the same Alertmanager.
+same; the webhook gets owl-a's own time-out alert firing without acknowledgement in one notification
+although owl-a and its twin both send it (the manager lists it once: the same labels), then resolved
+once the device reports again; owl-b's arrives with the same labels as an unacknowledged one and
+the acknowledgement in its annotations; nothing ever comes for the device in maintenance;
+Prometheus' own alert reaches the webhook through the same Alertmanager.
 
 usage: check-two-stations.py STATION SIMULATOR ALERTS.yml
 Exits 77 (skipped) when prometheus or prometheus-alertmanager is not installed. With the environment
@@ -33,6 +38,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 
 from monitoringrig import (LOGS, SKIPPED, fail, free_ports, get, prometheus_api, stop, wait_for,
                            write_lines)
@@ -143,14 +149,16 @@ def main():
 
     with tempfile.TemporaryDirectory() as temp:
         folder = pathlib.Path(temp)
-        udp_a, udp_b = free_ports(socket.SOCK_DGRAM, 2)
-        http_a, http_b, prometheus_port, alertmanager_port = free_ports(socket.SOCK_STREAM, 4)
+        udp_a, udp_b, udp_twin = free_ports(socket.SOCK_DGRAM, 3)
+        http_a, http_b, http_twin, prometheus_port, alertmanager_port = free_ports(socket.SOCK_STREAM, 5)
         now = datetime.datetime.now()
         maintenance = [f"MNT,1,D,3,0,,1,{local_minute(now - datetime.timedelta(hours=1))},"
                        f"{local_minute(now + datetime.timedelta(hours=2))},0000000,,,tester,点検中"]
         acknowledged = [f"ACK,2,1,tester,{now.strftime('%Y/%m/%d %H:%M:%S')},,1,対応中"]
         base_a = write_station_base(folder / "owl-a", "owl-a", udp_a, http_a, alertmanager_port, 3, maintenance)
         base_b = write_station_base(folder / "owl-b", "owl-b", udp_b, http_b, alertmanager_port, 2, acknowledged)
+        base_twin = write_station_base(folder / "owl-a-twin", "owl-a", udp_twin, http_twin, alertmanager_port, 3,
+                                       maintenance)
         receiver = WebhookReceiver()
 
         (folder / "alertmanager.yml").write_text(json.dumps({
@@ -170,7 +178,7 @@ def main():
 
         processes = {}  # each must run to the end of the check
         falling_silent = []  # simulators that end once their devices fell silent
-        LOGS.extend(folder / f"{name}.err" for name in ("owl-a", "owl-b", "alertmanager", "prometheus"))
+        LOGS.extend(folder / f"{name}.err" for name in ("owl-a", "owl-b", "owl-a-twin", "alertmanager", "prometheus"))
 
         def start(name, arguments, env=None):
             process = subprocess.Popen(arguments, env=env, stdout=subprocess.DEVNULL,
@@ -192,12 +200,12 @@ def main():
                                    f"--storage.path={folder / 'am-data'}",
                                    f"--web.listen-address=127.0.0.1:{alertmanager_port}",
                                    "--cluster.listen-address=", "--log.level=warn"])
-            for name, base in (("owl-a", base_a), ("owl-b", base_b)):
+            for name, base in (("owl-a", base_a), ("owl-b", base_b), ("owl-a-twin", base_twin)):
                 runtime = folder / name / "runtime"
                 runtime.mkdir(mode=0o700)
                 start(name, [station_exe, "--base", str(base)],
                       env=dict(os.environ, XDG_RUNTIME_DIR=str(runtime), QT_QPA_PLATFORM="offscreen"))
-            for port in (http_a, http_b):
+            for port in (http_a, http_b, http_twin):
                 # The sample line itself: the family's help text starts with the same words.
                 wait_for(f"monitoring on the station's /metrics on port {port}",
                          lambda: "zotowl_monitoring 1" in get(f"http://127.0.0.1:{port}/metrics").splitlines(),
@@ -208,9 +216,12 @@ def main():
             # datagram (its port is bound by then), the others report for a moment and fall silent.
             simulate("owl-a's simulator", udp_a, 1, 1)
             simulate("owl-b's simulator", udp_b, 1, 1)
-            for port in (http_a, http_b):
+            simulate("owl-a-twin's simulator", udp_twin, 1, 1)
+            for port in (http_a, http_b, http_twin):
                 wait_for(f"device 1 seen by the station on port {port}", lambda: device_seen(port, "ID001"), processes)
             simulate("falling silent owl-a", udp_a, 2, 2, "--silent", "all", "--silent-after", str(SILENT_AFTER_S))
+            simulate("falling silent owl-a-twin", udp_twin, 2, 2, "--silent", "all",
+                     "--silent-after", str(SILENT_AFTER_S))
             simulate("falling silent owl-b", udp_b, 2, 1, "--silent", "all", "--silent-after", str(SILENT_AFTER_S))
             start("prometheus", [prometheus_exe, f"--config.file={folder / 'prometheus.yml'}",
                                  f"--storage.tsdb.path={folder / 'tsdb'}",
@@ -271,13 +282,52 @@ def main():
             wait_for("Prometheus' silent-device alert at the webhook",
                      lambda: receiver.alerts(alertname="ZotowlDeviceSilent", station="owl-a", id="ID002"), processes)
             firing_body, firing_a = receiver.alerts(station="owl-a", status="firing", **own)[0]
-            if "acknowledged" in firing_a["labels"]:
-                problems.append(f"owl-a's alert carries acknowledged: {firing_a['labels']}")
+            if "acknowledged_by" in firing_a["annotations"]:
+                problems.append(f"owl-a's alert carries an acknowledgement: {firing_a['annotations']}")
             if firing_a["labels"].get("device") != "機器002" or firing_a["labels"].get("severity") != "critical":
                 problems.append(f"owl-a's alert labels: {firing_a['labels']}")
             for _, alert in receiver.alerts(station="owl-b", **own):
-                if alert["labels"].get("acknowledged") != "true":
-                    problems.append(f"owl-b's alert of the acknowledged outlet lacks acknowledged=\"true\": {alert}")
+                expected_labels = dict(firing_a["labels"], station="owl-b")
+                if alert["labels"] != expected_labels:
+                    problems.append(f"owl-b's acknowledged alert's labels {alert['labels']} are not those of an "
+                                    f"unacknowledged one {expected_labels}")
+                noted = alert["annotations"]
+                if noted.get("acknowledged_by") != "tester" or noted.get("acknowledged_comment") != "対応中":
+                    problems.append(f"owl-b's alert of the acknowledged outlet lacks the acknowledgement: {alert}")
+
+            # High availability: the twin times the device out too and sends the same alert; the
+            # manager merges the two (one alert, one notification).
+            def twin_sample(prefix):
+                """The value of the twin's /metrics sample line that starts with prefix (0 when absent)."""
+                for line in get(f"http://127.0.0.1:{http_twin}/metrics").splitlines():
+                    if line.startswith(prefix):
+                        return float(line.rsplit(" ", 1)[1])
+                return 0
+
+            wait_for("the time-out of owl-a's device 2 at the twin, handed to the alert manager",
+                     lambda: twin_sample('zotowl_outlet_timeout{id="ID002"') == 1
+                     and twin_sample('zotowl_alert_deliveries_total{target="alertmanager",result="ok"}') >= 1,
+                     processes, TIME_OUT_PATIENCE_S,
+                     lambda: [line for line in get(f"http://127.0.0.1:{http_twin}/metrics").splitlines()
+                              if "timeout{" in line or line.startswith("zotowl_alert")])
+            time.sleep(4)  # several group intervals: a second notification would have come by now
+            twins = [a for a in json.loads(get(f"http://127.0.0.1:{alertmanager_port}/api/v2/alerts"))
+                     if a["labels"].get("station") == "owl-a" and a["labels"].get("alertname") == own["alertname"]
+                     and a["labels"].get("id") == "ID002"]
+            notified = [body for body in receiver.notifications()
+                        if any(alert["status"] == "firing" and alert["labels"].get("station") == "owl-a"
+                               and all(alert["labels"].get(k) == v for k, v in own.items())
+                               for alert in body.get("alerts", []))]
+            if len(twins) != 1:
+                problems.append(f"the alert manager lists owl-a's time-out {len(twins)} times with both stations: "
+                                f"{[a['labels'] for a in twins]}")
+            if len(notified) != 1:
+                problems.append(f"{len(notified)} notifications of owl-a's time-out with both stations, not one")
+            print(f"high availability: owl-a and its twin, {len(twins)} alert at the manager, "
+                  f"{len(notified)} notification at the webhook")
+            if out_dir:
+                (out_dir / "alertmanager-alerts-two-stations-one-label-set.json").write_text(
+                    json.dumps(twins, indent=2, ensure_ascii=False))
             manager_alerts = json.loads(get(f"http://127.0.0.1:{alertmanager_port}/api/v2/alerts"))
             listed = {(a["labels"].get("station"), a["labels"].get("alertname"), a["labels"].get("id"))
                       for a in manager_alerts if a["status"]["state"] == "active"}
@@ -297,6 +347,7 @@ def main():
 
             # owl-a's device 2 reports again (a simulator of its own, the same device and MAC).
             simulate("owl-a's device 2 again", udp_a, 2, 1)
+            simulate("owl-a-twin's device 2 again", udp_twin, 2, 1)
             wait_for("owl-a's time-out alert resolved at the webhook",
                      lambda: receiver.alerts(station="owl-a", status="resolved", **own), processes)
             resolved_body, resolved_a = receiver.alerts(station="owl-a", status="resolved", **own)[0]
