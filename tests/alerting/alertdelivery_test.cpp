@@ -395,6 +395,35 @@ TEST_F(AlertingStation, ARestartResolvesWhatEndedMeanwhileAndKeepsTheStartOfWhat
     }
 }
 
+TEST_F(AlertingStation, UnreadableLinesOfTheToldFileAreLoggedAndTheOthersStillCount) {
+    boot();
+    HttpReceiver receiver;
+    {
+        auto sender = forwarder({receiver.url()});
+        ASSERT_TRUE(sendPing(VerdictAbnormal));
+        sender->poll();
+        ASSERT_TRUE(waitUntil([&] { return receiver.taken.size() == 1 && sender->delivery().queueLength() == 0; }));
+    }
+    QFile told(AlertForwarder::toldPath(*rig.station));
+    ASSERT_TRUE(told.open(QIODevice::Append));
+    // Not JSON, and an alert whose fingerprint is not that of its labels.
+    told.write("{not json\n");
+    told.write(R"({"target":"webhook","url":"http://127.0.0.1:1/x","alerts":[{"labels":{"alertname":"A"},)"
+               R"("startsAt":"2024-01-01T12:00:00Z","fingerprint":"0000000000000000"}]})"
+               "\n");
+    told.close();
+    rig.station.reset();
+    boot(false);
+    auto restarted = forwarder({receiver.url()});
+    const QStringList failed = syslog(QStringLiteral("0950"));
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_TRUE(failed[0].contains(QStringLiteral("2 行を読めず"))) << failed[0].toStdString();
+    ASSERT_TRUE(sendPing(VerdictNormal));
+    restarted->poll();
+    ASSERT_TRUE(waitUntil([&] { return receiver.taken.size() == 2; }));
+    EXPECT_EQ(json(receiver.taken[1])[u"status"].toString(), QStringLiteral("resolved"));
+}
+
 // An earlier version labelled an acknowledged outlet's alert acknowledged="true". The first start
 // after the upgrade resolves that alert once at the receiver; later starts do not again.
 TEST_F(AlertingStation, TheAcknowledgedLabelOfAnEarlierVersionIsResolvedOnceAfterTheUpgrade) {
