@@ -339,8 +339,8 @@ TEST_F(AlertingStation, TheQueueFileHoldsTheLastChangeWhenTheForwarderEndsWithin
 }
 
 // What each receiver was told survives a restart of the station: an alert that ended while the
-// station was down, or that it does not find again, is resolved there with the start it was told;
-// one still in trouble goes on as the same alert, never resolved in between.
+// station was down is resolved there with the start it was told; one still in trouble, or whose
+// device stays silent, goes on as the same alert, never resolved in between.
 TEST_F(AlertingStation, ARestartResolvesWhatEndedMeanwhileAndKeepsTheStartOfWhatGoesOn) {
     const struct {
         const char *name;
@@ -350,8 +350,8 @@ TEST_F(AlertingStation, ARestartResolvesWhatEndedMeanwhileAndKeepsTheStartOfWhat
     } cases[] = {
         {"recovered while the station was down", VerdictNormal, 5, true},
         {"still in trouble", VerdictAbnormal, 5, false},
-        {"still in trouble, heard late", VerdictAbnormal, AlertForwarder::RestoreHoldSeconds - 5, false},
-        {"never heard again", std::nullopt, AlertForwarder::RestoreHoldSeconds, true},
+        {"still in trouble, heard an hour later", VerdictAbnormal, 3600, false},
+        {"never heard again", std::nullopt, 3600, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
