@@ -139,7 +139,6 @@ bool AlertForwarder::heardSinceStart(int row) const {
 QList<OutgoingAlert> AlertForwarder::heldFromBefore(const QList<OutgoingAlert> &active) {
     if (m_fromBefore.isEmpty())
         return {};
-    const bool holdOver = m_station.clock().secondsSinceBoot() - m_startedAt >= RestoreHoldSeconds;
     QSet<QString> activeFingerprints;
     for (const OutgoingAlert &alert : active)
         activeFingerprints.insert(alert.fingerprint);
@@ -152,7 +151,7 @@ QList<OutgoingAlert> AlertForwarder::heldFromBefore(const QList<OutgoingAlert> &
     for (auto it = m_fromBefore.begin(); it != m_fromBefore.end();) {
         const OutgoingAlert &alert = it.value();
         const bool undecided = !heardSinceStart(alert.row) || waitingForHold.contains({alert.row, alert.outlet});
-        if (activeFingerprints.contains(alert.fingerprint) || holdOver || !undecided) {
+        if (activeFingerprints.contains(alert.fingerprint) || !m_station.tables().rowInUse(alert.row) || !undecided) {
             it = m_fromBefore.erase(it);
             continue;
         }
@@ -165,10 +164,6 @@ QList<OutgoingAlert> AlertForwarder::heldFromBefore(const QList<OutgoingAlert> &
 void AlertForwarder::resolveLegacyAcknowledged(const QList<OutgoingAlert> &active) {
     if (m_legacyAcknowledged.isEmpty())
         return;
-    if (m_station.clock().secondsSinceBoot() - m_startedAt >= RestoreHoldSeconds) {
-        m_legacyAcknowledged.clear();
-        return;
-    }
     for (const OutgoingAlert &alert : active) {
         if (!m_legacyAcknowledged.remove({alert.row, alert.outlet}) ||
             !alert.annotations.contains(AlertSet::AcknowledgedByAnnotation))

@@ -31,16 +31,15 @@ struct AlertTargets {
 // it looks at the set (a handful of outlets at most), and posts what the senders say is due
 // through one delivery queue (the file BASE.alq). What each receiver was last told is kept in
 // BASE.als: after a start, an alert told before stays as it was told until its device has been
-// heard from (and its trouble's hold time, if any, has passed) or RestoreHoldSeconds have passed;
-// then it goes on with its startsAt, or resolves.
+// heard from (and its trouble's hold time, if any, has passed) or is no longer registered; then it
+// goes on with its startsAt, or resolves. A device that stays silent keeps it firing: the station
+// times out only devices it heard from since its start.
 class AlertForwarder final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AlertForwarder)
 
 public:
     static constexpr int PollIntervalMs = 1000;
-    // The longest an alert told before a start waits for its device to be heard from.
-    static constexpr qint64 RestoreHoldSeconds = 600;
 
     AlertForwarder(Station &station, const AlertTargets &targets, const AlertDeliveryLimits &limits = {},
                    QObject *parent = nullptr);

@@ -339,8 +339,8 @@ TEST_F(AlertingStation, TheQueueFileHoldsTheLastChangeWhenTheForwarderEndsWithin
 }
 
 // What each receiver was told survives a restart of the station: an alert that ended while the
-// station was down, or that it does not find again, is resolved there with the start it was told;
-// one still in trouble goes on as the same alert, never resolved in between.
+// station was down is resolved there with the start it was told; one still in trouble, or whose
+// device stays silent, goes on as the same alert, never resolved in between.
 TEST_F(AlertingStation, ARestartResolvesWhatEndedMeanwhileAndKeepsTheStartOfWhatGoesOn) {
     const struct {
         const char *name;
@@ -350,8 +350,8 @@ TEST_F(AlertingStation, ARestartResolvesWhatEndedMeanwhileAndKeepsTheStartOfWhat
     } cases[] = {
         {"recovered while the station was down", VerdictNormal, 5, true},
         {"still in trouble", VerdictAbnormal, 5, false},
-        {"still in trouble, heard late", VerdictAbnormal, AlertForwarder::RestoreHoldSeconds - 5, false},
-        {"never heard again", std::nullopt, AlertForwarder::RestoreHoldSeconds, true},
+        {"still in trouble, heard an hour later", VerdictAbnormal, 3600, false},
+        {"never heard again", std::nullopt, 3600, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -393,6 +393,35 @@ TEST_F(AlertingStation, ARestartResolvesWhatEndedMeanwhileAndKeepsTheStartOfWhat
         else
             EXPECT_FALSE(told.contains(QStringLiteral("resolved"))) << told.join(u' ').toStdString();
     }
+}
+
+TEST_F(AlertingStation, UnreadableLinesOfTheToldFileAreLoggedAndTheOthersStillCount) {
+    boot();
+    HttpReceiver receiver;
+    {
+        auto sender = forwarder({receiver.url()});
+        ASSERT_TRUE(sendPing(VerdictAbnormal));
+        sender->poll();
+        ASSERT_TRUE(waitUntil([&] { return receiver.taken.size() == 1 && sender->delivery().queueLength() == 0; }));
+    }
+    QFile told(AlertForwarder::toldPath(*rig.station));
+    ASSERT_TRUE(told.open(QIODevice::Append));
+    // Not JSON, and an alert whose fingerprint is not that of its labels.
+    told.write("{not json\n");
+    told.write(R"({"target":"webhook","url":"http://127.0.0.1:1/x","alerts":[{"labels":{"alertname":"A"},)"
+               R"("startsAt":"2024-01-01T12:00:00Z","fingerprint":"0000000000000000"}]})"
+               "\n");
+    told.close();
+    rig.station.reset();
+    boot(false);
+    auto restarted = forwarder({receiver.url()});
+    const QStringList failed = syslog(QStringLiteral("0950"));
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_TRUE(failed[0].contains(QStringLiteral("2 行を読めず"))) << failed[0].toStdString();
+    ASSERT_TRUE(sendPing(VerdictNormal));
+    restarted->poll();
+    ASSERT_TRUE(waitUntil([&] { return receiver.taken.size() == 2; }));
+    EXPECT_EQ(json(receiver.taken[1])[u"status"].toString(), QStringLiteral("resolved"));
 }
 
 // An earlier version labelled an acknowledged outlet's alert acknowledged="true". The first start
