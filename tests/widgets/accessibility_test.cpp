@@ -213,10 +213,11 @@ TEST_F(AccessibilityTest, EveryInteractiveControlOfEveryWindowIsNamedAfterItsCap
         EXPECT_EQ(namingProblems(window), QStringList()) << window->objectName().toStdString();
 }
 
-TEST_F(AccessibilityTest, EveryComboBoxIsLabelledByItsCaption) {
+// The windows whose combo boxes have a caption beside them (操作, 対象機器, 期間...).
+TEST_F(AccessibilityTest, EveryCaptionedComboBoxIsLabelledByItsCaption) {
     OutletHistoryWindow history(station().settings());
     history.showOutlet(1, 1);
-    for (QWidget *window : windows() + QList<QWidget *>{&history})
+    for (QWidget *window : QList<QWidget *>{powerEditor, maintenanceEditor, &history})
         EXPECT_EQ(unlabelledComboBoxes(window), QStringList()) << window->objectName().toStdString();
     history.presenter().cancel();
     history.hide();

@@ -80,7 +80,7 @@ TEST_F(PlacedWindows, TheMaintenanceWindowAndItsEditorOpenBesideTheirParents) {
 TEST_F(PlacedWindows, AWindowComesBackWhereTheUserLeftIt) {
     MaintenanceListWindow *list = form->showMaintenanceWindow();
     const QPoint first = list->pos();
-    const QPoint moved = first + QPoint(-40, 30);
+    const QPoint moved = first + QPoint(10, -30);
     list->move(moved);
     list->close();
     form->showMaintenanceWindow();
