@@ -22,6 +22,7 @@
 #include "presenters/powerbatchpresenter.h"
 #include "presenters/powerschedulepresenter.h"
 #include "presenters/systemlogsearchpresenter.h"
+#include "reception/receptionhandler.h"
 #include "shell/folderdialog.h"
 #include "shell/settingsdialog.h"
 #include "shell/splashwindow.h"
