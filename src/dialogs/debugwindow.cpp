@@ -72,6 +72,8 @@ TForm4::TForm4(DebugWindowPresenter &presenter, QWidget *parent) : QWidget(paren
     m_label1->setObjectName(QStringLiteral("Label1"));
     m_label2 = new QLabel(this);
     m_label2->setObjectName(QStringLiteral("Label2"));
+    m_cutLabel = new QLabel(this);
+    m_cutLabel->setObjectName(QStringLiteral("CutDatagrams"));
 
     m_memo1 = memo(QStringLiteral("Memo1"), true, this);
     m_memo2 = memo(QStringLiteral("Memo2"), true, this);
@@ -96,6 +98,8 @@ TForm4::TForm4(DebugWindowPresenter &presenter, QWidget *parent) : QWidget(paren
     counts->addWidget(m_label1);
     counts->addSpacing(16);
     counts->addWidget(m_label2);
+    counts->addSpacing(16);
+    counts->addWidget(m_cutLabel);
     counts->addStretch();
     counts->addWidget(m_bitBtn1);
     leftLayout->addLayout(counts);
@@ -199,6 +203,7 @@ QStringList TForm4::sampleTranscription() {
 
 void TForm4::refresh() {
     m_presenter.refresh();
+    m_cutLabel->setText(m_presenter.cutDatagramsText());
     if (m_presenter.transcription() != m_shownMemo1) {
         m_shownMemo1 = m_presenter.transcription();
         m_memo1->setPlainText(m_shownMemo1.join(QLatin1Char('\n')));

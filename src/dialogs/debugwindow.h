@@ -61,6 +61,7 @@ private:
     QTableView *m_stringGridBuff;
     QLabel *m_label1;
     QLabel *m_label2;
+    QLabel *m_cutLabel; // cut datagrams by device
     QPlainTextEdit *m_memo1;
     QPlainTextEdit *m_memo2;
     QPlainTextEdit *m_memo3;

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class CellTableModel;
 class DeviceTables;
 
@@ -16,7 +18,10 @@ class DebugWindowPresenter final : public QObject {
     Q_DISABLE_COPY_MOVE(DebugWindowPresenter)
 
 public:
-    explicit DebugWindowPresenter(const DeviceTables &tables, QObject *parent = nullptr);
+    // datagramsCut: the cut datagrams of a device row, row 0 for unregistered senders
+    // (ReceptionHandler::datagramsCut).
+    DebugWindowPresenter(const DeviceTables &tables, std::function<quint64(int row)> datagramsCut,
+                         QObject *parent = nullptr);
 
     // StringGrid1, StringGrid2 and StringGridBuff.
     CellTableModel &deviceModel() const { return *m_deviceModel; }
@@ -29,6 +34,9 @@ public:
     // Memo1 and Memo2.
     const QStringList &transcription() const;
     const QStringList &record() const;
+    // The datagrams taken though they end inside a block, by device: "途中切れ なし", or
+    // "途中切れ ID003 12 件, 未登録 2 件" (registered rows first, in row order).
+    QString cutDatagramsText() const;
 
     // Whether a table row is a device row, one a dump can be made of.
     static bool isDeviceRow(int row);
@@ -41,6 +49,7 @@ signals:
 
 private:
     const DeviceTables &m_tables;
+    std::function<quint64(int row)> m_datagramsCut;
     CellTableModel *m_deviceModel;
     CellTableModel *m_receiveModel;
     CellTableModel *m_bufferModel;

@@ -7,6 +7,7 @@
 #include "evaluation/csvlog.h"
 #include "evaluation/evaluator.h"
 #include "evaluation/logpaths.h"
+#include "evaluation/systemlog.h"
 #include "models/grouptreemodel.h"
 #include "platform/clock.h"
 #include "reception/datagramdecoder.h"
@@ -33,10 +34,15 @@ bool digitAbove0(const QString &flags, int o) {
 
 ReceptionHandler::ReceptionHandler(DeviceTables &tables, const Settings &settings, const Clock &clock,
                                    Evaluator &evaluator, GroupTreeModel &tree, CsvLog &csvLog,
-                                   QStringListModel &receptionList, QObject *parent)
+                                   QStringListModel &receptionList, SystemLog &systemLog, QObject *parent)
     : QObject(parent), m_tables(tables), m_settings(settings), m_clock(clock), m_evaluator(evaluator), m_tree(tree),
-      m_csvLog(csvLog), m_receptionList(receptionList) {
+      m_csvLog(csvLog), m_receptionList(receptionList), m_systemLog(systemLog),
+      m_cut(size_t(DeviceTables::MaxDevices) + 1) {
     m_tempHistory.resize(TempHistorySize);
+}
+
+quint64 ReceptionHandler::datagramsCut(int row) const {
+    return row >= 0 && row <= DeviceTables::MaxDevices ? m_cut[size_t(row)].total : 0;
 }
 
 void ReceptionHandler::NMUDP1DataReceived(const QByteArray &bytes, const QString &senderIp, quint16 senderPort) {
@@ -59,7 +65,31 @@ void ReceptionHandler::NMUDP1DataReceived(const QByteArray &bytes, const QString
     }
     // The record comes from the bytes; the transcription is written out only if something reads it.
     m_tables.setMemo1Deferred(reception, bytes, &transcription::blockLines);
-    storeRecord(datagramdecoder::decode(reception, bytes, blocks));
+    const ReceivedRecord record = datagramdecoder::decode(reception, bytes, blocks);
+    // Told before the state changes it causes, so the log reads in the order of cause and effect.
+    if (blocks.cut)
+        countCut(record.identityMac, senderIp);
+    storeRecord(record);
+}
+
+void ReceptionHandler::countCut(const std::optional<QString> &mac, const QString &senderIp) {
+    const QString macText = mac.value_or(QString());
+    const int row = m_tables.registeredRow(macText);
+    CutCount &count = m_cut[size_t(row)];
+    ++count.total;
+    ++count.sinceLine;
+    const qint64 now = m_clock.secondsSinceBoot();
+    if (count.logged && now - count.lineAt < CutDatagramsLogSeconds)
+        return;
+    const QString device = row == 0 ? QStringLiteral("未登録") : QStringLiteral("ID") + ZeroPad(row, 3);
+    m_systemLog.SysLoging(CutDatagramsCode, QStringLiteral("%1 途中で切れたデータを受信 %2 件 (起動後 %3 件) %4 [%5]")
+                                                .arg(device)
+                                                .arg(count.sinceLine)
+                                                .arg(count.total)
+                                                .arg(macText, senderIp));
+    count.logged = true;
+    count.lineAt = now;
+    count.sinceLine = 0;
 }
 
 void ReceptionHandler::oldZotDataCnv(const QByteArray &data) {

@@ -23,15 +23,23 @@ Blocks acceptedBlocks(const QByteArray &datagram) {
     const auto byteAt = [&](qsizetype offset) { return static_cast<quint8>(datagram[offset]); };
     qsizetype offset = HeaderSize;
     for (int block = 1; block <= MaxBlocks; ++block) {
-        if (offset + BlockStartSize > datagram.size())
+        const qsizetype left = datagram.size() - offset;
+        if (left < BlockStartSize) {
+            // Two bytes 00 00 are the end mark; anything else left over is a block cut short.
+            blocks.cut = blocks.accepted && left > 0 && (byteAt(offset) != 0 || (left > 1 && byteAt(offset + 1) != 0));
             break;
+        }
         const int length = bigEndianWord(datagram, offset + 2);
+        const int type = bigEndianWord(datagram, offset);
         // A length below the block's own start would read backwards or never advance.
-        if (length < BlockStartSize || offset + length > datagram.size())
+        if (length < BlockStartSize)
             break;
+        if (offset + length > datagram.size()) {
+            blocks.cut = blocks.accepted && type != EndType;
+            break;
+        }
         const BlockSpan span{offset, length};
         offset += length;
-        const int type = bigEndianWord(datagram, span.offset);
         if (block == 1) {
             const bool vendorIdentity = type == IdentityType && length >= 9 && byteAt(span.offset + 6) == 0x02 &&
                                         byteAt(span.offset + 7) == 0xA7 && byteAt(span.offset + 8) == 0xC4;

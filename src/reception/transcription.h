@@ -25,6 +25,9 @@ struct BlockSpan {
 };
 struct Blocks {
     bool accepted = false; // the first block is an identity block with the vendor prefix
+    // The datagram ends inside a block after the blocks taken: a start or body runs past its end,
+    // and it is not the end mark. The blocks before the cut are taken all the same.
+    bool cut = false;
     int count = 0;
     std::array<BlockSpan, MaxBlocks> spans{};
 };

@@ -23,6 +23,7 @@
 #include "presenters/powerschedulepresenter.h"
 #include "presenters/scopechoices.h"
 #include "presenters/systemlogsearchpresenter.h"
+#include "reception/receptionhandler.h"
 #include "shell/folderdialog.h"
 #include "shell/settingsdialog.h"
 #include "shell/splashwindow.h"
@@ -62,7 +63,8 @@ StationShell::StationShell(const BasePath &base, const Clock *clock, QObject *pa
     m_form2->setDetailGrid(detailGrid);
     connect(m_form2.get(), &TForm2::treeNodeClicked, detailGrid, &DetailGrid::TreeView1Click);
     m_form3 = std::make_unique<TForm3>(*m_station, m_form2.get());
-    m_form4Presenter = std::make_unique<DebugWindowPresenter>(m_station->tables());
+    m_form4Presenter = std::make_unique<DebugWindowPresenter>(
+        m_station->tables(), [reception = &m_station->reception()](int row) { return reception->datagramsCut(row); });
     m_form4 = std::make_unique<TForm4>(*m_form4Presenter);
     m_form5 = std::make_unique<TForm5>(*m_station, m_form2.get());
     m_form6 = std::make_unique<TForm6>(*m_station);

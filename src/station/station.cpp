@@ -76,7 +76,7 @@ Station::Station(const BasePath &base, const Clock *clock, QObject *parent)
       m_evaluator(std::make_unique<Evaluator>(*m_tables, m_settings, *m_clock, *m_icons, *m_systemLog, *m_soundPlayer)),
       m_receiver(std::make_unique<UdpReceiver>()),
       m_reception(std::make_unique<ReceptionHandler>(*m_tables, m_settings, *m_clock, *m_evaluator, *m_tree, *m_csvLog,
-                                                     *m_receptionList)),
+                                                     *m_receptionList, *m_systemLog)),
       m_smtpClient(std::make_unique<SmtpClient>()), m_mailSend(std::make_unique<MailSend>(*m_smtpClient, *m_clock)),
       m_notificationMail(
           std::make_unique<NotificationMail>(*m_tables, m_settings, m_mailCount, *m_mailSend, *m_clock)),

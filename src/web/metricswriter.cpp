@@ -37,7 +37,7 @@ MetricsWriter::Text MetricsWriter::write(const MetricsInput &input) {
     std::vector<statuspages::LiveDevice> live;
     live.reserve(input.lines.size());
     for (size_t i = 0; i < input.lines.size(); ++i)
-        live.push_back({m_labelViews[i], input.lines[i].temperature, input.lastSeenSeconds[i]});
+        live.push_back({m_labelViews[i], input.lines[i].temperature, input.lastSeenSeconds[i], input.datagramsCut[i]});
     statuspages::writeLiveFamilies(input.totals, live, m_text.liveFamilies);
     return m_text;
 }

@@ -271,7 +271,7 @@ QByteArray metrics(const StatusSnapshot &snapshot) {
     for (const WebGroup &group : snapshot.groups) {
         for (const WebDevice &device : group.devices) {
             made.push_back(deviceMetricLines(device));
-            live.push_back({made.back().labels, made.back().temperature, device.lastSeenSeconds});
+            live.push_back({made.back().labels, made.back().temperature, device.lastSeenSeconds, device.datagramsCut});
         }
     }
     std::vector<const DeviceMetricLines *> lines;
@@ -311,7 +311,7 @@ void writeOutletFamilies(const std::vector<const DeviceMetricLines *> &lines, QB
 void writeLiveFamilies(const StatusSnapshot &totals, const std::vector<LiveDevice> &devices, QByteArray &out) {
     qsizetype size = 2048;
     for (const LiveDevice &device : devices)
-        size += device.labels.size() + device.temperature.size() + 64;
+        size += 2 * device.labels.size() + device.temperature.size() + 128;
     out.truncate(0);
     out.reserve(size);
     writeFamily(out, "zotowl_temperature_celsius", "gauge",
@@ -342,6 +342,15 @@ void writeLiveFamilies(const StatusSnapshot &totals, const std::vector<LiveDevic
     };
     total("zotowl_datagrams_received_total", "Datagrams received on the notification port.", totals.datagramsReceived);
     total("zotowl_datagrams_dropped_total", "Datagrams dropped as not from a controller.", totals.datagramsDropped);
+    writeFamily(out, "zotowl_datagrams_cut_total", "counter",
+                "Datagrams of a device taken though they end inside a block (their missing part shows undetermined).");
+    for (const LiveDevice &device : devices) {
+        out += "zotowl_datagrams_cut_total{";
+        out += device.labels;
+        out += "} ";
+        out += QByteArray::number(device.datagramsCut);
+        out += '\n';
+    }
     total("zotowl_mails_sent_total", "Mails the SMTP server accepted.", totals.mailsSent);
     total("zotowl_mails_failed_total", "Mails that could not be sent.", totals.mailsFailed);
     writeFamily(out, "zotowl_alert_deliveries_total", "counter",

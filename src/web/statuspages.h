@@ -56,6 +56,7 @@ struct LiveDevice {
     QByteArrayView labels;      // the device's DeviceMetricLines::labels
     QByteArrayView temperature; // its DeviceMetricLines::temperature
     std::optional<qint64> lastSeenSeconds;
+    quint64 datagramsCut = 0;
 };
 void writeLiveFamilies(const StatusSnapshot &totals, const std::vector<LiveDevice> &devices, QByteArray &out);
 

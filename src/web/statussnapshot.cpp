@@ -227,6 +227,7 @@ StatusSnapshot StatusCache::snapshot() {
         const Entry &entry = m_entries[size_t(row)];
         WebDevice &device = snapshot.groups[group].devices.emplaceBack(entry.device);
         device.lastSeenSeconds = secondsSince(entry.lastTick, now);
+        device.datagramsCut = m_station.reception().datagramsCut(row);
     }
     return snapshot;
 }
@@ -238,11 +239,13 @@ MetricsInput StatusCache::metricsInput() {
     input.totals = totals();
     input.lines.reserve(order.rows.size());
     input.lastSeenSeconds.reserve(order.rows.size());
+    input.datagramsCut.reserve(order.rows.size());
     const qint64 now = m_station.clock().secondsSinceBoot();
     for (const auto &[group, row] : order.rows) {
         const Entry &entry = m_entries[size_t(row)];
         input.lines.push_back(entry.lines);
         input.lastSeenSeconds.push_back(secondsSince(entry.lastTick, now));
+        input.datagramsCut.push_back(m_station.reception().datagramsCut(row));
     }
     return input;
 }

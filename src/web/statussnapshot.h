@@ -39,6 +39,7 @@ struct WebDevice {
     QString lastNotification; // "yyyy/MM/dd hh:mm:ss", empty when nothing was received yet
     // Seconds since the device's last notification by the station's clock; none before the first.
     std::optional<qint64> lastSeenSeconds;
+    quint64 datagramsCut = 0; // datagrams taken though they end inside a block
     QList<WebOutlet> outlets;
 };
 
@@ -83,6 +84,7 @@ struct MetricsInput {
     StatusSnapshot totals; // without its groups
     std::vector<statuspages::DeviceMetricLines> lines; // in page order
     std::vector<std::optional<qint64>> lastSeenSeconds; // the same devices' seconds since their last notification
+    std::vector<quint64> datagramsCut;                  // the same devices' cut datagrams
 };
 
 // Takes snapshots of the station's tables, icon list and counters, changing nothing. Between two

@@ -261,6 +261,11 @@ TEST(LogRetention, ByNamesAndByListingHandleTheSameFiles) {
         {QStringLiteral("d00000") + dayText + QStringLiteral(".csv"), false}, // row 0
         {QStringLiteral("syslog") + dayText + QStringLiteral(".log.bak"), false},
         {QStringLiteral("xsyslog") + dayText + QStringLiteral(".log"), false},
+        // Another program's files of a station log's length and shape, with a day in range.
+        {QStringLiteral("backup") + dayText + QStringLiteral(".log"), false},
+        {QStringLiteral("syslog") + dayText + QStringLiteral(".txt"), false},
+        {QStringLiteral("e00101") + dayText + QStringLiteral(".csv"), false},
+        {QStringLiteral("d00101") + dayText + QStringLiteral(".txt"), false},
     };
     struct Range {
         const char *what;

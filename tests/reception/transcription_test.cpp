@@ -70,6 +70,40 @@ INSTANTIATE_TEST_SUITE_P(
         BlockCase{"HeaderOnlyIsDropped", Header, {}}, BlockCase{"EmptyIsDropped", QByteArray(), {}}),
     [](const ::testing::TestParamInfo<BlockCase> &info) { return std::string(info.param.name); });
 
+// A datagram that ends inside a block is still accepted with the blocks before the cut; it is
+// told apart from one that ends with or without its end mark.
+TEST(AcceptedBlocks, ADatagramEndingInsideABlockIsCut) {
+    const QByteArray whole = Header + Identity + Outlets + Temperature + EndMark;
+    const struct {
+        const char *name;
+        QByteArray datagram;
+        bool accepted;
+        int blocks;
+        bool cut;
+    } cases[] = {
+        {"whole, with its end mark", whole, true, 3, false},
+        {"whole, without an end mark", Header + Identity + Outlets + Temperature, true, 3, false},
+        {"six blocks and more after them",
+         Header + Identity + Outlets + Outlets + Temperature + Block0811 + Block0812 + Outlets.left(5), true, 6, false},
+        {"the end mark followed by a stray byte", whole + QByteArray(1, '\x07'), true, 3, false},
+        {"a block five of type 0000 past the end",
+         Header + Identity + Outlets + Outlets + Temperature + QByteArray::fromHex("00000010"), true, 4, false},
+        {"cut in the body of the outlet block", Header + Identity + Outlets.left(7), true, 1, true},
+        {"cut in the start of the outlet block", Header + Identity + Outlets.left(3), true, 1, true},
+        {"cut after the first byte of a block", Header + Identity + Outlets.left(1), true, 1, true},
+        {"cut in the body of the last block", Header + Identity + Outlets + Temperature.left(6), true, 2, true},
+        {"cut inside the end mark", whole.left(whole.size() - 1), true, 3, false},
+        {"cut inside the identity block: dropped", Header + Identity.left(10), false, 0, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const transcription::Blocks blocks = transcription::acceptedBlocks(c.datagram);
+        EXPECT_EQ(blocks.accepted, c.accepted);
+        EXPECT_EQ(blocks.count, c.blocks);
+        EXPECT_EQ(blocks.cut, c.cut);
+    }
+}
+
 TEST(BlockLines, SampleIdentityBlockIsAccepted) {
     const QStringList lines = transcription::blockLines(Header + QByteArray::fromHex("0001000C000602A7C4000000"));
     ASSERT_EQ(lines.size(), 2);

@@ -60,7 +60,8 @@ TEST(StatusCache, KeptPartsFollowEveryChangeOfTheStation) {
              for (quint32 device = 1; device <= 3; ++device)
                  ASSERT_TRUE(rig.send(DatagramBuilder::notification(fourOutletStatus(device))));
          }},
-        {"outlet 1 of device 2 switched off", [&] { ASSERT_TRUE(rig.send(DatagramBuilder::notification(switchedOff))); }},
+        {"outlet 1 of device 2 switched off",
+         [&] { ASSERT_TRUE(rig.send(DatagramBuilder::notification(switchedOff))); }},
         {"device 3 warmer", [&] { ASSERT_TRUE(rig.send(DatagramBuilder::notification(warmer))); }},
         {"power icons filtered out",
          [&] {
@@ -70,6 +71,11 @@ TEST(StatusCache, KeptPartsFollowEveryChangeOfTheStation) {
         {"silent before the sweep", [&] { rig.clock.advanceSeconds(10 * 60 + 1); }},
         {"the sweep shows the time-out", [&] { rig.station->Timer4Timer(); }},
         {"device 1 speaks again", [&] { ASSERT_TRUE(rig.send(DatagramBuilder::notification(fourOutletStatus(1)))); }},
+        {"device 1 sends a datagram cut short",
+         [&] {
+             ASSERT_TRUE(
+                 rig.send(DatagramBuilder::brokenNotification(fourOutletStatus(1), DatagramBuilder::Fault::Truncated)));
+         }},
         {"outlet 2 of device 1 acknowledged",
          [&] {
              ASSERT_TRUE(rig.station->acknowledgements().acknowledge(1, 2, QStringLiteral("taro"),
@@ -90,8 +96,7 @@ TEST(StatusCache, KeptPartsFollowEveryChangeOfTheStation) {
          }},
         {"the maintenance window deleted",
          [&] { ASSERT_TRUE(rig.station->maintenance().remove(windowId, QStringLiteral("taro"))); }},
-        {"device 3 renamed",
-         [&] { grid.setCell(DeviceColumn::DeviceName, 3, QStringLiteral("新しい名前 \"3\"")); }},
+        {"device 3 renamed", [&] { grid.setCell(DeviceColumn::DeviceName, 3, QStringLiteral("新しい名前 \"3\"")); }},
         {"the group list names the branch first",
          [&] {
              rig.station->tree().setGroups({QStringLiteral("G002 支店"), QStringLiteral("G001 グループ1"),
@@ -116,6 +121,29 @@ TEST(StatusCache, KeptPartsFollowEveryChangeOfTheStation) {
         EXPECT_EQ(json, statuspages::json(fresh.snapshot())) << step.step;
         before = text + json;
     }
+}
+
+// Cut datagrams are counted per registered device, every device listed from zero.
+TEST(StatusCache, CutDatagramsAreCountedPerDevice) {
+    Rig rig;
+    QList<std::pair<int, DeviceConfigLines>> rows;
+    for (int row = 1; row <= 2; ++row) {
+        DeviceConfigLines device;
+        device.mac = DatagramBuilder::macText(DatagramBuilder::simulatedMac(quint32(row)));
+        rows.append({row, device});
+    }
+    rig.bootMonitoring(rows);
+    const QByteArray cut = DatagramBuilder::brokenNotification(fourOutletStatus(2), DatagramBuilder::Fault::Truncated);
+    ASSERT_TRUE(rig.send({DatagramBuilder::notification(fourOutletStatus(1)), cut, cut, cut}));
+
+    StatusCache cache(*rig.station);
+    const QByteArray metrics = whole(MetricsWriter().write(cache.metricsInput()));
+    EXPECT_TRUE(metrics.contains("# TYPE zotowl_datagrams_cut_total counter\n")) << metrics.toStdString();
+    EXPECT_TRUE(
+        metrics.contains("zotowl_datagrams_cut_total{id=\"ID001\",device=\"テスト機\",group=\"G001 グループ1\"} 0\n"));
+    EXPECT_TRUE(
+        metrics.contains("zotowl_datagrams_cut_total{id=\"ID002\",device=\"テスト機\",group=\"G001 グループ1\"} 3\n"));
+    EXPECT_EQ(metrics, statuspages::metrics(cache.snapshot()));
 }
 
 // Each displayed outlet carries its acknowledged and maintenance flags in the JSON, the status page

@@ -4,6 +4,7 @@
 #include "presenters/celltablemodel.h"
 #include "presenters/debugwindowpresenter.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -18,7 +19,8 @@ namespace {
 class Form4Window : public ::testing::Test {
 protected:
     DeviceTables tables;
-    DebugWindowPresenter presenter{tables};
+    QHash<int, quint64> cut;
+    DebugWindowPresenter presenter{tables, [this](int row) { return cut.value(row); }};
     TForm4 form{presenter};
 
     QTableView *view(const char *name) { return form.findChild<QTableView *>(QString::fromLatin1(name)); }
@@ -86,6 +88,14 @@ TEST_F(Form4Window, LabelsFollowLastDataCnt) {
     tables.LastDataCnt();
     EXPECT_EQ(label("Label1"), QStringLiteral("2/1"));
     EXPECT_EQ(label("Label2"), QStringLiteral("Max: 1"));
+}
+
+TEST_F(Form4Window, ShowsCutDatagramsByDevice) {
+    form.refresh();
+    EXPECT_EQ(label("CutDatagrams"), QStringLiteral("途中切れ なし"));
+    cut = {{12, 3}, {3, 14627}, {0, 2}};
+    form.refresh();
+    EXPECT_EQ(label("CutDatagrams"), QStringLiteral("途中切れ ID003 14627 件, ID012 3 件, 未登録 2 件"));
 }
 
 TEST_F(Form4Window, ShowsTheTranscriptionAndRecordBuffers) {
