@@ -2,6 +2,8 @@
 
 #include "data/atomicfile.h"
 #include "data/devicetables.h"
+#include "data/linereader.h"
+#include "data/regularfile.h"
 #include "data/registryfiles.h"
 #include "data/sjiscodec.h"
 #include "data/settingsfile.h"
@@ -162,7 +164,8 @@ void Station::start() {
         m_startupProblems << problem;
         m_unreadableFiles << m_base.settingsFile();
     }
-    m_systemLog->loadToday();
+    if (const QString logProblem = m_systemLog->loadToday(); !logProblem.isEmpty())
+        m_startupProblems << logProblem;
     m_systemLog->SysLoging(1, QStringLiteral("アプリの起動"));
     m_mailCount.MailCountDate = m_clock->now().toString(DateFormat);
     m_mailCount.MailSentToday = 0;
@@ -235,15 +238,35 @@ QStringList Station::devicesWithoutGroup() const {
 void Station::loadIncidentFile() {
     const QString path = m_base.acknowledgementFile();
     atomicfile::removeLeftover(path);
-    QFile file(path);
-    if (!file.exists())
-        return;
+    QFile file;
     QString problem;
-    if (!file.open(QIODevice::ReadOnly)) {
-        problem = QStringLiteral("%1 を読み込めません (%2)。").arg(QDir::toNativeSeparators(path), file.errorString());
+    QString reason;
+    bool missing = false;
+    if (!regularfile::openForReading(file, path, &reason, &missing)) {
+        if (missing)
+            return;
+        problem = QStringLiteral("%1 を読み込めません (%2)。").arg(QDir::toNativeSeparators(path), reason);
     } else {
         bool decoded = true;
-        const IncidentFileLines lines = IncidentFileLines::split(sjis::splitLines(sjis::decode(file.readAll(), &decoded)));
+        QStringList textLines;
+        LineReader reader(file);
+        QByteArray raw;
+        while (reader.next(&raw)) {
+            bool valid = true;
+            textLines << sjis::splitLines(sjis::decode(raw, &valid));
+            decoded = decoded && valid;
+        }
+        if (reader.failed())
+            m_startupProblems << QStringLiteral("%1 を最後まで読み込めません (%2)。")
+                                     .arg(QDir::toNativeSeparators(path), reader.problem());
+        if (reader.overlongLines() > 0)
+            m_startupProblems << QStringLiteral("%1 の %2 行は %3 バイトを超えるため読み飛ばしました。")
+                                     .arg(QDir::toNativeSeparators(path))
+                                     .arg(reader.overlongLines())
+                                     .arg(LineReader::DefaultMaxLineBytes);
+        if (reader.failed() || reader.overlongLines() > 0)
+            m_unreadableFiles << path;
+        const IncidentFileLines lines = IncidentFileLines::split(textLines);
         m_unknownIncidentLines = lines.unknown;
         const QStringList unreadable = m_acknowledgements->readFileLines(lines.acknowledgements);
         QStringList unreadableWindows;
@@ -261,26 +284,27 @@ void Station::loadIncidentFile() {
             problem = QStringLiteral("%1 の確認 %2 行を読み込めません (最初の行: %3)。")
                           .arg(QDir::toNativeSeparators(path))
                           .arg(unreadable.size())
-                          .arg(unreadable.first());
+                          .arg(quotedLine(unreadable.first()));
         if (decoded && !unreadableWindows.isEmpty()) {
             m_startupProblems << QStringLiteral("%1 のメンテナンス予定 %2 行を読み込めません (最初の行: %3)。")
                                      .arg(QDir::toNativeSeparators(path))
                                      .arg(unreadableWindows.size())
-                                     .arg(unreadableWindows.first());
+                                     .arg(quotedLine(unreadableWindows.first()));
             m_unreadableFiles << path;
         }
         if (decoded && !unreadableSchedules.isEmpty()) {
             m_startupProblems << QStringLiteral("%1 の電源スケジュール %2 行を読み込めません (最初の行: %3)。")
                                      .arg(QDir::toNativeSeparators(path))
                                      .arg(unreadableSchedules.size())
-                                     .arg(unreadableSchedules.first());
+                                     .arg(quotedLine(unreadableSchedules.first()));
             if (!m_unreadableFiles.contains(path))
                 m_unreadableFiles << path;
         }
     }
     if (!problem.isEmpty()) {
         m_startupProblems << problem;
-        if (!m_unreadableFiles.contains(path))
+        // A FIFO or a device in its place holds nothing to keep: the next save puts a file there.
+        if (QFileInfo(path).isFile() && !m_unreadableFiles.contains(path))
             m_unreadableFiles << path;
     }
     for (const Acknowledgement &acknowledgement : m_acknowledgements->all())
