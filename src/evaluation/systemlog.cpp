@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 SystemLog::SystemLog(const Settings &settings, const Clock &clock, LogFiles &files, QObject *parent)
     : QObject(parent), m_settings(settings), m_clock(clock), m_files(files) {}
@@ -45,10 +46,14 @@ QString SystemLog::loadToday() {
     const QString path = todayFilePath();
     QFile file;
     QString problem;
-    bool missing = false;
-    if (!regularfile::openForReading(file, path, &problem, &missing))
-        return missing ? QString()
-                       : QStringLiteral("%1 を読み込めません (%2)。").arg(QDir::toNativeSeparators(path), problem);
+    if (!regularfile::openForReading(file, path, &problem)) {
+        // A missing or closed folder is told once, by the log outage the first line meets; what
+        // is no regular file is named at start-up as well.
+        const QFileInfo info(path);
+        if (!info.exists() || info.isFile())
+            return {};
+        return QStringLiteral("%1 を読み込めません (%2)。").arg(QDir::toNativeSeparators(path), problem);
+    }
     const QList<QByteArray> fileLines = LineReader::lastLines(file, MaxLines);
     QStringList newestFirst;
     for (auto line = fileLines.crbegin(); line != fileLines.crend(); ++line)

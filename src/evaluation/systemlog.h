@@ -24,8 +24,8 @@ public:
     // Lists (and, with SYSLOG.SAVE, appends) "(" + ZeroPad(code, 4) + ") yyyy/MM/dd hh:mm:ss text".
     void SysLoging(int code, const QString &text);
     // Fills the list with the last lines of today's file, newest first, at most 100, read back
-    // from its end. What went wrong when the file is there but cannot be read (or is no regular
-    // file), else an empty text.
+    // from its end. Why not, when something other than a regular file is in its place, else an
+    // empty text.
     QString loadToday();
 
     QStringListModel &model() { return m_model; }
