@@ -303,8 +303,7 @@ void Station::loadIncidentFile() {
     }
     if (!problem.isEmpty()) {
         m_startupProblems << problem;
-        // A FIFO or a device in its place holds nothing to keep: the next save puts a file there.
-        if (QFileInfo(path).isFile() && !m_unreadableFiles.contains(path))
+        if (!m_unreadableFiles.contains(path))
             m_unreadableFiles << path;
     }
     for (const Acknowledgement &acknowledgement : m_acknowledgements->all())
@@ -384,7 +383,8 @@ bool Station::saveIncidentFile() {
 bool Station::keepUnreadableOriginal(const QString &path) {
     if (!m_unreadableFiles.contains(path))
         return true;
-    if (QFileInfo::exists(path)) {
+    // A FIFO or a device in the file's place holds nothing to keep: the save puts a file there.
+    if (QFileInfo(path).isFile()) {
         QString reason;
         if (atomicfile::keepUnreadableCopy(path, m_clock->now(), &reason).isEmpty()) {
             emit errorRaised(QStringLiteral("%1 に書き込めません。\n読み込めなかった元のファイルを残せません (%2)。")
