@@ -1,6 +1,8 @@
 #include "alerting/alertdelivery.h"
 
 #include "data/atomicfile.h"
+#include "data/linereader.h"
+#include "data/regularfile.h"
 #include "evaluation/systemlog.h"
 #include "platform/clock.h"
 #include "platform/httppostclient.h"
@@ -166,16 +168,20 @@ void AlertDelivery::removeAt(qsizetype index) {
 
 void AlertDelivery::load() {
     atomicfile::removeLeftover(m_path);
-    QFile file(m_path);
-    if (!file.exists())
-        return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_systemLog.SysLoging(FailedCode, QStringLiteral("外部通知の待ち行列 %1 を読めません").arg(m_path));
+    QFile file;
+    QString problem;
+    bool missing = false;
+    if (!regularfile::openForReading(file, m_path, &problem, &missing)) {
+        if (!missing)
+            m_systemLog.SysLoging(FailedCode,
+                                  QStringLiteral("外部通知の待ち行列 %1 を読めません (%2)").arg(m_path, problem));
         return;
     }
     int unreadable = 0;
     QStringList urls;
-    for (const QByteArray &line : file.readAll().split('\n')) {
+    LineReader reader(file, MaxQueueLineBytes);
+    QByteArray line;
+    while (reader.next(&line)) {
         if (line.trimmed().isEmpty())
             continue;
         const QJsonObject object = QJsonDocument::fromJson(line).object();
@@ -190,9 +196,18 @@ void AlertDelivery::load() {
             urls << item.url;
         m_items.append(item);
     }
-    if (unreadable > 0)
-        m_systemLog.SysLoging(FailedCode,
-                              QStringLiteral("外部通知の待ち行列 %1 の %2 行を読めず破棄しました").arg(m_path).arg(unreadable));
+    unreadable += reader.overlongLines() + (reader.failed() ? 1 : 0);
+    if (unreadable > 0) {
+        // The next write replaces the file: what could not be read is kept aside first.
+        QString reason;
+        const QString copy = atomicfile::keepUnreadableCopy(m_path, m_clock.now(), &reason);
+        const QString kept = copy.isEmpty() ? QStringLiteral("元のファイルを残せません (%1)").arg(reason)
+                                            : QStringLiteral("元のファイルを %1 として残しました").arg(copy);
+        m_systemLog.SysLoging(FailedCode, QStringLiteral("外部通知の待ち行列 %1 の %2 行を読めず破棄しました。%3")
+                                              .arg(m_path)
+                                              .arg(unreadable)
+                                              .arg(kept));
+    }
     emit queueChanged(queueLength());
     for (const QString &url : urls)
         pump(url);

@@ -48,6 +48,8 @@ public:
     static const QString WebhookTarget;       // "webhook"
     // Changes of the queue within this time go to the file in one write.
     static constexpr int SaveDelayMs = 1000;
+    // A queue line holds one body, merged from a whole site's alerts at most: longer is damage.
+    static constexpr qsizetype MaxQueueLineBytes = qsizetype(64) << 20;
 
     // queuePath: the queue file; what it holds is read and sent at once.
     AlertDelivery(const Clock &clock, SystemLog &systemLog, const QString &queuePath,

@@ -1,5 +1,7 @@
 #include "data/atomicfile.h"
 
+#include "data/regularfile.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -95,12 +97,9 @@ QString unreadableCopyPath(const QString &path, const QDateTime &when) {
 }
 
 QString keepUnreadableCopy(const QString &path, const QDateTime &when, QString *reason) {
-    QFile original(path);
-    if (!original.open(QIODevice::ReadOnly)) {
-        if (reason)
-            *reason = original.errorString();
+    QFile original;
+    if (!regularfile::openForReading(original, path, reason))
         return {};
-    }
     const QString base = unreadableCopyPath(path, when);
     QString copyPath = base;
     for (int n = 2; QFileInfo::exists(copyPath); ++n)

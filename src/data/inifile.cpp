@@ -1,6 +1,7 @@
 #include "data/inifile.h"
 
 #include "data/atomicfile.h"
+#include "data/regularfile.h"
 #include "data/sjiscodec.h"
 
 #include <QFile>
@@ -17,10 +18,11 @@ bool IniFile::load(const QString &path) {
     m_lines.clear();
     m_problem.clear();
     atomicfile::removeLeftover(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (file.exists())
-            m_problem = file.errorString();
+    QFile file;
+    bool missing = false;
+    if (!regularfile::openForReading(file, path, &m_problem, &missing)) {
+        if (missing)
+            m_problem.clear();
         return false;
     }
     const QByteArray bytes = file.read(MaxFileBytes);

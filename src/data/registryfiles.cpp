@@ -3,6 +3,7 @@
 #include "data/atomicfile.h"
 #include "data/basepath.h"
 #include "data/devicetables.h"
+#include "data/regularfile.h"
 #include "data/sjiscodec.h"
 
 #include <QDir>
@@ -26,14 +27,16 @@ QString unreadable(const QString &path, const QString &reason) {
 FileLines readRegistryFile(const QString &path) {
     atomicfile::removeLeftover(path);
     FileLines result;
-    QFile file(path);
-    if (!file.exists())
-        return result;
-    result.exists = true;
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.problem = unreadable(path, file.errorString());
+    QFile file;
+    QString reason;
+    bool missing = false;
+    if (!regularfile::openForReading(file, path, &reason, &missing)) {
+        result.exists = !missing;
+        if (!missing)
+            result.problem = unreadable(path, reason);
         return result;
     }
+    result.exists = true;
     QStringList reasons;
     const QByteArray bytes = file.read(RegistryMaxFileBytes);
     if (file.error() != QFileDevice::NoError)

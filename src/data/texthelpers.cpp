@@ -63,3 +63,18 @@ int decimalOr(const QString &text, int fallback) {
 bool flagAt(const QString &flags, int c) {
     return c >= 1 && c <= flags.size() && flags[c - 1] == QLatin1Char('1');
 }
+
+QString quotedLine(const QString &line, int maxChars) {
+    QString quoted;
+    const qsizetype shown = qMin<qsizetype>(line.size(), maxChars);
+    for (qsizetype i = 0; i < shown; ++i) {
+        const char16_t c = line.at(i).unicode();
+        if (c < 0x20 || (c >= 0x7f && c < 0xa0))
+            quoted += QStringLiteral("\\x%1").arg(int(c), 2, 16, QLatin1Char('0'));
+        else
+            quoted += line.at(i);
+    }
+    if (shown < line.size())
+        quoted += QStringLiteral("…");
+    return quoted;
+}

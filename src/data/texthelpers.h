@@ -27,3 +27,8 @@ int decimalOr(const QString &text, int fallback);
 
 // Character c (from 1) of a flag string such as "01100000", '0' when the string is shorter.
 bool flagAt(const QString &flags, int c);
+
+// A line of a file quoted in a message: at most maxChars characters (then "…"), each control
+// character (escape, bell, line ends...) shown as \xNN, so the quote cannot drive a terminal or
+// flood a notice.
+QString quotedLine(const QString &line, int maxChars = 80);

@@ -1,5 +1,6 @@
 #include "evaluation/logfiles.h"
 
+#include "data/regularfile.h"
 #include "data/sjiscodec.h"
 #include "platform/clock.h"
 
@@ -9,9 +10,7 @@
 #include <QtGlobal>
 
 #include <cerrno>
-#include <cstring>
 #include <algorithm>
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -143,7 +142,7 @@ void LogFiles::keep(const QString &path, const QByteArray &bytes, int error) {
         emit writeFailed(
             QStringLiteral("ログファイル %1 に書き込めません (%2)。\n書き込めるようになるまで、最大 %3 行を"
                            "メモリに保持し、書き込めるようになった時点で順に書き込みます。")
-                .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error)))
+                .arg(QDir::toNativeSeparators(path), regularfile::errorText(error))
                 .arg(m_maxQueuedLines));
     }
     // A full queue refuses the newest line, not the oldest: the start of an outage holds the
@@ -180,7 +179,7 @@ LogFiles::OpenFile *LogFiles::fileFor(const QString &path) {
         closeFile(it);
     }
 
-    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = regularfile::openForAppend(name, 0644);
     if (fd < 0)
         return nullptr;
     struct stat opened {};

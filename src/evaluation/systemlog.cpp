@@ -1,5 +1,7 @@
 #include "evaluation/systemlog.h"
 
+#include "data/linereader.h"
+#include "data/regularfile.h"
 #include "data/settings.h"
 #include "data/sjiscodec.h"
 #include "data/texthelpers.h"
@@ -8,6 +10,9 @@
 #include "platform/clock.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 SystemLog::SystemLog(const Settings &settings, const Clock &clock, LogFiles &files, QObject *parent)
     : QObject(parent), m_settings(settings), m_clock(clock), m_files(files) {}
@@ -36,10 +41,23 @@ void SystemLog::SysLoging(int code, const QString &text) {
     emit lineAdded(line);
 }
 
-void SystemLog::loadToday() {
-    const QStringList fileLines = sjis::readLines(todayFilePath());
+QString SystemLog::loadToday() {
+    m_model.setStringList({});
+    const QString path = todayFilePath();
+    QFile file;
+    QString problem;
+    if (!regularfile::openForReading(file, path, &problem)) {
+        // A missing or closed folder is told once, by the log outage the first line meets; what
+        // is no regular file is named at start-up as well.
+        const QFileInfo info(path);
+        if (!info.exists() || info.isFile())
+            return {};
+        return QStringLiteral("%1 を読み込めません (%2)。").arg(QDir::toNativeSeparators(path), problem);
+    }
+    const QList<QByteArray> fileLines = LineReader::lastLines(file, MaxLines);
     QStringList newestFirst;
-    for (qsizetype i = fileLines.size() - 1; i >= 0 && newestFirst.size() < MaxLines; --i)
-        newestFirst.append(fileLines.at(i));
+    for (auto line = fileLines.crbegin(); line != fileLines.crend(); ++line)
+        newestFirst.append(sjis::decode(*line));
     m_model.setStringList(newestFirst);
+    return {};
 }

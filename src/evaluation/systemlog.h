@@ -23,8 +23,10 @@ public:
 
     // Lists (and, with SYSLOG.SAVE, appends) "(" + ZeroPad(code, 4) + ") yyyy/MM/dd hh:mm:ss text".
     void SysLoging(int code, const QString &text);
-    // Fills the list with the last lines of today's file, newest first, at most 100.
-    void loadToday();
+    // Fills the list with the last lines of today's file, newest first, at most 100, read back
+    // from its end. Why not, when something other than a regular file is in its place, else an
+    // empty text.
+    QString loadToday();
 
     QStringListModel &model() { return m_model; }
     QStringList lines() const { return m_model.stringList(); }

@@ -1,10 +1,13 @@
 #include "evaluation/systemlogsearch.h"
 
 #include "data/compressedfile.h"
+#include "data/linereader.h"
 #include "data/sjiscodec.h"
 #include "evaluation/logpaths.h"
 
 #include <QMetaObject>
+
+#include <deque>
 
 namespace {
 
@@ -85,15 +88,21 @@ SystemLogSearchResult searchSystemLog(const QString &logDir, const SystemLogQuer
         }
         const QString name = sysLogFileName(day);
         QString problem;
-        const std::optional<QByteArray> bytes = compressedfile::readPlainOrGzip(logFilePath(logDir, name), &problem);
-        if (!bytes) {
+        const std::unique_ptr<QIODevice> file = compressedfile::openPlainOrGzip(logFilePath(logDir, name), &problem);
+        if (!file) {
             if (!problem.isEmpty())
                 result.unreadableFiles << name + QStringLiteral(": ") + problem;
         } else {
-            ++result.daysRead;
-            const QList<QByteArray> lines = bytes->split('\n');
+            // The day is read from its start, one line at a time; of its matching lines only the
+            // newest that still fit are kept, and they count only once the whole day was read.
+            const qsizetype room = maxHits - result.hits.size();
+            std::deque<SystemLogHit> dayHits;
+            bool dayOverflows = false;
+            int dayUnreadable = 0;
+            LineReader reader(*file);
+            QByteArray raw;
             int sinceCheck = 0;
-            for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+            while (reader.next(&raw)) {
                 if (++sinceCheck == LinesBetweenCancelChecks) {
                     sinceCheck = 0;
                     if (isCancelled()) {
@@ -101,27 +110,37 @@ SystemLogSearchResult searchSystemLog(const QString &logDir, const SystemLogQuer
                         return result;
                     }
                 }
-                QByteArray raw = lines.at(i);
-                if (raw.endsWith('\r'))
-                    raw.chop(1);
                 if (raw.isEmpty())
                     continue;
                 bool valid = false;
                 const QString line = sjis::decode(raw, &valid);
                 SystemLogHit hit;
-                if (!valid || !parseSystemLogLine(line, &hit)) {
-                    ++result.unreadableLines;
+                // A last line without its line end was cut by a crash, wherever in its text.
+                if (reader.lastLineCut() || !valid || !parseSystemLogLine(line, &hit)) {
+                    ++dayUnreadable;
                     continue;
                 }
                 if (!matches(hit, query))
                     continue;
-                if (result.hits.size() >= maxHits) {
+                dayHits.push_back(std::move(hit));
+                if (qsizetype(dayHits.size()) > room) {
+                    dayHits.pop_front();
+                    dayOverflows = true;
+                }
+            }
+            if (reader.failed()) {
+                result.unreadableFiles << name + QStringLiteral(": ") + reader.problem();
+            } else {
+                ++result.daysRead;
+                result.unreadableLines += dayUnreadable + reader.overlongLines();
+                for (auto hit = dayHits.rbegin(); hit != dayHits.rend(); ++hit)
+                    result.hits.append(std::move(*hit));
+                if (dayOverflows) {
                     result.more = true;
                     if (progress)
                         progress(done + 1, days);
                     return result;
                 }
-                result.hits.append(hit);
             }
         }
         if (progress)

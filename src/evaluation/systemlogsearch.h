@@ -38,16 +38,17 @@ struct SystemLogSearchResult {
     QList<SystemLogHit> hits; // newest first
     bool more = false;        // more lines matched than were kept
     int daysRead = 0;         // day files found and read
-    int unreadableLines = 0;  // lines that were cut or not Shift-JIS, skipped
+    int unreadableLines = 0;  // lines that were cut, overlong or not Shift-JIS, skipped
     QStringList unreadableFiles; // "name: reason" of day files that exist but could not be read
     bool cancelled = false;
 };
 
 // Reads the day files "syslog" + yyMMdd + ".log" (or its ".gz") of query.from to query.to in
-// logDir, newest day first and each day's lines from its end, and keeps the lines the query
-// matches, at most maxHits (then more is set and the search stops). cancelled is read between
-// days and every few thousand lines; progress (when given) hears (days done, days in all) after
-// each day. Safe to call from any thread.
+// logDir, newest day first, a line at a time, and keeps the lines the query matches, newest first,
+// at most maxHits (then more is set and the search stops after that day). A day file that is no
+// regular file, or a ".gz" that cannot be read whole, is named in unreadableFiles and adds no
+// hit. cancelled is read between days and every few thousand lines; progress (when given) hears
+// (days done, days in all) after each day. Safe to call from any thread.
 SystemLogSearchResult searchSystemLog(const QString &logDir, const SystemLogQuery &query, int maxHits,
                                       const std::atomic_bool *cancelled = nullptr,
                                       const std::function<void(int, int)> &progress = {});

@@ -1,8 +1,11 @@
 #include "history/outlethistoryreader.h"
 
 #include "data/compressedfile.h"
+#include "data/linereader.h"
 #include "data/sjiscodec.h"
 #include "evaluation/logpaths.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 #include <utility>
@@ -118,45 +121,50 @@ OutletHistory OutletHistoryReader::read(const std::atomic_bool *cancel, const Pr
             break;
         }
         QString problem;
-        const std::optional<QByteArray> bytes = compressedfile::readPlainOrGzip(paths[d], &problem);
-        if (!bytes) {
+        const std::unique_ptr<QIODevice> file = compressedfile::openPlainOrGzip(paths[d], &problem);
+        if (!file) {
             if (problem.isEmpty())
                 history.missingDays.append(m_from.date().addDays(d));
             else
-                history.problems.append(problem);
+                history.problems.append(QFileInfo(paths[d]).fileName() + QStringLiteral(": ") + problem);
         } else {
-            const QByteArray &data = *bytes;
-            qsizetype start = 0;
-            while (start < data.size()) {
-                qsizetype end = data.indexOf('\n', start);
-                if (end < 0) {
-                    // A crash cut the last line before its line end.
-                    ++history.cutLines;
-                    break;
-                }
-                qsizetype lineEnd = end;
-                if (lineEnd > start && data[lineEnd - 1] == '\r')
-                    --lineEnd;
-                const QByteArray raw = data.mid(start, lineEnd - start);
-                start = end + 1;
+            // A day counts only once it was read whole, as a compressed day cut short adds nothing.
+            OutletHistory day;
+            LineReader reader(*file);
+            QByteArray raw;
+            while (reader.next(&raw)) {
                 if (raw.isEmpty())
                     continue;
+                if (reader.lastLineCut()) {
+                    // A crash cut the last line before its line end.
+                    ++day.cutLines;
+                    continue;
+                }
                 bool valid = true;
                 const QString line = sjis::decode(raw, &valid);
                 if (!valid) {
-                    ++history.invalidTextLines;
+                    ++day.invalidTextLines;
                     continue;
                 }
                 HistorySample sample;
                 if (!parseLine(line, sample)) {
-                    ++history.cutLines;
+                    ++day.cutLines;
                     continue;
                 }
                 if (sample.time < from || sample.time > to) {
-                    ++history.outOfPeriodLines;
+                    ++day.outOfPeriodLines;
                     continue;
                 }
-                history.samples.append(std::move(sample));
+                day.samples.append(std::move(sample));
+            }
+            if (reader.failed()) {
+                history.problems.append(QFileInfo(paths[d]).fileName() + QStringLiteral(": ") + reader.problem());
+            } else {
+                history.samples.append(std::move(day.samples));
+                history.cutLines += day.cutLines;
+                history.invalidTextLines += day.invalidTextLines;
+                history.outOfPeriodLines += day.outOfPeriodLines;
+                history.overlongLines += reader.overlongLines();
             }
         }
         if (progress)

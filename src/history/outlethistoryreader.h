@@ -30,7 +30,8 @@ struct OutletHistory {
     int cutLines = 0;             // lines a crash left unfinished: no line end at the end of a file, or too few fields
     int invalidTextLines = 0;     // lines that are no valid Shift-JIS
     int outOfPeriodLines = 0;     // whole lines whose time lies outside the period
-    QStringList problems;         // files that exist but could not be read, with the reason
+    int overlongLines = 0;        // lines longer than a log line can be (damage), skipped unread
+    QStringList problems;         // files that exist but could not be read (or are no regular file), with the reason
     bool cancelled = false;       // the read stopped early; what it holds is the days done
 };
 

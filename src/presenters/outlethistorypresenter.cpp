@@ -174,6 +174,10 @@ QString OutletHistoryPresenter::summary() const {
         text += QStringLiteral(" / 途中で切れた行 %1").arg(m_history.cutLines);
     if (m_history.invalidTextLines > 0)
         text += QStringLiteral(" / 読めない文字の行 %1").arg(m_history.invalidTextLines);
+    if (m_history.overlongLines > 0)
+        text += QStringLiteral(" / 長すぎる行 %1").arg(m_history.overlongLines);
+    if (m_history.outOfPeriodLines > 0)
+        text += QStringLiteral(" / 期間外の行 %1").arg(m_history.outOfPeriodLines);
     if (!m_history.problems.isEmpty())
         text += QStringLiteral(" / 読めないファイル %1").arg(m_history.problems.size());
     if (m_history.cancelled)

@@ -2,6 +2,8 @@
 
 #include "data/atomicfile.h"
 #include "data/devicetables.h"
+#include "data/linereader.h"
+#include "data/regularfile.h"
 #include "data/registryfiles.h"
 #include "data/sjiscodec.h"
 #include "data/settingsfile.h"
@@ -167,7 +169,8 @@ void Station::start() {
         m_unreadableFiles << m_base.settingsFile();
     }
     m_powerCommandAudit->outcomes().setVerifyMs(m_settings.powerVerifySeconds * 1000);
-    m_systemLog->loadToday();
+    if (const QString logProblem = m_systemLog->loadToday(); !logProblem.isEmpty())
+        m_startupProblems << logProblem;
     m_systemLog->SysLoging(1, QStringLiteral("アプリの起動"));
     m_mailCount.MailCountDate = m_clock->now().toString(DateFormat);
     m_mailCount.MailSentToday = 0;
@@ -240,15 +243,35 @@ QStringList Station::devicesWithoutGroup() const {
 void Station::loadIncidentFile() {
     const QString path = m_base.acknowledgementFile();
     atomicfile::removeLeftover(path);
-    QFile file(path);
-    if (!file.exists())
-        return;
+    QFile file;
     QString problem;
-    if (!file.open(QIODevice::ReadOnly)) {
-        problem = QStringLiteral("%1 を読み込めません (%2)。").arg(QDir::toNativeSeparators(path), file.errorString());
+    QString reason;
+    bool missing = false;
+    if (!regularfile::openForReading(file, path, &reason, &missing)) {
+        if (missing)
+            return;
+        problem = QStringLiteral("%1 を読み込めません (%2)。").arg(QDir::toNativeSeparators(path), reason);
     } else {
         bool decoded = true;
-        const IncidentFileLines lines = IncidentFileLines::split(sjis::splitLines(sjis::decode(file.readAll(), &decoded)));
+        QStringList textLines;
+        LineReader reader(file);
+        QByteArray raw;
+        while (reader.next(&raw)) {
+            bool valid = true;
+            textLines << sjis::splitLines(sjis::decode(raw, &valid));
+            decoded = decoded && valid;
+        }
+        if (reader.failed())
+            m_startupProblems << QStringLiteral("%1 を最後まで読み込めません (%2)。")
+                                     .arg(QDir::toNativeSeparators(path), reader.problem());
+        if (reader.overlongLines() > 0)
+            m_startupProblems << QStringLiteral("%1 の %2 行は %3 バイトを超えるため読み飛ばしました。")
+                                     .arg(QDir::toNativeSeparators(path))
+                                     .arg(reader.overlongLines())
+                                     .arg(LineReader::DefaultMaxLineBytes);
+        if (reader.failed() || reader.overlongLines() > 0)
+            m_unreadableFiles << path;
+        const IncidentFileLines lines = IncidentFileLines::split(textLines);
         m_unknownIncidentLines = lines.unknown;
         QStringList superseded;
         const QStringList unreadable = m_acknowledgements->readFileLines(lines.acknowledgements, &superseded);
@@ -267,19 +290,19 @@ void Station::loadIncidentFile() {
             problem = QStringLiteral("%1 の確認 %2 行を読み込めません (最初の行: %3)。")
                           .arg(QDir::toNativeSeparators(path))
                           .arg(unreadable.size())
-                          .arg(unreadable.first());
+                          .arg(quotedLine(unreadable.first()));
         if (decoded && !superseded.isEmpty()) {
             m_startupProblems << QStringLiteral("%1 に同じアウトレットの確認が重なっています。長く続く方を読み込み、%2 行を外しました (最初の行: %3)。")
                                      .arg(QDir::toNativeSeparators(path))
                                      .arg(superseded.size())
-                                     .arg(superseded.first());
+                                     .arg(quotedLine(superseded.first()));
             m_unreadableFiles << path;
         }
         if (decoded && !unreadableWindows.isEmpty()) {
             m_startupProblems << QStringLiteral("%1 のメンテナンス予定 %2 行を読み込めません (最初の行: %3)。")
                                      .arg(QDir::toNativeSeparators(path))
                                      .arg(unreadableWindows.size())
-                                     .arg(unreadableWindows.first());
+                                     .arg(quotedLine(unreadableWindows.first()));
             if (!m_unreadableFiles.contains(path))
                 m_unreadableFiles << path;
         }
@@ -287,7 +310,7 @@ void Station::loadIncidentFile() {
             m_startupProblems << QStringLiteral("%1 の電源スケジュール %2 行を読み込めません (最初の行: %3)。")
                                      .arg(QDir::toNativeSeparators(path))
                                      .arg(unreadableSchedules.size())
-                                     .arg(unreadableSchedules.first());
+                                     .arg(quotedLine(unreadableSchedules.first()));
             if (!m_unreadableFiles.contains(path))
                 m_unreadableFiles << path;
         }
@@ -374,7 +397,8 @@ bool Station::saveIncidentFile() {
 bool Station::keepUnreadableOriginal(const QString &path) {
     if (!m_unreadableFiles.contains(path))
         return true;
-    if (QFileInfo::exists(path)) {
+    // A FIFO or a device in the file's place holds nothing to keep: the save puts a file there.
+    if (QFileInfo(path).isFile()) {
         QString reason;
         if (atomicfile::keepUnreadableCopy(path, m_clock->now(), &reason).isEmpty()) {
             emit errorRaised(QStringLiteral("%1 に書き込めません。\n読み込めなかった元のファイルを残せません (%2)。")

@@ -6,6 +6,7 @@
 #include "data/devicetables.h"
 #include "data/settings.h"
 #include "platform/smtpclient.h"
+#include "support/childprocess.h"
 #include "support/httpreceiver.h"
 #include "station/acknowledgements.h"
 #include "support/stationrig.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <sys/stat.h>
 
 using namespace stationrig;
 
@@ -444,6 +446,49 @@ TEST_F(AlertingStation, TheAcknowledgedLabelOfAnEarlierVersionIsResolvedOnceAfte
     for (const QJsonValue &alert : json(receiver.taken[0])[u"alerts"].toArray())
         alerts << alert[u"status"].toString() + u' ' + alert[u"labels"][u"acknowledged"].toString();
     EXPECT_EQ(alerts, (QStringList{QStringLiteral("firing "), QStringLiteral("resolved true")}));
+TEST_F(AlertingStation, UnreadableQueueLinesAreDroppedAndTheOriginalKeptAside) {
+    rig.writeRegistry({});
+    rig.boot();
+    HttpReceiver receiver;
+    const QString path = AlertForwarder::queuePath(*rig.station);
+    const QByteArray good = QJsonDocument(QJsonObject{{"target", AlertDelivery::WebhookTarget},
+                                                      {"url", receiver.url()},
+                                                      {"body", "{}"},
+                                                      {"created", "2024-01-01T11:59:00"}})
+                                .toJson(QJsonDocument::Compact);
+    const QByteArray original = "not json\n" + good + "\n{\"target\":\"webhook\"}\n";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(original) == original.size());
+    }
+    auto sender = forwarder({receiver.url()});
+    EXPECT_TRUE(waitUntil([&] { return receiver.taken.size() == 1; }));
+    const QString copy = path + QStringLiteral(".unreadable-20240101-120000");
+    QFile kept(copy);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), original);
+    const QStringList failed = syslog(QStringLiteral("0950"));
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_TRUE(failed.first().contains(QStringLiteral("2 行を読めず破棄")) && failed.first().contains(copy))
+        << failed.first().toStdString();
+}
+
+TEST_F(AlertingStation, AQueueFileThatIsAFifoIsRefusedAtOnce) {
+    const QString failure = childprocess::run(
+        [&] {
+            rig.writeRegistry({});
+            rig.boot();
+            const QString path = AlertForwarder::queuePath(*rig.station);
+            if (::mkfifo(QFile::encodeName(path).constData(), 0600) != 0)
+                return QStringLiteral("no FIFO made");
+            auto sender = forwarder({QStringLiteral("http://127.0.0.1:9/")});
+            const QStringList failed = syslog(QStringLiteral("0950"));
+            if (failed.size() != 1 || !failed.first().contains(QStringLiteral("通常のファイルではありません")))
+                return QStringLiteral("not told: ") + failed.join('\n');
+            return QString();
+        },
+        10000);
+    EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
 }
 
 } // namespace

@@ -108,4 +108,19 @@ TEST(FlagAt, ReadsOneCharacterFlags) {
     EXPECT_FALSE(flagAt(flags, 0));
 }
 
+TEST(QuotedLine, ShowsControlCharactersAndCutsLongLines) {
+    const struct {
+        QString line;
+        QString quoted;
+    } cases[] = {
+        {QStringLiteral("ACK,1,2"), QStringLiteral("ACK,1,2")},
+        {QStringLiteral("a\x1b[31mb\x07\r\n\x7f"), QStringLiteral("a\\x1b[31mb\\x07\\x0d\\x0a\\x7f")},
+        {QStringLiteral("確認コメント"), QStringLiteral("確認コメント")},
+        {QString(80, QLatin1Char('y')), QString(80, QLatin1Char('y'))},
+        {QString(81, QLatin1Char('y')), QString(80, QLatin1Char('y')) + QStringLiteral("…")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(quotedLine(c.line), c.quoted);
+}
+
 } // namespace

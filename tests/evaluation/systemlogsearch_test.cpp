@@ -128,6 +128,19 @@ TEST_F(SearchFixture, ABrokenCompressedDayIsNamedAndTheOthersStillRead) {
     EXPECT_TRUE(result.unreadableFiles.first().startsWith(sysLogFileName(Day0.addDays(-1)) + QStringLiteral(": ")));
 }
 
+TEST_F(SearchFixture, CutAndOverlongLinesAreSkippedAndCountedWhereverTheyEnd) {
+    // The last line was cut by a crash inside its text, so what is left still looks like a line.
+    QByteArray day = sjisLines({QStringLiteral("(0200) 2026/12/12 06:00:00 ID001 Outlet2 TimeOut")});
+    day += "(0200) 2026/12/12 06:30:00 ID" + QByteArray(100000, '9') + "\r\n";
+    day += sjisLines({QStringLiteral("(0200) 2026/12/12 07:00:00 ID001 Outlet2 電源ON")});
+    day += "(0200) 2026/12/12 07:10:00 ID001 Outlet2 Time";
+    write(Day0.addDays(-1), day);
+    const SystemLogSearchResult result = searchSystemLog(m_dir.path(), {Day0.addDays(-1), Day0.addDays(-1), -1, 0, 0, QString()}, 100);
+    EXPECT_EQ(times(result), (QStringList{"12 07:00", "12 06:00"}));
+    EXPECT_EQ(result.unreadableLines, 2);
+    EXPECT_EQ(result.daysRead, 1);
+}
+
 TEST_F(SearchFixture, StopsAtTheBoundWithTheNewestKept) {
     SystemLogQuery query = everything();
     query.code = 200;

@@ -171,3 +171,30 @@ TEST(GroupMismatch, ADeviceOfAGroupTheListLacksIsNamedAndTheRestStart) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(BrokenIncidentFile, AnUnreadableLineIsQuotedShortWithItsControlCharactersShown) {
+    Rig rig;
+    rig.writeSettings();
+    rig.writeRegistry({});
+    const QString line = QStringLiteral("ACK,\x1b[2J\x1b]0;owned\x07") + QString(300, QLatin1Char('y'));
+    writeBytes(rig.path(QStringLiteral("zotowl.inc")), sjis::encode(line) + "\r\n");
+    rig.boot();
+
+    QStringList logged;
+    for (const QString &fileLine : rig.fileLines(QStringLiteral("syslog240101.log")))
+        if (fileLine.startsWith(QLatin1String("(0920)")) && fileLine.contains(QLatin1String("zotowl.inc")))
+            logged << fileLine;
+    ASSERT_EQ(logged.size(), 1);
+    const QString quotedStart = QStringLiteral("ACK,\\x1b[2J\\x1b]0;owned\\x07yyy");
+    for (const QString &shown : {rig.notices.join(QLatin1Char('\n')), logged.first()}) {
+        EXPECT_TRUE(shown.contains(quotedStart)) << qPrintable(shown);
+        EXPECT_FALSE(shown.contains(QLatin1Char('\x1b')) || shown.contains(QLatin1Char('\x07')));
+        // 80 characters of the line at most: the escapes and 62 y's.
+        EXPECT_TRUE(shown.contains(QString(62, QLatin1Char('y')) + QStringLiteral("…")));
+        EXPECT_FALSE(shown.contains(QString(63, QLatin1Char('y'))));
+    }
+}
+
+} // namespace

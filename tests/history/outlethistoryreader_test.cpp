@@ -112,6 +112,19 @@ TEST_F(HistorySite, LinesOutsideThePeriodAreLeftOutAndCounted) {
     EXPECT_EQ(h.samples.last().time, at(day.addDays(1), 11, 50).toSecsSinceEpoch());
 }
 
+TEST_F(HistorySite, AnEndlessLineIsSkippedAndCountedAndTheLinesAfterItRead) {
+    const QDate day = FirstDay.addDays(2);
+    const QByteArray endless = "2026/10/03,00:05:00,1,2," + QByteArray(5 << 20, '0');
+    ASSERT_TRUE(QFile::remove(folder.dayPath(1, 2, day)));
+    QList<QByteArray> lines = dayLines(1, 2, day);
+    lines.insert(1, endless);
+    ASSERT_TRUE(folder.append(1, 2, day, lines));
+    const OutletHistory h = read(1, 2, at(day, 0), at(day, 23, 59, 59));
+    EXPECT_EQ(h.samples.size(), LinesPerDay);
+    EXPECT_EQ(h.overlongLines, 1);
+    EXPECT_EQ(h.cutLines, 0);
+}
+
 TEST_F(HistorySite, CancellingStopsBetweenDaysAndKeepsTheDaysDone) {
     std::atomic_bool cancel = false;
     QList<int> reported;

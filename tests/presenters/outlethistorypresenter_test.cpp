@@ -141,6 +141,13 @@ TEST(OffThreadRun, AJobStartedAnewSilencesTheOneBefore) {
     EXPECT_EQ(finished.size(), 1);
 }
 
+TEST_F(OutletHistoryPresenterTest, SummaryCountsTheLinesLeftOut) {
+    // 08:00-12:00 read over a day of 00:00-23:50, a last line cut by a crash.
+    ASSERT_TRUE(folder.append(3, 2, Day, linesEvery10Minutes(3, 2, Day, QTime(0, 0), QTime(23, 50)), "2026/11/02,23:55"));
+    ASSERT_TRUE(readAndWait(3, 2, {at(Day, 8), at(Day, 12)}));
+    EXPECT_EQ(presenter.summary(), QStringLiteral("25行 / 途中で切れた行 1 / 期間外の行 119"));
+}
+
 TEST_F(OutletHistoryPresenterTest, ExportsUtf8CsvWithAHeaderAndTheLinesAsWritten) {
     const QList<QByteArray> lines = linesEvery10Minutes(2, 1, Day, QTime(10, 0), QTime(10, 20));
     ASSERT_TRUE(folder.append(2, 1, Day, lines));
