@@ -34,7 +34,7 @@ public:
     static constexpr int ReceptionListLimit = 20; // lines of ListBox1
     static constexpr int TempHistorySize = 100;
 
-    static constexpr int CutDatagramsCode = 960;
+    static constexpr int CutDatagramsCode = 925;
     static constexpr int CutDatagramsLogSeconds = 60;
 
     ReceptionHandler(DeviceTables &tables, const Settings &settings, const Clock &clock, Evaluator &evaluator,

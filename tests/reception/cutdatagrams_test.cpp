@@ -43,10 +43,10 @@ TEST_F(CutDatagrams, AreCountedPerDeviceAndToldAtMostOnceAMinuteBeforeTheFlipsTh
     const QString mac = DatagramBuilder::macText(DatagramBuilder::simulatedMac(1));
     ASSERT_TRUE(rig.send(cut(1)));
     const QStringList systemLog = rig.fileLines(SystemLogFile);
-    const qsizetype told = systemLog.indexOf(QRegularExpression(QStringLiteral("\\(0960\\).*")));
+    const qsizetype told = systemLog.indexOf(QRegularExpression(QStringLiteral("\\(0925\\).*")));
     ASSERT_GE(told, 0) << systemLog.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(systemLog[told],
-              QStringLiteral("(0960) 2024/01/01 12:00:00 ID003 途中で切れたデータを受信 1 件 (起動後 1 件) ") + mac +
+              QStringLiteral("(0925) 2024/01/01 12:00:00 ID003 途中で切れたデータを受信 1 件 (起動後 1 件) ") + mac +
                   QStringLiteral(" [127.0.0.1]"));
     // Without its PING block the record leaves the outlets undetermined: those state changes come after
     // the line. (indexOf matches whole lines.)
@@ -58,16 +58,16 @@ TEST_F(CutDatagrams, AreCountedPerDeviceAndToldAtMostOnceAMinuteBeforeTheFlipsTh
     ASSERT_TRUE(rig.send({cut(1), cut(1)}));
     rig.clock.advanceSeconds(59);
     ASSERT_TRUE(rig.send({cut(1), DatagramBuilder::notification(fourOutletStatus(1))}));
-    EXPECT_EQ(logged(QStringLiteral("0960")).size(), 1);
+    EXPECT_EQ(logged(QStringLiteral("0925")).size(), 1);
     EXPECT_EQ(reception().datagramsCut(3), 4u);
 
     // A minute after the last line: the next cut datagram is told, with those since the line.
     rig.clock.advanceSeconds(1);
     ASSERT_TRUE(rig.send(cut(1)));
-    const QStringList lines = logged(QStringLiteral("0960"));
+    const QStringList lines = logged(QStringLiteral("0925"));
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[1],
-              QStringLiteral("(0960) 2024/01/01 12:01:00 ID003 途中で切れたデータを受信 4 件 (起動後 5 件) ") + mac +
+              QStringLiteral("(0925) 2024/01/01 12:01:00 ID003 途中で切れたデータを受信 4 件 (起動後 5 件) ") + mac +
                   QStringLiteral(" [127.0.0.1]"));
     EXPECT_EQ(reception().datagramsCut(3), 5u);
 
@@ -77,9 +77,9 @@ TEST_F(CutDatagrams, AreCountedPerDeviceAndToldAtMostOnceAMinuteBeforeTheFlipsTh
     ASSERT_TRUE(rig.send(cut(2)));
     EXPECT_EQ(reception().datagramsCut(0), 1u);
     EXPECT_EQ(reception().datagramsCut(3), 5u);
-    EXPECT_EQ(logged(QStringLiteral("0960")).size(), 3);
+    EXPECT_EQ(logged(QStringLiteral("0925")).size(), 3);
     EXPECT_TRUE(
-        logged(QStringLiteral("0960")).last().contains(QStringLiteral(" 未登録 途中で切れたデータを受信 1 件")));
+        logged(QStringLiteral("0925")).last().contains(QStringLiteral(" 未登録 途中で切れたデータを受信 1 件")));
 }
 
 TEST_F(CutDatagrams, TheBlocksBeforeTheCutAreTakenAsBefore) {
