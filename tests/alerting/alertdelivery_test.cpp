@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+
 #include <sys/stat.h>
 
 using namespace stationrig;
@@ -446,6 +447,8 @@ TEST_F(AlertingStation, TheAcknowledgedLabelOfAnEarlierVersionIsResolvedOnceAfte
     for (const QJsonValue &alert : json(receiver.taken[0])[u"alerts"].toArray())
         alerts << alert[u"status"].toString() + u' ' + alert[u"labels"][u"acknowledged"].toString();
     EXPECT_EQ(alerts, (QStringList{QStringLiteral("firing "), QStringLiteral("resolved true")}));
+}
+
 TEST_F(AlertingStation, UnreadableQueueLinesAreDroppedAndTheOriginalKeptAside) {
     rig.writeRegistry({});
     rig.boot();
