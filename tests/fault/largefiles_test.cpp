@@ -136,12 +136,13 @@ TEST(LargeFiles, ACompressedDayThatExpandsWithoutEndIsStoppedAndNamed) {
             const qint64 growth = peakGrowth([&] {
                 result = searchSystemLog(rig.dir.path(), {Today.addDays(-1), Today, -1, 0, 0, QString()}, 10000);
             });
+            const QString tooMuch = growthFailure("log search over a gzip bomb of 320 MB", growth);
             const QString named = result.unreadableFiles.join('\n');
             if (!named.contains(day) || !named.contains(QStringLiteral("256 MB")))
                 return QStringLiteral("not named as too large: [%1], unreadable lines %2")
                     .arg(named)
                     .arg(result.unreadableLines);
-            return growthFailure("log search over a gzip bomb of 320 MB", growth);
+            return tooMuch;
         },
         240000);
     EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
