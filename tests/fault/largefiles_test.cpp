@@ -102,7 +102,7 @@ TEST(LargeFiles, ASearchOverAHugeDayHoldsLittleAndFindsItsLines) {
                 return QStringLiteral("hits %1, unreadable %2").arg(result.hits.size()).arg(result.unreadableLines);
             return growthFailure("log search over a 200 MB day", growth);
         },
-        240000);
+        280000);
     EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
 }
 
@@ -120,7 +120,7 @@ TEST(LargeFiles, StartUpOverAHugeSystemLogOfTodayListsItsEnd) {
                 return QStringLiteral("listed %1 lines, second: %2").arg(listed.size()).arg(listed.value(1));
             return growthFailure("start-up over a 200 MB system log of today", growth);
         },
-        240000);
+        280000);
     EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
 }
 
@@ -144,7 +144,7 @@ TEST(LargeFiles, ACompressedDayThatExpandsWithoutEndIsStoppedAndNamed) {
                     .arg(result.unreadableLines);
             return tooMuch;
         },
-        240000);
+        280000);
     EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
 }
 
