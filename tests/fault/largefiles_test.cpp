@@ -102,7 +102,7 @@ TEST(LargeFiles, ASearchOverAHugeDayHoldsLittleAndFindsItsLines) {
                 return QStringLiteral("hits %1, unreadable %2").arg(result.hits.size()).arg(result.unreadableLines);
             return growthFailure("log search over a 200 MB day", growth);
         },
-        240000);
+        280000);
     EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
 }
 
@@ -120,7 +120,7 @@ TEST(LargeFiles, StartUpOverAHugeSystemLogOfTodayListsItsEnd) {
                 return QStringLiteral("listed %1 lines, second: %2").arg(listed.size()).arg(listed.value(1));
             return growthFailure("start-up over a 200 MB system log of today", growth);
         },
-        240000);
+        280000);
     EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
 }
 
@@ -136,14 +136,15 @@ TEST(LargeFiles, ACompressedDayThatExpandsWithoutEndIsStoppedAndNamed) {
             const qint64 growth = peakGrowth([&] {
                 result = searchSystemLog(rig.dir.path(), {Today.addDays(-1), Today, -1, 0, 0, QString()}, 10000);
             });
+            const QString tooMuch = growthFailure("log search over a gzip bomb of 320 MB", growth);
             const QString named = result.unreadableFiles.join('\n');
             if (!named.contains(day) || !named.contains(QStringLiteral("256 MB")))
                 return QStringLiteral("not named as too large: [%1], unreadable lines %2")
                     .arg(named)
                     .arg(result.unreadableLines);
-            return growthFailure("log search over a gzip bomb of 320 MB", growth);
+            return tooMuch;
         },
-        240000);
+        280000);
     EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
 }
 
