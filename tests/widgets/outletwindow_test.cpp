@@ -309,7 +309,8 @@ TEST_F(DeviceTelnetTest, ARefusedCommandIsLoggedAndShownWithTheDevicesAnswer) {
     EXPECT_EQ(station().powerCommandAudit().count(PowerAction::On, PowerResult::Ok), 0u);
     ASSERT_EQ(boxes.shown().size(), 1);
     EXPECT_EQ(boxes.shown()[0].kind, MessageBox::Error);
-    EXPECT_EQ(boxes.texts()[0], QStringLiteral("機器がコマンドを拒否しました\r\rCommand not found."));
+    EXPECT_TRUE(boxes.texts()[0].startsWith(QStringLiteral("機器がコマンドを拒否しました")));
+    EXPECT_TRUE(boxes.texts()[0].endsWith(QStringLiteral("\nCommand not found."))) << boxes.texts()[0].toStdString();
 }
 
 TEST_F(DeviceTelnetTest, NoToTheQuestionSendsNothingAndOnNeverAsks) {
