@@ -1,6 +1,7 @@
 #include "alerting/alertforwarder.h"
 
 #include "data/settings.h"
+#include "data/texthelpers.h"
 #include "platform/clock.h"
 #include "platform/httppostclient.h"
 #include "station/station.h"
@@ -56,10 +57,19 @@ QString AlertForwarder::queuePath(const Station &station) {
     return station.basePath().withExtension(QStringLiteral(".alq"));
 }
 
+void AlertForwarder::setStatusPage(const QString &url) {
+    m_statusPage = url;
+    m_webhook.setExternalUrl(url);
+}
+
 void AlertForwarder::poll() {
     m_delivery.dropExpired();
     const Clock &clock = m_station.clock();
-    const QList<OutgoingAlert> alerts = m_set.current(m_targets.station);
+    QList<OutgoingAlert> alerts = m_set.current(m_targets.station);
+    if (!m_statusPage.isEmpty()) {
+        for (OutgoingAlert &alert : alerts)
+            alert.generatorUrl = m_statusPage + QLatin1Char('#') + outletAnchor(alert.row, alert.outlet);
+    }
     if (!m_targets.alertmanagerUrls.isEmpty()) {
         const QByteArray body = m_alertmanager.update(alerts, clock.now(), clock.secondsSinceBoot());
         if (!body.isEmpty()) {

@@ -43,6 +43,10 @@ public:
     // Looks at the set and posts what is due; the timer calls it every PollIntervalMs.
     void poll();
     AlertDelivery &delivery() { return m_delivery; }
+    // The status page the alerts link back to (each alert's generatorURL to its outlet there, a
+    // webhook's externalURL to the page); empty, as at the start, while the page is off.
+    void setStatusPage(const QString &url);
+    const QString &statusPage() const { return m_statusPage; }
     const AlertTargets &targets() const { return m_targets; }
 
 private:
@@ -52,5 +56,6 @@ private:
     AlertDelivery m_delivery;
     AlertmanagerSender m_alertmanager;
     WebhookSender m_webhook;
+    QString m_statusPage;
     QTimer m_timer;
 };

@@ -63,3 +63,7 @@ int decimalOr(const QString &text, int fallback) {
 bool flagAt(const QString &flags, int c) {
     return c >= 1 && c <= flags.size() && flags[c - 1] == QLatin1Char('1');
 }
+
+QString outletAnchor(int row, int outlet) {
+    return QStringLiteral("ID") + ZeroPad(row, 3) + QLatin1Char('-') + QString::number(outlet);
+}

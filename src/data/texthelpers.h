@@ -27,3 +27,6 @@ int decimalOr(const QString &text, int fallback);
 
 // Character c (from 1) of a flag string such as "01100000", '0' when the string is shorter.
 bool flagAt(const QString &flags, int c);
+
+// The status page's anchor of outlet o of device row r, "ID001-2": alerts link to it.
+QString outletAnchor(int row, int outlet);

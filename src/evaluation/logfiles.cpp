@@ -180,7 +180,9 @@ LogFiles::OpenFile *LogFiles::fileFor(const QString &path) {
         closeFile(it);
     }
 
-    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    // Readable by the owner's group, not by everyone: the lines tell the site's devices and receivers
+    // (a stricter umask still wins).
+    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, CreatedFileMode);
     if (fd < 0)
         return nullptr;
     struct stat opened {};
