@@ -1,6 +1,7 @@
 // The built station as a process: single instance, termination signals (also while a message box
-// is open), a crashed instance that must not block the next start, help and version.
+// is open), a crashed instance that must not block the next start, help, version and the test sends.
 
+#include "data/passcodec.h"
 #include "data/sjiscodec.h"
 #include "support/httpreceiver.h"
 #include "support/smtpserverfixture.h"
@@ -292,10 +293,13 @@ TEST_F(TestSendProcess, TestAlertGoesOutOnceAndIsAnsweredInTheDialogsWords) {
 TEST_F(TestSendProcess, TestMailGoesOutOnceAndIsAnsweredInTheDialogsWords) {
     SmtpServerFixture server;
     ASSERT_TRUE(server.isRunning()) << server.error().toStdString();
+    // The mail values are kept encoded in the settings file.
     const auto mailSection = [](quint16 port, const QString &to) {
-        return QStringList{QStringLiteral("[EMAIL]"), QStringLiteral("DATA01=owl@example.jp"),
-                           QStringLiteral("DATA04=") + to, QStringLiteral("DATA05=127.0.0.1"),
-                           QStringLiteral("DATA06=%1").arg(port)};
+        return QStringList{QStringLiteral("[EMAIL]"),
+                           QStringLiteral("DATA01=") + PassEncode(QStringLiteral("owl@example.jp")),
+                           QStringLiteral("DATA04=") + PassEncode(to),
+                           QStringLiteral("DATA05=") + PassEncode(QStringLiteral("127.0.0.1")),
+                           QStringLiteral("DATA06=") + PassEncode(QString::number(port))};
     };
     const struct {
         const char *name;
