@@ -6,6 +6,7 @@
 #include "evaluation/systemlog.h"
 #include "platform/clock.h"
 #include "platform/httppostclient.h"
+#include "platform/maskedurl.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -106,17 +107,18 @@ void AlertDelivery::finished(const QString &url, const HttpPostResult &result) {
     const bool ok = result.status >= 200 && result.status < 300;
     m_attempts[{item.target, ok}] += 1;
     emit attemptEnded(item.target, url, result.status);
-    const QString where = item.target + QLatin1Char(' ') + url;
+    const QString where = item.target + QLatin1Char(' ') + maskedUrl(url);
     const bool retryable = result.status == 0 || result.status == 429 || result.status >= 500;
     if (ok || !retryable) {
         if (ok && l.failures > 0)
             m_systemLog.SysLoging(RecoveredCode,
                                   QStringLiteral("外部通知 %1 に %2 回の失敗の後で送信しました").arg(where).arg(l.failures));
+        // The receiver's own words say why (a redirect not followed: the reason it was not).
         if (!ok)
             m_systemLog.SysLoging(FailedCode, QStringLiteral("外部通知 %1 が HTTP %2 で拒否しました (再送しません): %3")
                                                   .arg(where)
                                                   .arg(result.status)
-                                                  .arg(shortBody(item.body)));
+                                                  .arg(result.error.isEmpty() ? result.answerExcerpt : result.error));
         l.failures = 0;
         removeAt(head);
         pump(url);
@@ -130,8 +132,12 @@ void AlertDelivery::finished(const QString &url, const HttpPostResult &result) {
     const int doublings = std::min(l.failures - 1, 30);
     std::chrono::milliseconds wait =
         std::min<std::chrono::milliseconds>(m_limits.firstRetry * (qint64(1) << doublings), m_limits.maxRetry);
+    // A receiver's Retry-After may lengthen the lane's back-off, never shorten it, and a wait it
+    // asks for is never below a second: an answer of "0" would otherwise spin the lane.
     if (result.retryAfterSeconds >= 0)
-        wait = std::min<std::chrono::milliseconds>(std::chrono::seconds(result.retryAfterSeconds), m_limits.maxRetry);
+        wait = std::max(
+            {wait, MinimumRetryAfterWait,
+             std::min<std::chrono::milliseconds>(std::chrono::seconds(result.retryAfterSeconds), m_limits.maxRetry)});
     l.retry.start(wait);
 }
 
@@ -146,11 +152,11 @@ void AlertDelivery::dropExpired() {
             ++i;
             continue;
         }
-        m_systemLog.SysLoging(FailedCode, QStringLiteral("外部通知 %1 %2 を %3 時間を過ぎても送れず破棄しました (%4 作成): %5")
-                                              .arg(item.target, item.url)
-                                              .arg(m_limits.maxAgeSeconds / 3600)
-                                              .arg(item.created.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")),
-                                                   shortBody(item.body)));
+        m_systemLog.SysLoging(
+            FailedCode, QStringLiteral("外部通知 %1 %2 を %3 時間を過ぎても送れず破棄しました (%4 作成): %5")
+                            .arg(item.target, maskedUrl(item.url))
+                            .arg(m_limits.maxAgeSeconds / 3600)
+                            .arg(item.created.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")), shortBody(item.body)));
         m_items.removeAt(i);
         dropped = true;
     }

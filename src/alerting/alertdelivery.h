@@ -29,14 +29,14 @@ struct AlertDeliveryLimits {
 // Hands JSON bodies to their receivers and keeps them until each is taken. Every receiver URL has
 // a lane of its own: its deliveries go one after another in the order given, and a receiver that
 // is down, slow or refusing holds up only its own lane. A connection failure, a time-out, a 5xx
-// or a 429 answer is tried again after 1 s, 2 s, 4 s ... at most 5 minutes apart (a 429's
-// Retry-After, when given, is the wait instead); any other answer outside 2xx ends the delivery
-// with a log line. The queue is a file of one JSON delivery per line, rewritten atomically a
-// second after a change (and at the end), so what was not taken before an end is sent after the
-// next start, and a crash loses at most the last second's changes; a delivery
-// older than the age limit is dropped with a log line. With a merge for its target, a lane holds
-// at most its head and one delivery waiting behind it: a later body is merged into the waiting
-// one, so a receiver that stays down costs two bodies, not one per change.
+// or a 429 answer is tried again after 1 s, 2 s, 4 s ... at most 5 minutes apart (an answer's
+// Retry-After, when longer, is the wait instead, and never less than a second); any other answer
+// outside 2xx ends the delivery with a log line that quotes the receiver's answer. The queue is a file of one JSON
+// delivery per line, rewritten atomically a second after a change (and at the end), so what was not taken before an end
+// is sent after the next start, and a crash loses at most the last second's changes; a delivery older than the age
+// limit is dropped with a log line. With a merge for its target, a lane holds at most its head and one delivery waiting
+// behind it: a later body is merged into the waiting one, so a receiver that stays down costs two bodies, not one per
+// change.
 class AlertDelivery final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AlertDelivery)
@@ -50,6 +50,8 @@ public:
     static constexpr int SaveDelayMs = 1000;
     // A queue line holds one body, merged from a whole site's alerts at most: longer is damage.
     static constexpr qsizetype MaxQueueLineBytes = qsizetype(64) << 20;
+    // The shortest wait a receiver's Retry-After can ask for.
+    static constexpr std::chrono::milliseconds MinimumRetryAfterWait{1000};
 
     // queuePath: the queue file; what it holds is read and sent at once.
     AlertDelivery(const Clock &clock, SystemLog &systemLog, const QString &queuePath,

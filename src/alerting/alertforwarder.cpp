@@ -4,7 +4,9 @@
 #include "alerting/toldalertsfile.h"
 #include "data/atomicfile.h"
 #include "data/devicetables.h"
+#include "data/regularfile.h"
 #include "data/settings.h"
+#include "data/texthelpers.h"
 #include "evaluation/systemlog.h"
 #include "platform/clock.h"
 #include "platform/httppostclient.h"
@@ -77,18 +79,21 @@ QString AlertForwarder::toldPath(const Station &station) {
 void AlertForwarder::restoreTold() {
     const QString path = toldPath(m_station);
     atomicfile::removeLeftover(path);
-    QFile file(path);
-    if (!file.exists()) {
-        // Written by no earlier start: an earlier version may have sent acknowledged outlets
-        // with a label of their own.
-        for (const Acknowledgement &acknowledgement : m_station.acknowledgements().all())
-            m_legacyAcknowledged.insert({acknowledgement.row, acknowledgement.outlet});
-        writeTold();
-        return;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_station.systemLog().SysLoging(AlertDelivery::FailedCode,
-                                        QStringLiteral("外部通知の送信済み一覧 %1 を読めません").arg(path));
+    QFile file;
+    QString problem;
+    bool missing = false;
+    if (!regularfile::openForReading(file, path, &problem, &missing)) {
+        if (missing) {
+            // Written by no earlier start: an earlier version may have sent acknowledged outlets
+            // with a label of their own.
+            for (const Acknowledgement &acknowledgement : m_station.acknowledgements().all())
+                m_legacyAcknowledged.insert({acknowledgement.row, acknowledgement.outlet});
+            writeTold();
+            return;
+        }
+        m_station.systemLog().SysLoging(
+            AlertDelivery::FailedCode,
+            QStringLiteral("外部通知の送信済み一覧 %1 を読めません (%2)").arg(path, problem));
         return;
     }
     int unreadable = 0;
@@ -178,6 +183,12 @@ void AlertForwarder::resolveLegacyAcknowledged(const QList<OutgoingAlert> &activ
     }
 }
 
+void AlertForwarder::setStatusPage(const QString &url) {
+    m_statusPage = url;
+    for (auto &[receiver, sender] : m_webhooks)
+        sender.setExternalUrl(url);
+}
+
 void AlertForwarder::poll() {
     m_delivery.dropExpired();
     const Clock &clock = m_station.clock();
@@ -186,6 +197,10 @@ void AlertForwarder::poll() {
         powerCommandAlerts(m_station.powerCommandAudit(), m_station.tables(), m_targets.station);
     resolveLegacyAcknowledged(alerts);
     alerts += heldFromBefore(alerts);
+    if (!m_statusPage.isEmpty()) {
+        for (OutgoingAlert &alert : alerts)
+            alert.generatorUrl = m_statusPage + QLatin1Char('#') + outletAnchor(alert.row, alert.outlet);
+    }
     bool posted = false;
     for (auto &[url, sender] : m_alertmanagers) {
         const QByteArray body = sender.update(alerts, clock.now(), clock.secondsSinceBoot());

@@ -18,8 +18,8 @@ struct Settings;
 struct AlertTargets {
     QStringList alertmanagerUrls; // base URLs, without the API path
     QStringList webhookUrls;
-    QString station;              // the station label
-    QStringList problems;         // one text per URL left out
+    QString station;      // the station label
+    QStringList problems; // one text per URL left out
 
     static AlertTargets fromSettings(const Settings &settings);
     bool any() const { return !alertmanagerUrls.isEmpty() || !webhookUrls.isEmpty(); }
@@ -52,6 +52,10 @@ public:
     // Looks at the set and posts what is due; the timer calls it every PollIntervalMs.
     void poll();
     AlertDelivery &delivery() { return m_delivery; }
+    // The status page the alerts link back to (each alert's generatorURL to its outlet there, a
+    // webhook's externalURL to the page); empty, as at the start, while the page is off.
+    void setStatusPage(const QString &url);
+    const QString &statusPage() const { return m_statusPage; }
     const AlertTargets &targets() const { return m_targets; }
 
 private:
@@ -74,5 +78,6 @@ private:
     QSet<std::pair<int, int>> m_legacyAcknowledged;        // (row, outlet)
     qint64 m_startedAt = 0;                                // monotonic seconds
     QByteArray m_toldWritten;
+    QString m_statusPage;
     QTimer m_timer;
 };

@@ -47,7 +47,7 @@ QMap<QString, QString> toMap(const QJsonObject &object) {
 }
 
 // The webhook's notification group of the station around its list of alerts.
-QJsonObject webhookPayload(const QJsonArray &alerts, const QString &station) {
+QJsonObject webhookPayload(const QJsonArray &alerts, const QString &station, const QString &externalUrl) {
     QList<QMap<QString, QString>> labels;
     QList<QMap<QString, QString>> annotations;
     bool firing = false;
@@ -66,7 +66,7 @@ QJsonObject webhookPayload(const QJsonArray &alerts, const QString &station) {
                        {QLatin1String("groupLabels"), toObject(group)},
                        {QLatin1String("commonLabels"), toObject(common(labels))},
                        {QLatin1String("commonAnnotations"), toObject(common(annotations))},
-                       {QLatin1String("externalURL"), QString()},
+                       {QLatin1String("externalURL"), externalUrl},
                        {QLatin1String("alerts"), alerts}};
 }
 
@@ -109,10 +109,14 @@ QByteArray AlertmanagerSender::update(const QList<OutgoingAlert> &active, const 
         return {};
     QJsonArray array;
     const auto add = [&](const OutgoingAlert &alert, const QDateTime &endsAt) {
-        array.append(QJsonObject{{QLatin1String("labels"), toObject(alert.labels)},
-                                 {QLatin1String("annotations"), toObject(alert.annotations)},
-                                 {QLatin1String("startsAt"), AlertSet::rfc3339(alert.startsAt)},
-                                 {QLatin1String("endsAt"), AlertSet::rfc3339(endsAt)}});
+        QJsonObject object{{QLatin1String("labels"), toObject(alert.labels)},
+                           {QLatin1String("annotations"), toObject(alert.annotations)},
+                           {QLatin1String("startsAt"), AlertSet::rfc3339(alert.startsAt)},
+                           {QLatin1String("endsAt"), AlertSet::rfc3339(endsAt)}};
+        // The alert manager checks a given generatorURL is a URL: an empty one is left out.
+        if (!alert.generatorUrl.isEmpty())
+            object.insert(QLatin1String("generatorURL"), alert.generatorUrl);
+        array.append(object);
     };
     for (const OutgoingAlert &alert : alerts)
         add(alert, now.addSecs(EndsAheadSeconds));
@@ -134,14 +138,14 @@ QByteArray WebhookSender::update(const QList<OutgoingAlert> &active, const QDate
         return {};
     QJsonArray list;
     const auto add = [&](const OutgoingAlert &alert, bool firing) {
-        list.append(QJsonObject{
-            {QLatin1String("status"), firing ? QStringLiteral("firing") : QStringLiteral("resolved")},
-            {QLatin1String("labels"), toObject(alert.labels)},
-            {QLatin1String("annotations"), toObject(alert.annotations)},
-            {QLatin1String("startsAt"), AlertSet::rfc3339(alert.startsAt)},
-            {QLatin1String("endsAt"), firing ? ZeroTime : AlertSet::rfc3339(now)},
-            {QLatin1String("generatorURL"), QString()},
-            {QLatin1String("fingerprint"), alert.fingerprint}});
+        list.append(
+            QJsonObject{{QLatin1String("status"), firing ? QStringLiteral("firing") : QStringLiteral("resolved")},
+                        {QLatin1String("labels"), toObject(alert.labels)},
+                        {QLatin1String("annotations"), toObject(alert.annotations)},
+                        {QLatin1String("startsAt"), AlertSet::rfc3339(alert.startsAt)},
+                        {QLatin1String("endsAt"), firing ? ZeroTime : AlertSet::rfc3339(now)},
+                        {QLatin1String("generatorURL"), alert.generatorUrl},
+                        {QLatin1String("fingerprint"), alert.fingerprint}});
     };
     for (const OutgoingAlert &alert : alerts)
         add(alert, true);
@@ -150,7 +154,7 @@ QByteArray WebhookSender::update(const QList<OutgoingAlert> &active, const QDate
             add(gone, false);
     }
     m_told = current;
-    return QJsonDocument(webhookPayload(list, station)).toJson(QJsonDocument::Compact);
+    return QJsonDocument(webhookPayload(list, station, m_externalUrl)).toJson(QJsonDocument::Compact);
 }
 
 QByteArray AlertmanagerSender::merged(const QByteArray &waiting, const QByteArray &later) {
@@ -158,8 +162,8 @@ QByteArray AlertmanagerSender::merged(const QByteArray &waiting, const QByteArra
     const auto labelsOf = [](const QJsonObject &alert) {
         return QJsonDocument(alert.value(QLatin1String("labels")).toObject()).toJson(QJsonDocument::Compact);
     };
-    return QJsonDocument(mergedAlerts(QJsonDocument::fromJson(waiting).array(), QJsonDocument::fromJson(later).array(),
-                                      labelsOf))
+    return QJsonDocument(
+               mergedAlerts(QJsonDocument::fromJson(waiting).array(), QJsonDocument::fromJson(later).array(), labelsOf))
         .toJson(QJsonDocument::Compact);
 }
 
@@ -173,5 +177,6 @@ QByteArray WebhookSender::merged(const QByteArray &waiting, const QByteArray &la
                      newer.value(QLatin1String("alerts")).toArray(), fingerprintOf);
     const QString station =
         newer.value(QLatin1String("groupLabels")).toObject().value(QLatin1String("station")).toString();
-    return QJsonDocument(webhookPayload(alerts, station)).toJson(QJsonDocument::Compact);
+    return QJsonDocument(webhookPayload(alerts, station, newer.value(QLatin1String("externalURL")).toString()))
+        .toJson(QJsonDocument::Compact);
 }

@@ -55,4 +55,9 @@ public:
     // One notification that says what a body still waiting and a later one said: the later one's
     // alerts, then the waiting one's alerts (by fingerprint) the later one no longer names.
     static QByteArray merged(const QByteArray &waiting, const QByteArray &later);
+    // The status page the notifications' externalURL names; empty while the page is off.
+    void setExternalUrl(const QString &url) { m_externalUrl = url; }
+
+private:
+    QString m_externalUrl;
 };

@@ -19,6 +19,7 @@ struct OutgoingAlert {
     QMap<QString, QString> annotations; // summary, description[, acknowledged_by, _comment, _until]
     QDateTime startsAt;                 // the change into the trouble
     QString fingerprint;                // fingerprintOf(labels)
+    QString generatorUrl;               // the outlet on the status page; empty while the page is off
 
     bool operator==(const OutgoingAlert &other) const = default;
 };

@@ -1,6 +1,7 @@
 #include "alerting/alerttestsender.h"
 
 #include "alerting/alertforwarder.h"
+#include "platform/maskedurl.h"
 
 #include <QDateTime>
 #include <QSysInfo>
@@ -24,6 +25,8 @@ OutgoingAlert testAlert(const QString &station) {
 
 } // namespace
 
+const QString AlertTestSender::NoUrlText = QStringLiteral("URLが設定されていません");
+
 AlertTestSender::AlertTestSender(QObject *parent) : QObject(parent) {
     connect(&m_client, &HttpPostClient::finished, this, [this](const HttpPostResult &result) {
         const qsizetype index = m_waiting.indexOf(result.id);
@@ -31,7 +34,8 @@ AlertTestSender::AlertTestSender(QObject *parent) : QObject(parent) {
             return;
         const bool ok = result.status >= 200 && result.status < 300;
         m_ok = m_ok && ok;
-        m_lines[index] = (m_urls.size() > 1 ? m_urls[index] + QStringLiteral(": ") : QString()) + answerText(result);
+        m_lines[index] =
+            (m_urls.size() > 1 ? maskedUrl(m_urls[index]) + QStringLiteral(": ") : QString()) + answerText(result);
         m_waiting[index] = 0;
         if (std::all_of(m_waiting.cbegin(), m_waiting.cend(), [](quint64 id) { return id == 0; }))
             emit reported(m_kind, m_ok, m_lines.join(QLatin1Char('\n')));
@@ -54,7 +58,7 @@ void AlertTestSender::send(Kind kind, const QString &urls, const QString &statio
             m_urls << url;
     }
     if (!problems.isEmpty() || m_urls.isEmpty()) {
-        const QString text = problems.isEmpty() ? QStringLiteral("URLが設定されていません") : problems.join(QLatin1Char('\n'));
+        const QString text = problems.isEmpty() ? NoUrlText : problems.join(QLatin1Char('\n'));
         QMetaObject::invokeMethod(this, [this, kind, text] { emit reported(kind, false, text); }, Qt::QueuedConnection);
         m_urls.clear();
         return;
@@ -81,5 +85,8 @@ QString AlertTestSender::answerText(const HttpPostResult &result) {
         return result.error;
     if (result.status >= 200 && result.status < 300)
         return QStringLiteral("送信しました (HTTP %1)").arg(result.status);
-    return QStringLiteral("HTTP %1 が返りました").arg(result.status);
+    // The receiver's own words (or why its redirect was not followed) say what it did not like.
+    const QString why = result.error.isEmpty() ? result.answerExcerpt : result.error;
+    return QStringLiteral("HTTP %1 が返りました").arg(result.status) +
+           (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
 }

@@ -14,6 +14,7 @@ class AlertTestSender final : public QObject {
 
 public:
     enum class Kind { Alertmanager, Webhook };
+    static const QString NoUrlText; // "URLが設定されていません"
 
     explicit AlertTestSender(QObject *parent = nullptr);
 

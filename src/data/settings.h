@@ -47,6 +47,7 @@ struct Settings {
     QString httpEnable;      // HTTP.ENABLE
     QString httpAddress;     // HTTP.ADDRESS
     QString httpPort;        // HTTP.PORT
+    QString httpExternalUrl; // HTTP.EXTERNAL_URL: the status page as receivers' users reach it
     // NOTIFY: reminders and the hold time. All 0 (off) unless set; written only once set, so a
     // file without the section stays as it was.
     int reminderSoundMinutes = 0; // NOTIFY.REMIND_SOUND: repeat an unacknowledged alarm's sound

@@ -78,3 +78,7 @@ QString quotedLine(const QString &line, int maxChars) {
         quoted += QStringLiteral("…");
     return quoted;
 }
+
+QString outletAnchor(int row, int outlet) {
+    return QStringLiteral("ID") + ZeroPad(row, 3) + QLatin1Char('-') + QString::number(outlet);
+}

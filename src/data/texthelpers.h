@@ -32,3 +32,5 @@ bool flagAt(const QString &flags, int c);
 // character (escape, bell, line ends...) shown as \xNN, so the quote cannot drive a terminal or
 // flood a notice.
 QString quotedLine(const QString &line, int maxChars = 80);
+// The status page's anchor of outlet o of device row r, "ID001-2": alerts link to it.
+QString outletAnchor(int row, int outlet);

@@ -9,8 +9,8 @@
 #include <QSignalBlocker>
 #include <QtGlobal>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,7 +29,9 @@ constexpr rlim_t descriptorsForTheRest = 256;
 constexpr int fewestKeptFiles = 16;
 
 // Errors of a disk or quota that is full: every file is refused alike until space is freed.
-bool isSpaceError(int error) { return error == ENOSPC || error == EFBIG || error == EDQUOT; }
+bool isSpaceError(int error) {
+    return error == ENOSPC || error == EFBIG || error == EDQUOT;
+}
 
 } // namespace
 
@@ -88,7 +90,9 @@ bool LogFiles::append(const QString &path, const QString &line) {
     return true;
 }
 
-void LogFiles::retryBacklog() { writeBacklog(); }
+void LogFiles::retryBacklog() {
+    writeBacklog();
+}
 
 int LogFiles::writeNow(const QString &path, const QByteArray &bytes) {
     OpenFile *file = fileFor(path);
@@ -119,8 +123,8 @@ bool LogFiles::writeBacklog() {
         // When a line for another file gets through, it is only the head's file that refuses
         // (made read-only, replaced by a folder): its line is given up rather than holding back
         // every other log behind it. The other file had no earlier line kept, so its order holds.
-        const auto other = std::find_if(m_queue.begin(), m_queue.end(),
-                                        [&](const KeptLine &kept) { return kept.path != head.path; });
+        const auto other =
+            std::find_if(m_queue.begin(), m_queue.end(), [&](const KeptLine &kept) { return kept.path != head.path; });
         if (other == m_queue.end() || writeNow(other->path, other->bytes) != 0)
             return false;
         ++m_writtenInOutage;
@@ -179,7 +183,9 @@ LogFiles::OpenFile *LogFiles::fileFor(const QString &path) {
         closeFile(it);
     }
 
-    const int fd = regularfile::openForAppend(name, 0644);
+    // Readable by the owner's group, not by everyone: the lines tell the site's devices and receivers
+    // (a stricter umask still wins).
+    const int fd = regularfile::openForAppend(name, CreatedFileMode);
     if (fd < 0)
         return nullptr;
     struct stat opened {};

@@ -40,6 +40,8 @@ public:
     // outlet per datagram: at 100 datagrams a second that is 800 lines a second, so this keeps
     // a little over five minutes of outage, in about 40 MB.
     static constexpr int defaultMaxQueuedLines = 250'000;
+    // The mode a new log file is created with (rw-r-----), before the umask.
+    static constexpr unsigned CreatedFileMode = 0640;
     static constexpr int retryIntervalMs = 5000;
 
     explicit LogFiles(const Clock &clock, int maxOpenFiles = keptFilesAllowed(),

@@ -1,13 +1,19 @@
 #include "platform/httppostclient.h"
 
+#include "platform/maskedurl.h"
 #include "platform/smtpclient.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QLocale>
+#include <QTimeZone>
 #include <QMetaObject>
 #include <QUrl>
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -17,21 +23,59 @@ void initialiseCurlOnce() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-size_t discardBody(char *, size_t size, size_t count, void *) {
+// What the receiver answered, kept while the answer arrives. A redirect followed starts afresh.
+struct Answer {
+    int retryAfterSeconds = -1;
+    QByteArray excerpt;
+};
+
+size_t keepExcerpt(char *buffer, size_t size, size_t count, void *userData) {
+    QByteArray &excerpt = static_cast<Answer *>(userData)->excerpt;
+    const qsizetype room = HttpPostResult::AnswerExcerptBytes - excerpt.size();
+    if (room > 0)
+        excerpt.append(buffer, std::min(room, qsizetype(size * count)));
     return size * count;
 }
 
-// Keeps the Retry-After header's seconds (its date form counts as none).
+// Retry-After in seconds or as an HTTP date; a date gone by and a negative number ask for no wait.
+int retryAfterSeconds(const QByteArray &value) {
+    bool ok = false;
+    const int seconds = value.toInt(&ok);
+    if (ok)
+        return std::max(seconds, 0);
+    // The HTTP date form, "Sun, 06 Nov 1994 08:49:37 GMT", always in English and in UTC.
+    const QDateTime read =
+        QLocale::c().toDateTime(QString::fromLatin1(value), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
+    if (!read.isValid())
+        return -1;
+    const QDateTime when(read.date(), read.time(), QTimeZone::utc());
+    return int(std::clamp<qint64>(QDateTime::currentDateTimeUtc().secsTo(when), 0, std::numeric_limits<int>::max()));
+}
+
 size_t readHeader(char *buffer, size_t size, size_t count, void *userData) {
+    Answer &answer = *static_cast<Answer *>(userData);
     const QByteArray line = QByteArray(buffer, qsizetype(size * count)).trimmed();
-    const qsizetype colon = line.indexOf(':');
-    if (colon > 0 && line.left(colon).trimmed().compare("retry-after", Qt::CaseInsensitive) == 0) {
-        bool ok = false;
-        const int seconds = line.mid(colon + 1).trimmed().toInt(&ok);
-        if (ok && seconds >= 0)
-            *static_cast<int *>(userData) = seconds;
+    if (line.startsWith("HTTP/")) {
+        answer = Answer();
+        return size * count;
     }
+    const qsizetype colon = line.indexOf(':');
+    if (colon > 0 && line.left(colon).trimmed().compare("retry-after", Qt::CaseInsensitive) == 0)
+        answer.retryAfterSeconds = retryAfterSeconds(line.mid(colon + 1).trimmed());
     return size * count;
+}
+
+// The answer's words fit for a log line: line breaks and tabs as spaces, other control and
+// format characters (escape sequences, direction overrides) left out.
+QString excerptText(const QByteArray &excerpt) {
+    QString text;
+    for (const QChar c : QString::fromUtf8(excerpt)) {
+        if (c == u'\n' || c == u'\r' || c == u'\t')
+            text += u' ';
+        else if (c.category() != QChar::Other_Control && c.category() != QChar::Other_Format)
+            text += c;
+    }
+    return text.simplified();
 }
 
 int checkAbort(void *userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -54,6 +98,12 @@ QString failureText(CURLcode rc, const char *detail) {
         break;
     case CURLE_COULDNT_CONNECT:
         headline = QStringLiteral("接続できません");
+        break;
+    case CURLE_TOO_MANY_REDIRECTS:
+        headline = QStringLiteral("転送が %1 回を超えました").arg(HttpPostClient::MaxRedirects);
+        break;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        headline = QStringLiteral("転送先が別の方式です (http と https の間の転送には従いません)");
         break;
     default:
         headline = QStringLiteral("接続が途中で切れました");
@@ -110,9 +160,9 @@ QString HttpPostClient::urlProblem(const QString &url) {
     if (url.trimmed().isEmpty())
         return QStringLiteral("URLが空です");
     if (!parsed.isValid() || parsed.host().isEmpty())
-        return QStringLiteral("URLとして読めません: %1").arg(url);
+        return QStringLiteral("URLとして読めません: %1").arg(maskedUrl(url));
     if (parsed.scheme() != QLatin1String("http") && parsed.scheme() != QLatin1String("https"))
-        return QStringLiteral("http または https のURLではありません: %1").arg(url);
+        return QStringLiteral("http または https のURLではありません: %1").arg(maskedUrl(url));
     return QString();
 }
 
@@ -167,9 +217,17 @@ HttpPostResult HttpPostClient::transfer(const HttpPostRequest &request, std::chr
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.constData());
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, long(request.body.size()));
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, discardBody);
+    // A receiver that moved keeps getting the POST, within the URL's own scheme.
+    const QByteArray scheme = request.url.left(request.url.indexOf(':')).toLower();
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(c, CURLOPT_MAXREDIRS, MaxRedirects);
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, scheme.constData());
+    curl_easy_setopt(c, CURLOPT_POSTREDIR, long(CURL_REDIR_POST_ALL));
+    Answer answer;
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, keepExcerpt);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &answer);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, readHeader);
-    curl_easy_setopt(c, CURLOPT_HEADERDATA, &result.retryAfterSeconds);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &answer);
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(timeout.count()));
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
@@ -179,13 +237,17 @@ HttpPostResult HttpPostClient::transfer(const HttpPostRequest &request, std::chr
     // A receiver found through a proxy variable would not be the one configured.
     curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
     const CURLcode rc = curl_easy_perform(c);
-    if (rc != CURLE_OK) {
-        result.retryAfterSeconds = -1;
-        result.error = failureText(rc, errorText);
-        return result;
-    }
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    if (rc != CURLE_OK) {
+        result.error = failureText(rc, errorText);
+        // A redirect not followed is the receiver's answer, not a missing one.
+        if (rc == CURLE_TOO_MANY_REDIRECTS || (rc == CURLE_UNSUPPORTED_PROTOCOL && status >= 300 && status < 400))
+            result.status = int(status);
+        return result;
+    }
     result.status = int(status);
+    result.retryAfterSeconds = answer.retryAfterSeconds;
+    result.answerExcerpt = excerptText(answer.excerpt);
     return result;
 }

@@ -7,6 +7,7 @@
 #include "shell/splashwindow.h"
 #include "shell/stationshell.h"
 #include "shell/terminationsignals.h"
+#include "shell/testsend.h"
 #include "station/station.h"
 
 #include <QApplication>
@@ -24,6 +25,13 @@ void complain(const QString &message) {
 
 void print(const QString &text) {
     std::fputs(text.toLocal8Bit().constData(), stdout);
+}
+
+// --base, or the default beside the program (needs the application object).
+BasePath stationBase(const CommandLine &commandLine) {
+    return BasePath(!commandLine.base.isEmpty() ? commandLine.base
+                                                : BasePath::defaultBase(QCoreApplication::applicationFilePath(),
+                                                                        QStringLiteral(ZOT_INSTALL_BINDIR)));
 }
 
 } // namespace
@@ -44,6 +52,14 @@ int runStation(int argc, char **argv) {
     case CommandLine::Action::Error:
         complain(commandLine.error + QStringLiteral("\nTry 'zotowl --help' for the options."));
         return CommandLine::UsageErrorExitCode;
+    case CommandLine::Action::SendTestAlert:
+    case CommandLine::Action::SendTestMail: {
+        // No window system, no lock, no monitoring: a station running as a service may be asked too.
+        QCoreApplication core(argc, argv);
+        const BasePath base = stationBase(commandLine);
+        return commandLine.action == CommandLine::Action::SendTestAlert ? testsend::sendTestAlert(base)
+                                                                        : testsend::sendTestMail(base);
+    }
     case CommandLine::Action::Run:
         break;
     }
@@ -62,9 +78,7 @@ int runStation(int argc, char **argv) {
         return 1;
     }
 
-    const BasePath base(!commandLine.base.isEmpty() ? commandLine.base
-                                                    : BasePath::defaultBase(QCoreApplication::applicationFilePath(),
-                                                                            QStringLiteral(ZOT_INSTALL_BINDIR)));
+    const BasePath base = stationBase(commandLine);
     const QString folder = QFileInfo(base.base()).absolutePath();
     if (!QDir().mkpath(folder)) {
         complain(QStringLiteral("cannot create the folder %1 for the station's files").arg(folder));

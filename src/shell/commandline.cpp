@@ -41,6 +41,14 @@ CommandLine CommandLine::parse(const QStringList &arguments) {
             result.action = Action::Version;
             return result;
         }
+        if (argument == QLatin1String("--send-test-alert") || argument == QLatin1String("--send-test-mail")) {
+            const Action send =
+                argument == QLatin1String("--send-test-alert") ? Action::SendTestAlert : Action::SendTestMail;
+            if (result.action != Action::Run && result.action != send)
+                return failure(QStringLiteral("'--send-test-alert' and '--send-test-mail' go one at a time"));
+            result.action = send;
+            continue;
+        }
         // The station's own options with a value, as "--name value" or "--name=value".
         const struct {
             QLatin1String name;
@@ -88,6 +96,7 @@ CommandLine CommandLine::parse(const QStringList &arguments) {
 QString CommandLine::helpText() {
     return QStringLiteral(
         "Usage: zotowl [--base PATH] [--http ADDRESS:PORT] [Qt options]\n"
+        "       zotowl [--base PATH] --send-test-alert | --send-test-mail\n"
         "ZOT-OWL v3 monitoring station for networked remote power controllers.\n"
         "\n"
         "Options:\n"
@@ -97,6 +106,14 @@ QString CommandLine::helpText() {
         "  --http ADDRESS:PORT\n"
         "                 Serve the read-only status page, JSON and metrics on ADDRESS:PORT\n"
         "                 for this run, whatever the settings file's [HTTP] section says.\n"
+        "  --send-test-alert\n"
+        "                 Send one test alert to the Alertmanager and webhook URLs of the\n"
+        "                 settings ([ALERT]), print each answer and end: exit code 0 when\n"
+        "                 every URL took it, 1 otherwise. No window, no monitoring.\n"
+        "  --send-test-mail\n"
+        "                 Send the test mail with the settings' mail server and addresses,\n"
+        "                 print the answer and end: exit code 0 when the server took it,\n"
+        "                 1 otherwise. No window, no monitoring.\n"
         "  -h, --help     Show this help and end.\n"
         "  -v, --version  Show the version and end.\n"
         "\n"

@@ -7,7 +7,9 @@
 // mistakes are answered without a display. Qt's own options (-platform, -display, -style...)
 // are recognised and left for QApplication, which takes them out of the arguments itself.
 struct CommandLine {
-    enum class Action { Run, Help, Version, Error };
+    // SendTestAlert, SendTestMail: the settings dialog's test sends with the settings of --base,
+    // once, without windows, monitoring or the single-instance lock.
+    enum class Action { Run, Help, Version, SendTestAlert, SendTestMail, Error };
 
     // Exit code of a command line that cannot be obeyed.
     static constexpr int UsageErrorExitCode = 2;

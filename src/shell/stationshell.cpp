@@ -123,6 +123,9 @@ void StationShell::startStatusServer(const QString &commandLine) {
     m_station->systemLog().SysLoging(StatusServerStartCode, QStringLiteral("HTTPサーバ開始 ") + where);
     server->setAlertForwarder(m_alertForwarder.get());
     m_statusServer = std::move(server);
+    m_statusPageUrl = endpoint.externalUrl;
+    if (m_alertForwarder)
+        m_alertForwarder->setStatusPage(m_statusPageUrl);
 }
 
 void StationShell::startAlerting() {
@@ -140,6 +143,7 @@ void StationShell::startAlerting() {
     if (!targets.any())
         return;
     m_alertForwarder = std::make_unique<AlertForwarder>(*m_station, targets);
+    m_alertForwarder->setStatusPage(m_statusPageUrl);
     if (m_statusServer)
         m_statusServer->setAlertForwarder(m_alertForwarder.get());
 }
@@ -244,6 +248,7 @@ void StationShell::end() {
     // A batch of power commands sends nothing more once the program ends.
     m_powerBatchPresenter->cancel();
     m_statusServer.reset();
+    m_statusPageUrl.clear();
     m_alertForwarder.reset();
     m_station->shutdown();
     emit ended();

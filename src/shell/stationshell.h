@@ -132,5 +132,6 @@ private:
     std::unique_ptr<StatusServer> m_statusServer; // reads the station: goes before it
     std::unique_ptr<AlertForwarder> m_alertForwarder; // reads the station: goes before it
     QStringList m_alertSettings; // the [ALERT] values the forwarder was started with
+    QString m_statusPageUrl;     // what alerts link back to while the status server runs
     bool m_ended = false;
 };

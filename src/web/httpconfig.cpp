@@ -2,6 +2,9 @@
 
 #include "data/settings.h"
 
+#include <QSysInfo>
+#include <QUrl>
+
 namespace {
 
 bool parseAddress(const QString &text, QHostAddress *address) {
@@ -42,9 +45,33 @@ HttpEndpoint fromCommandLine(const QString &text) {
     return endpoint;
 }
 
-} // namespace
+// The page as the server's own address names it.
+QString builtUrl(const HttpEndpoint &endpoint) {
+    QString host = endpoint.address.toString();
+    if (endpoint.address == QHostAddress::AnyIPv4 || endpoint.address == QHostAddress::AnyIPv6)
+        host = QSysInfo::machineHostName();
+    else if (endpoint.address.protocol() == QAbstractSocket::IPv6Protocol)
+        host = QLatin1Char('[') + host + QLatin1Char(']');
+    return QStringLiteral("http://%1:%2/").arg(host).arg(endpoint.port);
+}
 
-HttpEndpoint httpEndpoint(const Settings &settings, const QString &commandLine) {
+// The endpoint with its link address: EXTERNAL_URL when set (without a fragment), else built.
+HttpEndpoint withExternalUrl(HttpEndpoint endpoint, const QString &setting) {
+    if (!endpoint.enabled)
+        return endpoint;
+    if (setting.isEmpty()) {
+        endpoint.externalUrl = builtUrl(endpoint);
+        return endpoint;
+    }
+    const QUrl url(setting, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() ||
+        (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
+        return broken(QStringLiteral("HTTP.EXTERNAL_URL"), setting);
+    endpoint.externalUrl = url.adjusted(QUrl::RemoveFragment).toString();
+    return endpoint;
+}
+
+HttpEndpoint endpointOf(const Settings &settings, const QString &commandLine) {
     if (!commandLine.isEmpty())
         return fromCommandLine(commandLine.trimmed());
 
@@ -63,4 +90,10 @@ HttpEndpoint httpEndpoint(const Settings &settings, const QString &commandLine) 
         return broken(QStringLiteral("HTTP.PORT"), settings.httpPort);
     endpoint.enabled = true;
     return endpoint;
+}
+
+} // namespace
+
+HttpEndpoint httpEndpoint(const Settings &settings, const QString &commandLine) {
+    return withExternalUrl(endpointOf(settings, commandLine), settings.httpExternalUrl);
 }

@@ -1,5 +1,6 @@
 #include "web/statuspages.h"
 
+#include "data/texthelpers.h"
 #include "web/statussnapshot.h"
 
 #include <QFile>
@@ -49,7 +50,9 @@ QString deviceTable(const WebDevice &device) {
                        (device.lastNotification.isEmpty() ? QStringLiteral("--") : device.lastNotification));
     out += QStringLiteral("</span></caption>\n<tr><th>No.</th><th>アウトレット名</th><th>状態</th></tr>\n");
     for (const WebOutlet &outlet : device.outlets) {
-        out += QStringLiteral("<tr>") + cell(QString::number(outlet.number)) + cell(outlet.name) +
+        // The anchor alerts link to; :target marks the row they point at.
+        out += QStringLiteral("<tr id=\"%1\">").arg(outletAnchor(device.row, outlet.number)) +
+               cell(QString::number(outlet.number)) + cell(outlet.name) +
                cell((outlet.stateText.isEmpty() ? QStringLiteral("--") : outlet.stateText) +
                         (outlet.acknowledged ? QStringLiteral(" ✓確認済") : QString()) +
                         (outlet.maintenance ? QStringLiteral(" ⚒メンテナンス中") : QString()),

@@ -88,6 +88,7 @@ TEST_F(AlertingStation, WebhookGetsTheFiringAndResolvedGroupInTheAlertManagerFor
     boot();
     HttpReceiver receiver;
     auto sender = forwarder({receiver.url()});
+    sender->setStatusPage(QStringLiteral("http://owl.example.jp:8080/"));
     ASSERT_TRUE(sendPing(VerdictAbnormal));
     sender->poll();
     ASSERT_TRUE(waitUntil([&] { return receiver.taken.size() == 1; }));
@@ -116,6 +117,10 @@ TEST_F(AlertingStation, WebhookGetsTheFiringAndResolvedGroupInTheAlertManagerFor
         << alert[u"startsAt"].toString().toStdString();
     EXPECT_EQ(alert[u"endsAt"].toString(), WebhookSender::ZeroTime);
     EXPECT_EQ(alert[u"fingerprint"].toString().size(), 16);
+
+    // Links back to the outlet on the status page, and to the page.
+    EXPECT_EQ(alert[u"generatorURL"].toString(), QStringLiteral("http://owl.example.jp:8080/#ID001-2"));
+    EXPECT_EQ(firing[u"externalURL"].toString(), QStringLiteral("http://owl.example.jp:8080/"));
 
     // Nothing changed: nothing is sent again.
     sender->poll();
@@ -152,8 +157,12 @@ TEST_F(AlertingStation, WebhookGetsTheFiringAndResolvedGroupInTheAlertManagerFor
     sender->poll();
     ASSERT_TRUE(waitUntil([&] { return receiver.taken.size() == 4; }));
     const QJsonObject resolved = json(receiver.taken[3]);
-    EXPECT_EQ(resolved[u"status"].toString(), QStringLiteral("resolved"));
+    // The resolution links to the outlet and the page as well.
+    EXPECT_EQ(resolved[u"externalURL"].toString(), QStringLiteral("http://owl.example.jp:8080/"));
     ASSERT_EQ(resolved[u"alerts"].toArray().size(), 1);
+    EXPECT_EQ(resolved[u"alerts"].toArray()[0].toObject()[u"generatorURL"].toString(),
+              QStringLiteral("http://owl.example.jp:8080/#ID001-2"));
+    EXPECT_EQ(resolved[u"status"].toString(), QStringLiteral("resolved"));
     const QJsonObject gone = resolved[u"alerts"].toArray()[0].toObject();
     EXPECT_EQ(gone[u"status"].toString(), QStringLiteral("resolved"));
     EXPECT_EQ(gone[u"endsAt"].toString(), AlertSet::rfc3339(rig.clock.now()));
@@ -258,11 +267,16 @@ TEST_F(AlertingStation, WhileAReceiverIsDownLaterChangesWaitAsOneBodyThatKeepsEv
     ASSERT_TRUE(waitUntil([&] { return sender->delivery().queueLength() == 0; }));
 }
 
-TEST_F(AlertingStation, ARefusedDeliveryIsLoggedOnceAndNotRetried) {
+TEST_F(AlertingStation, ARefusedDeliveryIsLoggedOnceWithTheReceiversAnswerAndNotRetried) {
     boot();
     HttpReceiver receiver;
     receiver.plan({ReceiverAnswer::BadRequest});
-    auto sender = forwarder({receiver.url()});
+    // What tells the user why: the receiver's own words, with its escape sequences and line breaks
+    // made harmless, cut after 200 bytes.
+    receiver.refusal = "invalid_payload\x1b[31m\r\nline two " + QByteArray(300, 'x');
+    // A URL with its secrets: they never reach the log.
+    auto sender =
+        forwarder({QStringLiteral("http://owl:secret@127.0.0.1:%1/hook?token=abc&room=7").arg(receiver.port())});
     ASSERT_TRUE(sendPing(VerdictAbnormal));
     sender->poll();
     ASSERT_TRUE(sendPing(VerdictNormal));
@@ -272,7 +286,100 @@ TEST_F(AlertingStation, ARefusedDeliveryIsLoggedOnceAndNotRetried) {
     EXPECT_EQ(json(receiver.taken[0])[u"status"].toString(), QStringLiteral("resolved"));
     const QStringList refused = syslog(QStringLiteral("0950"));
     ASSERT_EQ(refused.size(), 1);
-    EXPECT_TRUE(refused[0].contains(QStringLiteral("HTTP 400"))) << refused[0].toStdString();
+    const std::string line = refused[0].toStdString();
+    EXPECT_TRUE(refused[0].contains(QStringLiteral("HTTP 400"))) << line;
+    EXPECT_TRUE(refused[0].contains(QStringLiteral("invalid_payload[31m line two "))) << line;
+    EXPECT_TRUE(refused[0].contains(QString(169, u'x'))) << line;
+    EXPECT_FALSE(refused[0].contains(QString(170, u'x'))) << line;
+    EXPECT_FALSE(refused[0].contains(QLatin1Char('\x1b'))) << line;
+    EXPECT_FALSE(refused[0].contains(QStringLiteral("\"alerts\""))) << "the station's own body was logged: " << line;
+    EXPECT_TRUE(
+        refused[0].contains(QStringLiteral("http://owl:***@127.0.0.1:%1/hook?token=***&room=***").arg(receiver.port())))
+        << line;
+    EXPECT_FALSE(refused[0].contains(QStringLiteral("secret"))) << line;
+    EXPECT_FALSE(refused[0].contains(QStringLiteral("abc"))) << line;
+}
+
+// A receiver that asks for no pause at all (Retry-After 0, a negative value, a date gone by) is
+// still given at least a second, and the lane's back-off keeps growing while it keeps asking.
+TEST_F(AlertingStation, RetryAfterNeverMakesALaneRetryWithoutAPause) {
+    // A date three seconds ahead, made when its case runs.
+    const QByteArray soon = "soon";
+    const struct {
+        QByteArray retryAfter;
+        qint64 firstGapMs;
+        qint64 secondGapMs;
+    } cases[] = {
+        {"0", 950, 1150},
+        {"-5", 950, 1150},
+        {"Sun, 06 Nov 1994 08:49:37 GMT", 950, 1150},
+        {soon, 1500, 1150},
+    };
+    limits.firstRetry = std::chrono::milliseconds(600);
+    limits.maxRetry = std::chrono::milliseconds(5000);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.retryAfter.toStdString());
+        rig.station.reset();
+        boot();
+        HttpReceiver receiver;
+        receiver.retryAfter = c.retryAfter != soon ? c.retryAfter
+                                                   : QLocale::c()
+                                                         .toString(QDateTime::currentDateTimeUtc().addSecs(3),
+                                                                   u"ddd, dd MMM yyyy hh:mm:ss 'GMT'")
+                                                         .toUtf8();
+        receiver.plan({ReceiverAnswer::TooMany, ReceiverAnswer::TooMany});
+        auto sender = forwarder({receiver.url()});
+        ASSERT_TRUE(sendPing(VerdictAbnormal));
+        sender->poll();
+        ASSERT_TRUE(waitUntil([&] { return receiver.taken.size() == 1; }, 20000));
+        ASSERT_EQ(receiver.arrivedMs.size(), 3);
+        EXPECT_GE(receiver.arrivedMs[1] - receiver.arrivedMs[0], c.firstGapMs);
+        EXPECT_GE(receiver.arrivedMs[2] - receiver.arrivedMs[1], c.secondGapMs);
+    }
+}
+
+// A receiver that moved is followed, the POST kept, for up to three redirects within the same
+// scheme; more, or a redirect elsewhere, is a refusal with its reason.
+TEST_F(AlertingStation, RedirectsAreFollowedWithTheBodyUpToThreeAndThenRefused) {
+    using A = ReceiverAnswer;
+    const struct {
+        const char *name;
+        QByteArray status;
+        QList<ReceiverAnswer> answers;
+        bool taken;
+    } cases[] = {
+        {"307", "307 Temporary Redirect", {A::Redirect}, true},
+        {"308 three times", "308 Permanent Redirect", {A::Redirect, A::Redirect, A::Redirect}, true},
+        {"301", "301 Moved Permanently", {A::Redirect}, true},
+        {"303", "303 See Other", {A::Redirect}, true},
+        {"four times", "307 Temporary Redirect", {A::Redirect, A::Redirect, A::Redirect, A::Redirect}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.station.reset();
+        boot();
+        HttpReceiver receiver;
+        receiver.redirectStatus = c.status;
+        receiver.plan(c.answers);
+        auto sender = forwarder({receiver.url()});
+        ASSERT_TRUE(sendPing(VerdictAbnormal));
+        sender->poll();
+        ASSERT_TRUE(waitUntil([&] { return sender->delivery().queueLength() == 0; }, 10000));
+        const QStringList failed = syslog(QStringLiteral("0950"));
+        if (c.taken) {
+            ASSERT_EQ(receiver.taken.size(), 1);
+            EXPECT_EQ(json(receiver.taken[0])[u"status"].toString(), QStringLiteral("firing"));
+            EXPECT_EQ(receiver.paths.size(), c.answers.size() + 1);
+            EXPECT_EQ(receiver.paths.last(), QByteArray("/moved"));
+            EXPECT_TRUE(failed.isEmpty()) << failed.join(u'|').toStdString();
+        } else {
+            EXPECT_TRUE(receiver.taken.isEmpty());
+            EXPECT_EQ(receiver.given.size(), 4) << "a refused redirect was tried again";
+            ASSERT_EQ(failed.size(), 1);
+            EXPECT_TRUE(failed[0].contains(QStringLiteral("HTTP 307"))) << failed[0].toStdString();
+            EXPECT_TRUE(failed[0].contains(QStringLiteral("転送"))) << failed[0].toStdString();
+        }
+    }
 }
 
 TEST_F(AlertingStation, PendingDeliveriesSurviveARestartAndOldOnesAreDropped) {
@@ -517,6 +624,8 @@ TEST_F(AlertingStation, AlertManagerGetsTheAlertAgainEveryMinuteWithARollingEnd)
     sender.poll();
     ASSERT_TRUE(waitUntil([&] { return receiver.taken.size() == 1; }));
     EXPECT_EQ(endsAt(0), AlertSet::rfc3339(rig.clock.now().addSecs(180)));
+    // The status page is off: no link, not even an empty one the alert manager would refuse.
+    EXPECT_FALSE(QJsonDocument::fromJson(receiver.taken[0]).array()[0].toObject().contains(u"generatorURL"));
     const struct {
         int seconds;
         int sent;
@@ -537,6 +646,14 @@ TEST_F(AlertingStation, AlertManagerGetsTheAlertAgainEveryMinuteWithARollingEnd)
     ASSERT_TRUE(waitUntil([&] { return receiver.taken.size() == 4; }));
     EXPECT_EQ(endsAt(3), AlertSet::rfc3339(rig.clock.now()));
     EXPECT_EQ(receiver.paths.value(0), QByteArray("/am/api/v2/alerts"));
+
+    // With the status page on, the alert links to its outlet there.
+    sender.setStatusPage(QStringLiteral("http://owl.example.jp:8080/"));
+    ASSERT_TRUE(sendPing(VerdictAbnormal));
+    sender.poll();
+    ASSERT_TRUE(waitUntil([&] { return receiver.taken.size() == 5; }));
+    EXPECT_EQ(QJsonDocument::fromJson(receiver.taken[4]).array()[0].toObject()[u"generatorURL"].toString(),
+              QStringLiteral("http://owl.example.jp:8080/#ID001-2"));
 }
 
 } // namespace
@@ -630,6 +747,30 @@ TEST_F(AlertingStation, HttpsWebhookArrivesOnlyOverAVerifiedCertificateAndWaitsU
     }
 }
 
+// A receiver over HTTPS that sends the station on to plain HTTP gets a refusal: the alert never
+// leaves encrypted.
+TEST_F(AlertingStation, ARedirectFromHttpsToHttpIsRefused) {
+    const TestCertificates &certificates = TestCertificates::instance();
+    ASSERT_TRUE(certificates.isValid()) << certificates.error().toStdString();
+    boot();
+    HttpReceiver plain;
+    HttpReceiver secure(certificates.server().certificateFile, certificates.server().keyFile);
+    ASSERT_TRUE(secure.isListening());
+    secure.redirectTo = plain.url();
+    secure.plan({ReceiverAnswer::Redirect});
+    CaFileVariable authority(certificates.authorityFile());
+    auto sender = forwarder({secure.url()});
+    ASSERT_TRUE(sendPing(VerdictAbnormal));
+    sender->poll();
+    ASSERT_TRUE(waitUntil([&] { return sender->delivery().queueLength() == 0; }, 10000));
+    EXPECT_TRUE(plain.paths.isEmpty());
+    EXPECT_EQ(secure.given.size(), 1);
+    const QStringList failed = syslog(QStringLiteral("0950"));
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_TRUE(failed[0].contains(QStringLiteral("HTTP 307"))) << failed[0].toStdString();
+    EXPECT_TRUE(failed[0].contains(QStringLiteral("転送"))) << failed[0].toStdString();
+}
+
 } // namespace
 
 namespace {
@@ -677,6 +818,14 @@ TEST(AlertTargetsTest, SettingsGiveTheUsableUrlsAndTellTheOthers) {
         EXPECT_EQ(targets.problems.size(), c.problems) << targets.problems.join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(targets.station, QSysInfo::machineHostName());
     }
+    // A URL left out is told without its secrets.
+    Settings secret;
+    secret.webhookUrls = QStringLiteral("ftp://owl:secret@127.0.0.1/?token=abc");
+    const QStringList problems = AlertTargets::fromSettings(secret).problems;
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].contains(QStringLiteral("ftp://owl:***@127.0.0.1/?token=***")))
+        << problems[0].toStdString();
+    EXPECT_FALSE(problems[0].contains(QStringLiteral("secret"))) << problems[0].toStdString();
     EXPECT_EQ(AlertTargets::alertsApi(QStringLiteral("http://127.0.0.1:9093/")),
               QStringLiteral("http://127.0.0.1:9093/api/v2/alerts"));
 }

@@ -1,7 +1,10 @@
 // The built station as a process: single instance, termination signals (also while a message box
-// is open), a crashed instance that must not block the next start, help and version.
+// is open), a crashed instance that must not block the next start, help, version and the test sends.
 
+#include "data/passcodec.h"
 #include "data/sjiscodec.h"
+#include "support/httpreceiver.h"
+#include "support/smtpserverfixture.h"
 #include "support/stationrig.h"
 
 #include <QProcess>
@@ -175,6 +178,8 @@ TEST(ShellProcess, CommandLineIsAnsweredWithoutADisplay) {
          ""},
         {{QStringLiteral("--frobnicate")}, 2, "", false, "unknown option '--frobnicate'"},
         {{QStringLiteral("--base")}, 2, "", false, "'--base' needs a path"},
+        {{QStringLiteral("--help")}, 0, "  --send-test-alert", true, ""},
+        {{QStringLiteral("--help")}, 0, "  --send-test-mail", true, ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
@@ -205,6 +210,119 @@ TEST(ShellProcess, CommandLineIsAnsweredWithoutADisplay) {
             EXPECT_TRUE(error.contains(QStringLiteral("zotowl --help"))) << error.toStdString();
         }
     }
+}
+
+// The settings dialog's test sends from the command line, for a station run as a service: the
+// settings of --base, one send, the dialog's words, exit code 0 only when taken. Nothing else of
+// the station runs: no lock (a station may be running on the same folder), no monitoring, no log.
+class TestSendProcess : public ::testing::Test {
+protected:
+    struct Run {
+        int exitCode = -1;
+        QString output; // stdout, then stderr
+    };
+
+    // Runs the station with the option on a folder with these settings; the receivers in this
+    // process keep answering meanwhile.
+    Run run(const QString &option, const QStringList &settingsLines) {
+        const StationFolder folder(settingsLines);
+        const auto station = folder.start(); // the station of that folder runs, lock and all
+        ProcessReaper reapStation{station.get()};
+        EXPECT_TRUE(folder.waitForLog(Started));
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.runtime.path());
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(ZOT_STATION_EXECUTABLE),
+                      {option, QStringLiteral("--base"), folder.dir.filePath(QStringLiteral("zotowl"))});
+        ProcessReaper reap{&process};
+        Run result;
+        if (!waitUntil([&] { return process.state() == QProcess::NotRunning; }, ProcessDeadlineMs)) {
+            ADD_FAILURE() << "the test send did not end";
+            return result;
+        }
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        result.exitCode = process.exitCode();
+        result.output = QString::fromLocal8Bit(process.readAllStandardOutput() + process.readAllStandardError());
+        EXPECT_EQ(station->state(), QProcess::Running) << "the running station was disturbed";
+        EXPECT_EQ(folder.logCount(Started), 1) << "the test send started a station";
+        station->terminate();
+        station->waitForFinished(ProcessDeadlineMs);
+        return result;
+    }
+};
+
+TEST_F(TestSendProcess, TestAlertGoesOutOnceAndIsAnsweredInTheDialogsWords) {
+    HttpReceiver taking;
+    HttpReceiver refusing;
+    refusing.plan({ReceiverAnswer::BadRequest});
+    refusing.refusal = "invalid_payload";
+    const auto alertSection = [](const QString &alertmanager, const QString &webhook) {
+        return QStringList{QStringLiteral("[ALERT]"), QStringLiteral("AM_URLS=") + alertmanager,
+                           QStringLiteral("WEBHOOK_URLS=") + webhook, QStringLiteral("STATION=owl-test")};
+    };
+    const struct {
+        const char *name;
+        QStringList settings;
+        int exitCode;
+        QString output;
+        int taken; // bodies the taking receiver has after the run
+    } cases[] = {
+        {"webhook takes it", alertSection({}, taking.url()), 0, QStringLiteral("Webhook: 送信しました (HTTP 200)\n"),
+         1},
+        {"webhook refuses", alertSection({}, refusing.url()), 1,
+         QStringLiteral("Webhook: HTTP 400 が返りました: invalid_payload\n"), 1},
+        {"both kinds", alertSection(taking.url(QStringLiteral("/am")), taking.url()), 0,
+         QStringLiteral("Alertmanager: 送信しました (HTTP 200)\nWebhook: 送信しました (HTTP 200)\n"), 3},
+        {"nothing set", {}, 1, QStringLiteral("URLが設定されていません\n"), 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Run result = run(QStringLiteral("--send-test-alert"), c.settings);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_EQ(result.output, c.output);
+        EXPECT_EQ(taking.taken.size(), c.taken);
+    }
+    ASSERT_FALSE(taking.taken.isEmpty());
+    EXPECT_TRUE(taking.taken[0].contains("\"station\":\"owl-test\"")) << taking.taken[0].toStdString();
+    EXPECT_EQ(refusing.given.size(), 1) << "a test send is never retried";
+}
+
+TEST_F(TestSendProcess, TestMailGoesOutOnceAndIsAnsweredInTheDialogsWords) {
+    SmtpServerFixture server;
+    ASSERT_TRUE(server.isRunning()) << server.error().toStdString();
+    // The mail values are kept encoded in the settings file.
+    const auto mailSection = [](quint16 port, const QString &to) {
+        return QStringList{QStringLiteral("[EMAIL]"),
+                           QStringLiteral("DATA01=") + PassEncode(QStringLiteral("owl@example.jp")),
+                           QStringLiteral("DATA04=") + PassEncode(to),
+                           QStringLiteral("DATA05=") + PassEncode(QStringLiteral("127.0.0.1")),
+                           QStringLiteral("DATA06=") + PassEncode(QString::number(port))};
+    };
+    const struct {
+        const char *name;
+        QStringList settings;
+        int exitCode;
+        QString outputPart;
+        int mails; // the server's mails after the run
+    } cases[] = {
+        {"taken", mailSection(server.port(), QStringLiteral("ops@example.jp")), 0, QStringLiteral("送信しました。\n"),
+         1},
+        {"server down", mailSection(SmtpServerFixture::closedPort(), QStringLiteral("ops@example.jp")), 1, QString(),
+         1},
+        {"no destination", mailSection(server.port(), QString()), 1, QStringLiteral("送信しませんでした"), 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Run result = run(QStringLiteral("--send-test-mail"), c.settings);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_TRUE(result.output.contains(c.outputPart)) << result.output.toStdString();
+        EXPECT_FALSE(result.output.trimmed().isEmpty());
+        EXPECT_EQ(server.mails().size(), c.mails);
+    }
+    EXPECT_TRUE(QString::fromUtf8(server.mails().value(0).raw).contains(QStringLiteral("Test mail")));
 }
 
 } // namespace

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace evaltest;
 
 namespace {
@@ -45,6 +47,32 @@ TEST(SystemLog, LineFormat) {
     EXPECT_EQ(SystemLog::formatLine(200, "ID007 Outlet3 TimeOut", Noon),
               "(0200) 2010/05/27 12:34:56 ID007 Outlet3 TimeOut");
     EXPECT_EQ(SystemLog::formatLine(1, "アプリの起動", Noon), "(0001) 2010/05/27 12:34:56 アプリの起動");
+}
+
+// A log file tells the site's devices and receivers: it is made readable by the owner and the
+// owner's group only, or less when the umask says so.
+TEST(SystemLog, TheFileIsNotReadableByEveryone) {
+    const struct {
+        mode_t umask;
+        QFile::Permissions expected;
+    } cases[] = {
+        {022, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup},
+        {002, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup},
+        {077, QFile::ReadOwner | QFile::WriteOwner},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.umask);
+        const mode_t before = ::umask(c.umask);
+        SystemLogRig rig;
+        rig.settings.sysLogSave = true;
+        rig.log.SysLoging(10, QStringLiteral("監視開始"));
+        ::umask(before);
+        const QFile::Permissions all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                       QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
+                                       QFile::ExeOther;
+        ASSERT_TRUE(QFile::exists(rig.file()));
+        EXPECT_EQ(QFile::permissions(rig.file()) & all, c.expected);
+    }
 }
 
 TEST(SystemLog, ListKeepsTheNewestHundredAndTheFileKeepsEveryLine) {

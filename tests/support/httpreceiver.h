@@ -1,7 +1,8 @@
 #pragma once
 
 // A small HTTP receiver on 127.0.0.1 for the alert senders: it answers each request as planned
-// (taken, 500, 429 with Retry-After, no answer at all, or a cut connection) and records the bodies.
+// (taken, 500, 429 with Retry-After, 400 with a reason, a redirect, no answer at all, or a cut
+// connection) and records the bodies.
 // Given a certificate and key it speaks HTTPS, and may change its certificate while it runs.
 
 #include <QElapsedTimer>
@@ -23,7 +24,7 @@
 
 #include <sys/socket.h>
 
-enum class ReceiverAnswer { Ok, ServerError, TooMany, Hang, Reset, BadRequest };
+enum class ReceiverAnswer { Ok, ServerError, TooMany, Hang, Reset, BadRequest, Redirect };
 
 class HttpReceiver : public QObject {
 public:
@@ -81,7 +82,10 @@ public:
     QList<QByteArray> paths;           // every request's path, in order
     QList<qint64> arrivedMs;           // when each request was read, from the receiver's start
     int hanging = 0;                   // requests left without an answer right now
-    int retryAfterSeconds = 1;
+    QByteArray retryAfter = "1";       // the 429's Retry-After value
+    QByteArray refusal;                // the 400's body
+    QByteArray redirectStatus = "307 Temporary Redirect";
+    QString redirectTo;                // the redirect's Location; this receiver's /moved when empty
     int handshakes = 0;                // HTTPS: handshakes begun, whatever their end
 
 private:
@@ -123,8 +127,10 @@ private:
             m_plan.pop_front();
         given << answer;
         arrivedMs << m_clock.elapsed();
-        const auto reply = [socket](const QByteArray &status, const QByteArray &extra = {}) {
-            socket->write("HTTP/1.1 " + status + "\r\nContent-Length: 0\r\nConnection: close\r\n" + extra + "\r\n");
+        const auto reply = [socket](const QByteArray &status, const QByteArray &extra = {},
+                                    const QByteArray &answerBody = {}) {
+            socket->write("HTTP/1.1 " + status + "\r\nContent-Length: " + QByteArray::number(answerBody.size()) +
+                          "\r\nConnection: close\r\n" + extra + "\r\n" + answerBody);
             socket->disconnectFromHost();
         };
         switch (answer) {
@@ -136,10 +142,14 @@ private:
             reply("500 Internal Server Error");
             break;
         case ReceiverAnswer::BadRequest:
-            reply("400 Bad Request");
+            reply("400 Bad Request", "Content-Type: text/plain\r\n", refusal);
             break;
         case ReceiverAnswer::TooMany:
-            reply("429 Too Many Requests", "Retry-After: " + QByteArray::number(retryAfterSeconds) + "\r\n");
+            reply("429 Too Many Requests", "Retry-After: " + retryAfter + "\r\n");
+            break;
+        case ReceiverAnswer::Redirect:
+            reply(redirectStatus,
+                  "Location: " + (redirectTo.isEmpty() ? url(QStringLiteral("/moved")) : redirectTo).toUtf8() + "\r\n");
             break;
         case ReceiverAnswer::Hang:
             ++hanging;

@@ -1,6 +1,8 @@
 #include "data/settings.h"
 #include "web/httpconfig.h"
 
+#include <QSysInfo>
+
 #include <gtest/gtest.h>
 
 TEST(HttpConfig, SettingsAndCommandLine) {
@@ -46,6 +48,92 @@ TEST(HttpConfig, SettingsAndCommandLine) {
         if (c.enabled) {
             EXPECT_EQ(endpoint.address, QHostAddress(c.expectAddress)) << c.name;
             EXPECT_EQ(endpoint.port, c.expectPort) << c.name;
+        }
+    }
+}
+
+// What alerts link back to: the status page as EXTERNAL_URL gives it, or as the server's own
+// address names it; nothing while the server is off.
+TEST(HttpConfig, ExternalUrlGivenOrBuiltFromTheAddress) {
+    const struct {
+        const char *name;
+        QString enable, address, port, externalUrl, commandLine;
+        QString expected;
+        bool problem;
+    } cases[] = {
+        {"server off", QStringLiteral("0"), {}, {}, QStringLiteral("https://owl.example.jp/"), {}, {}, false},
+        {"default", QStringLiteral("1"), {}, {}, {}, {}, QStringLiteral("http://127.0.0.1:8080/"), false},
+        {"address and port",
+         QStringLiteral("1"),
+         QStringLiteral("192.168.0.5"),
+         QStringLiteral("9100"),
+         {},
+         {},
+         QStringLiteral("http://192.168.0.5:9100/"),
+         false},
+        {"IPv6",
+         QStringLiteral("1"),
+         QStringLiteral("::1"),
+         QStringLiteral("9100"),
+         {},
+         {},
+         QStringLiteral("http://[::1]:9100/"),
+         false},
+        {"every address: the host's name",
+         QStringLiteral("1"),
+         QStringLiteral("0.0.0.0"),
+         {},
+         {},
+         {},
+         QStringLiteral("http://%1:8080/").arg(QSysInfo::machineHostName()),
+         false},
+        {"command line",
+         {},
+         {},
+         {},
+         {},
+         QStringLiteral("127.0.0.1:18080"),
+         QStringLiteral("http://127.0.0.1:18080/"),
+         false},
+        {"given, behind a proxy",
+         QStringLiteral("1"),
+         {},
+         {},
+         QStringLiteral("https://owl.example.jp/status"),
+         {},
+         QStringLiteral("https://owl.example.jp/status"),
+         false},
+        {"given with a fragment",
+         QStringLiteral("1"),
+         {},
+         {},
+         QStringLiteral("https://owl.example.jp/#top"),
+         {},
+         QStringLiteral("https://owl.example.jp/"),
+         false},
+        {"given, with the command line",
+         {},
+         {},
+         {},
+         QStringLiteral("https://owl.example.jp/"),
+         QStringLiteral("127.0.0.1:18080"),
+         QStringLiteral("https://owl.example.jp/"),
+         false},
+        {"not a URL", QStringLiteral("1"), {}, {}, QStringLiteral("owl.example.jp"), {}, {}, true},
+        {"not http", QStringLiteral("1"), {}, {}, QStringLiteral("ftp://owl.example.jp/"), {}, {}, true},
+    };
+    for (const auto &c : cases) {
+        Settings settings;
+        settings.httpEnable = c.enable;
+        settings.httpAddress = c.address;
+        settings.httpPort = c.port;
+        settings.httpExternalUrl = c.externalUrl;
+        const HttpEndpoint endpoint = httpEndpoint(settings, c.commandLine);
+        EXPECT_EQ(endpoint.externalUrl, c.expected) << c.name;
+        EXPECT_EQ(!endpoint.problem.isEmpty(), c.problem) << c.name;
+        if (c.problem) {
+            EXPECT_TRUE(endpoint.problem.contains(QStringLiteral("HTTP.EXTERNAL_URL"))) << c.name;
+            EXPECT_FALSE(endpoint.enabled) << c.name;
         }
     }
 }

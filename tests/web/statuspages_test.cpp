@@ -229,6 +229,17 @@ TEST(StatusPages, HtmlEscapesEveryNameAndColoursStates) {
     EXPECT_FALSE(page.contains(QStringLiteral("未登録グループ")));
 }
 
+// Each outlet's row is the anchor an alert's link points at (device row and outlet number).
+TEST(StatusPages, EachOutletRowIsAnAnchorAlertsLinkTo) {
+    const QString page = QString::fromUtf8(statuspages::html(awkwardSnapshot()));
+    QStringList anchors;
+    const QRegularExpression row(QStringLiteral("<tr id=\"([^\"]*)\">"));
+    for (auto it = row.globalMatch(page); it.hasNext();)
+        anchors << it.next().captured(1);
+    EXPECT_EQ(anchors, (QStringList{QStringLiteral("ID001-1"), QStringLiteral("ID001-3"), QStringLiteral("ID002-2")}));
+    EXPECT_TRUE(page.contains(QStringLiteral("tr:target"))) << "the row pointed at is not marked";
+}
+
 TEST(StatusPages, HtmlLaysOutEachGroupsDevicesSideBySideWithUnbrokenMetaLines) {
     const QString page = QString::fromUtf8(statuspages::html(awkwardSnapshot()));
     // Each group's tables sit in one wrapping row, not one long column.

@@ -1,5 +1,6 @@
 #include "httpclient.h"
 
+#include "alerting/alertforwarder.h"
 #include "evaluation/systemlog.h"
 #include "shell/stationshell.h"
 #include "support/stationrig.h"
@@ -77,6 +78,33 @@ TEST_F(StatusServerShell, DisabledOrBrokenSettingsLeaveThePortClosed) {
             EXPECT_FALSE(systemLog().contains(QStringLiteral("HTTP"))) << systemLog().toStdString();
         else
             EXPECT_TRUE(systemLog().contains(c.logged)) << systemLog().toStdString();
+        shell.reset();
+    }
+}
+
+// Alerts link back to the status page while the server runs, and to nothing while it is off.
+TEST_F(StatusServerShell, AlertsLinkToTheStatusPageOnlyWhileTheServerRuns) {
+    const quint16 port = freeTcpPort();
+    const QStringList alert{QStringLiteral("[ALERT]"), QStringLiteral("WEBHOOK_URLS=http://127.0.0.1:9/hook")};
+    const struct {
+        QStringList http;
+        QString page;
+    } cases[] = {
+        {{QStringLiteral("ENABLE=1"), QStringLiteral("PORT=%1").arg(port)},
+         QStringLiteral("http://127.0.0.1:%1/").arg(port)},
+        {{QStringLiteral("ENABLE=1"), QStringLiteral("PORT=%1").arg(port),
+          QStringLiteral("EXTERNAL_URL=https://owl.example.jp/status")},
+         QStringLiteral("https://owl.example.jp/status")},
+        {{QStringLiteral("ENABLE=0"), QStringLiteral("EXTERNAL_URL=https://owl.example.jp/status")}, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.http.join(u' ').toStdString());
+        boot(c.http + alert);
+        ASSERT_NE(shell->alertForwarder(), nullptr);
+        EXPECT_EQ(shell->alertForwarder()->statusPage(), c.page);
+        // Started again after the settings changed: the link stays.
+        shell->startAlerting();
+        EXPECT_EQ(shell->alertForwarder()->statusPage(), c.page);
         shell.reset();
     }
 }

@@ -18,15 +18,22 @@ struct Case {
 TEST(CommandLine, ReadsItsOwnOptionsLeavesQtsAloneAndRefusesTheRest) {
     const Case cases[] = {
         {{}, Action::Run, {}, {}},
-        {{QStringLiteral("--base"), QStringLiteral("/tmp/st/zotowl")}, Action::Run, QStringLiteral("/tmp/st/zotowl"), {}},
+        {{QStringLiteral("--base"), QStringLiteral("/tmp/st/zotowl")},
+         Action::Run,
+         QStringLiteral("/tmp/st/zotowl"),
+         {}},
         {{QStringLiteral("--base=/tmp/b")}, Action::Run, QStringLiteral("/tmp/b"), {}},
         // Qt's own options, with their values, in both spellings.
         {{QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--base"), QStringLiteral("/x")},
          Action::Run,
          QStringLiteral("/x"),
          {}},
-        {{QStringLiteral("--platform=offscreen"), QStringLiteral("-display"), QStringLiteral(":1")}, Action::Run, {}, {}},
-        {{QStringLiteral("-style"), QStringLiteral("Fusion"), QStringLiteral("-reverse"), QStringLiteral("-style=Fusion")},
+        {{QStringLiteral("--platform=offscreen"), QStringLiteral("-display"), QStringLiteral(":1")},
+         Action::Run,
+         {},
+         {}},
+        {{QStringLiteral("-style"), QStringLiteral("Fusion"), QStringLiteral("-reverse"),
+          QStringLiteral("-style=Fusion")},
          Action::Run,
          {},
          {}},
@@ -43,12 +50,27 @@ TEST(CommandLine, ReadsItsOwnOptionsLeavesQtsAloneAndRefusesTheRest) {
         {{QStringLiteral("--base"), QString()}, Action::Error, {}, QStringLiteral("'--base' needs a path")},
         {{QStringLiteral("-platform")}, Action::Error, {}, QStringLiteral("'-platform' needs a value")},
         {{QStringLiteral("stray.Ini")}, Action::Error, {}, QStringLiteral("unexpected argument 'stray.Ini'")},
+        // The test sends, with the base they read.
+        {{QStringLiteral("--send-test-alert"), QStringLiteral("--base"), QStringLiteral("/x")},
+         Action::SendTestAlert,
+         QStringLiteral("/x"),
+         {}},
+        {{QStringLiteral("--base=/y"), QStringLiteral("--send-test-mail")},
+         Action::SendTestMail,
+         QStringLiteral("/y"),
+         {}},
+        {{QStringLiteral("--send-test-mail"), QStringLiteral("--send-test-mail")}, Action::SendTestMail, {}, {}},
+        {{QStringLiteral("--send-test-alert"), QStringLiteral("--help")}, Action::Help, {}, {}},
+        {{QStringLiteral("--send-test-alert"), QStringLiteral("--send-test-mail")},
+         Action::Error,
+         {},
+         QStringLiteral("one at a time")},
     };
     for (const Case &c : cases) {
         const QString trace = c.arguments.join(QLatin1Char(' '));
         const CommandLine parsed = CommandLine::parse(c.arguments);
         EXPECT_EQ(parsed.action, c.action) << trace.toStdString();
-        if (c.action == Action::Run) {
+        if (c.action == Action::Run || c.action == Action::SendTestAlert || c.action == Action::SendTestMail) {
             EXPECT_EQ(parsed.base, c.base) << trace.toStdString();
         }
         if (c.action == Action::Error) {
