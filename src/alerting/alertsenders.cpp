@@ -9,13 +9,6 @@
 
 namespace {
 
-QJsonObject toObject(const QMap<QString, QString> &map) {
-    QJsonObject object;
-    for (auto it = map.cbegin(); it != map.cend(); ++it)
-        object.insert(it.key(), it.value());
-    return object;
-}
-
 QMap<QString, OutgoingAlert> byFingerprint(const QList<OutgoingAlert> &alerts) {
     QMap<QString, OutgoingAlert> map;
     for (const OutgoingAlert &alert : alerts)
@@ -39,13 +32,6 @@ QMap<QString, QString> common(const QList<QMap<QString, QString>> &maps) {
     return shared;
 }
 
-QMap<QString, QString> toMap(const QJsonObject &object) {
-    QMap<QString, QString> map;
-    for (auto it = object.constBegin(); it != object.constEnd(); ++it)
-        map.insert(it.key(), it.value().toString());
-    return map;
-}
-
 // The webhook's notification group of the station around its list of alerts.
 QJsonObject webhookPayload(const QJsonArray &alerts, const QString &station, const QString &externalUrl) {
     QList<QMap<QString, QString>> labels;
@@ -53,8 +39,8 @@ QJsonObject webhookPayload(const QJsonArray &alerts, const QString &station, con
     bool firing = false;
     for (const QJsonValue &value : alerts) {
         const QJsonObject alert = value.toObject();
-        labels << toMap(alert.value(QLatin1String("labels")).toObject());
-        annotations << toMap(alert.value(QLatin1String("annotations")).toObject());
+        labels << AlertSet::textsOf(alert.value(QLatin1String("labels")).toObject());
+        annotations << AlertSet::textsOf(alert.value(QLatin1String("annotations")).toObject());
         firing = firing || alert.value(QLatin1String("status")).toString() == QLatin1String("firing");
     }
     const QMap<QString, QString> group{{QStringLiteral("station"), station}};
@@ -63,9 +49,9 @@ QJsonObject webhookPayload(const QJsonArray &alerts, const QString &station, con
                        {QLatin1String("truncatedAlerts"), 0},
                        {QLatin1String("status"), firing ? QStringLiteral("firing") : QStringLiteral("resolved")},
                        {QLatin1String("receiver"), QStringLiteral("zotowl")},
-                       {QLatin1String("groupLabels"), toObject(group)},
-                       {QLatin1String("commonLabels"), toObject(common(labels))},
-                       {QLatin1String("commonAnnotations"), toObject(common(annotations))},
+                       {QLatin1String("groupLabels"), AlertSet::jsonOf(group)},
+                       {QLatin1String("commonLabels"), AlertSet::jsonOf(common(labels))},
+                       {QLatin1String("commonAnnotations"), AlertSet::jsonOf(common(annotations))},
                        {QLatin1String("externalURL"), externalUrl},
                        {QLatin1String("alerts"), alerts}};
 }
@@ -109,8 +95,8 @@ QByteArray AlertmanagerSender::update(const QList<OutgoingAlert> &active, const 
         return {};
     QJsonArray array;
     const auto add = [&](const OutgoingAlert &alert, const QDateTime &endsAt) {
-        QJsonObject object{{QLatin1String("labels"), toObject(alert.labels)},
-                           {QLatin1String("annotations"), toObject(alert.annotations)},
+        QJsonObject object{{QLatin1String("labels"), AlertSet::jsonOf(alert.labels)},
+                           {QLatin1String("annotations"), AlertSet::jsonOf(alert.annotations)},
                            {QLatin1String("startsAt"), AlertSet::rfc3339(alert.startsAt)},
                            {QLatin1String("endsAt"), AlertSet::rfc3339(endsAt)}};
         // The alert manager checks a given generatorURL is a URL: an empty one is left out.
@@ -140,8 +126,8 @@ QByteArray WebhookSender::update(const QList<OutgoingAlert> &active, const QDate
     const auto add = [&](const OutgoingAlert &alert, bool firing) {
         list.append(
             QJsonObject{{QLatin1String("status"), firing ? QStringLiteral("firing") : QStringLiteral("resolved")},
-                        {QLatin1String("labels"), toObject(alert.labels)},
-                        {QLatin1String("annotations"), toObject(alert.annotations)},
+                        {QLatin1String("labels"), AlertSet::jsonOf(alert.labels)},
+                        {QLatin1String("annotations"), AlertSet::jsonOf(alert.annotations)},
                         {QLatin1String("startsAt"), AlertSet::rfc3339(alert.startsAt)},
                         {QLatin1String("endsAt"), firing ? ZeroTime : AlertSet::rfc3339(now)},
                         {QLatin1String("generatorURL"), alert.generatorUrl},

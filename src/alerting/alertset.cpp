@@ -104,3 +104,17 @@ QString AlertSet::fingerprintOf(const QMap<QString, QString> &labels) {
 QString AlertSet::rfc3339(const QDateTime &when) {
     return when.toOffsetFromUtc(when.offsetFromUtc()).toString(Qt::ISODate);
 }
+
+QJsonObject AlertSet::jsonOf(const QMap<QString, QString> &texts) {
+    QJsonObject object;
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it)
+        object.insert(it.key(), it.value());
+    return object;
+}
+
+QMap<QString, QString> AlertSet::textsOf(const QJsonObject &object) {
+    QMap<QString, QString> texts;
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+        texts.insert(it.key(), it.value().toString());
+    return texts;
+}

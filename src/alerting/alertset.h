@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -42,6 +43,9 @@ public:
     static QString fingerprintOf(const QMap<QString, QString> &labels);
     // RFC 3339 with the time's UTC offset: "2024-01-01T12:00:00+09:00".
     static QString rfc3339(const QDateTime &when);
+    // Labels or annotations as the JSON object receivers take, and back.
+    static QJsonObject jsonOf(const QMap<QString, QString> &texts);
+    static QMap<QString, QString> textsOf(const QJsonObject &object);
 
 private:
     const NotificationGate &m_gate;

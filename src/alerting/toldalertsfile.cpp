@@ -6,24 +6,6 @@
 
 namespace toldalertsfile {
 
-namespace {
-
-QJsonObject toObject(const QMap<QString, QString> &map) {
-    QJsonObject object;
-    for (auto it = map.cbegin(); it != map.cend(); ++it)
-        object.insert(it.key(), it.value());
-    return object;
-}
-
-QMap<QString, QString> toMap(const QJsonObject &object) {
-    QMap<QString, QString> map;
-    for (auto it = object.constBegin(); it != object.constEnd(); ++it)
-        map.insert(it.key(), it.value().toString());
-    return map;
-}
-
-} // namespace
-
 QByteArray toBytes(const QList<Receiver> &receivers) {
     QByteArray bytes;
     for (const Receiver &receiver : receivers) {
@@ -31,8 +13,8 @@ QByteArray toBytes(const QList<Receiver> &receivers) {
         for (const OutgoingAlert &alert : receiver.alerts)
             alerts.append(QJsonObject{{QLatin1String("row"), alert.row},
                                       {QLatin1String("outlet"), alert.outlet},
-                                      {QLatin1String("labels"), toObject(alert.labels)},
-                                      {QLatin1String("annotations"), toObject(alert.annotations)},
+                                      {QLatin1String("labels"), AlertSet::jsonOf(alert.labels)},
+                                      {QLatin1String("annotations"), AlertSet::jsonOf(alert.annotations)},
                                       {QLatin1String("startsAt"), AlertSet::rfc3339(alert.startsAt)},
                                       {QLatin1String("fingerprint"), alert.fingerprint}});
         const QJsonObject line{{QLatin1String("target"), receiver.target},
@@ -58,8 +40,8 @@ QList<Receiver> fromBytes(const QByteArray &bytes, int *unreadable) {
             OutgoingAlert alert;
             alert.row = item.value(QLatin1String("row")).toInt();
             alert.outlet = item.value(QLatin1String("outlet")).toInt();
-            alert.labels = toMap(item.value(QLatin1String("labels")).toObject());
-            alert.annotations = toMap(item.value(QLatin1String("annotations")).toObject());
+            alert.labels = AlertSet::textsOf(item.value(QLatin1String("labels")).toObject());
+            alert.annotations = AlertSet::textsOf(item.value(QLatin1String("annotations")).toObject());
             alert.startsAt = QDateTime::fromString(item.value(QLatin1String("startsAt")).toString(), Qt::ISODate);
             alert.fingerprint = item.value(QLatin1String("fingerprint")).toString();
             // The fingerprint is the labels': one that does not match them was not written here.
