@@ -38,6 +38,8 @@ AlertDelivery::Lane &AlertDelivery::lane(const QString &url) {
         slot->client = std::make_unique<HttpPostClient>();
         slot->client->setTimeout(m_limits.attemptTimeout);
         slot->retry.setSingleShot(true);
+        // A coarse timer may fire 5 % early: a wait a receiver is promised must not end short.
+        slot->retry.setTimerType(Qt::PreciseTimer);
         connect(&slot->retry, &QTimer::timeout, this, [this, url] { pump(url); });
         connect(slot->client.get(), &HttpPostClient::finished, this,
                 [this, url](const HttpPostResult &result) { finished(url, result); });
