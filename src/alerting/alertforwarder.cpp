@@ -40,6 +40,7 @@ AlertTargets AlertTargets::fromSettings(const Settings &settings) {
     AlertTargets targets;
     targets.alertmanagerUrls = splitUrls(settings.alertmanagerUrls, &targets.problems);
     targets.webhookUrls = splitUrls(settings.webhookUrls, &targets.problems);
+    targets.silences = settings.alertmanagerSilences;
     targets.station = settings.alertStation.isEmpty() ? QSysInfo::machineHostName() : settings.alertStation;
     return targets;
 }
@@ -64,6 +65,9 @@ AlertForwarder::AlertForwarder(Station &station, const AlertTargets &targets, co
     for (const QString &url : std::as_const(m_targets.webhookUrls))
         m_webhooks[url];
     restoreTold();
+    if (m_targets.silences && !m_targets.alertmanagerUrls.isEmpty())
+        m_silences =
+            std::make_unique<AlertSilences>(station.systemLog(), silencesPath(station), m_targets.alertmanagerUrls);
     connect(&m_timer, &QTimer::timeout, this, &AlertForwarder::poll);
     m_timer.start(PollIntervalMs);
 }
@@ -74,6 +78,10 @@ QString AlertForwarder::queuePath(const Station &station) {
 
 QString AlertForwarder::toldPath(const Station &station) {
     return station.basePath().withExtension(QStringLiteral(".als"));
+}
+
+QString AlertForwarder::silencesPath(const Station &station) {
+    return station.basePath().withExtension(QStringLiteral(".ams"));
 }
 
 void AlertForwarder::restoreTold() {
@@ -201,6 +209,8 @@ void AlertForwarder::poll() {
         for (OutgoingAlert &alert : alerts)
             alert.generatorUrl = m_statusPage + QLatin1Char('#') + outletAnchor(alert.row, alert.outlet);
     }
+    if (m_silences)
+        m_silences->update(alerts, clock.now());
     bool posted = false;
     for (auto &[url, sender] : m_alertmanagers) {
         const QByteArray body = sender.update(alerts, clock.now(), clock.secondsSinceBoot());

@@ -3,6 +3,7 @@
 #include "alerting/alertdelivery.h"
 #include "alerting/alertsenders.h"
 #include "alerting/alertset.h"
+#include "alerting/alertsilences.h"
 
 #include <QObject>
 #include <QSet>
@@ -10,6 +11,7 @@
 #include <QTimer>
 
 #include <map>
+#include <memory>
 
 class Station;
 struct Settings;
@@ -18,8 +20,9 @@ struct Settings;
 struct AlertTargets {
     QStringList alertmanagerUrls; // base URLs, without the API path
     QStringList webhookUrls;
-    QString station;      // the station label
-    QStringList problems; // one text per URL left out
+    QString station;       // the station label
+    bool silences = false; // an acknowledgement silences its alert in the alert managers
+    QStringList problems;  // one text per URL left out
 
     static AlertTargets fromSettings(const Settings &settings);
     bool any() const { return !alertmanagerUrls.isEmpty() || !webhookUrls.isEmpty(); }
@@ -48,6 +51,8 @@ public:
     static QString queuePath(const Station &station);
     // The file of what each receiver was last told, beside the queue.
     static QString toldPath(const Station &station);
+    // The file of the silences made for acknowledgements, beside the queue.
+    static QString silencesPath(const Station &station);
 
     // Looks at the set and posts what is due; the timer calls it every PollIntervalMs.
     void poll();
@@ -79,5 +84,6 @@ private:
     qint64 m_startedAt = 0;                                // monotonic seconds
     QByteArray m_toldWritten;
     QString m_statusPage;
+    std::unique_ptr<AlertSilences> m_silences; // while silences are on and an alert manager is set
     QTimer m_timer;
 };

@@ -22,6 +22,7 @@ const QString Http = QStringLiteral("HTTP");
 const QString Notify = QStringLiteral("NOTIFY");
 const QString Alert = QStringLiteral("ALERT");
 const QString AlertmanagerUrlsKey = QStringLiteral("AM_URLS");
+const QString AlertmanagerSilenceKey = QStringLiteral("AM_SILENCE");
 const QString WebhookUrlsKey = QStringLiteral("WEBHOOK_URLS");
 const QString StationKey = QStringLiteral("STATION");
 const QString RemindSoundKey = QStringLiteral("REMIND_SOUND");
@@ -142,6 +143,7 @@ Settings loadSettings(const QString &path, const QString &defaultLogDir, QString
     s.alertmanagerUrls = read.string(Alert, AlertmanagerUrlsKey, QString()).trimmed();
     s.webhookUrls = read.string(Alert, WebhookUrlsKey, QString()).trimmed();
     s.alertStation = read.string(Alert, StationKey, QString()).trimmed();
+    s.alertmanagerSilences = read.boolean(Alert, AlertmanagerSilenceKey, false);
     s.powerConfirm = read.boolean(Power, ConfirmKey, defaults.powerConfirm);
     // A negative or unreadable delay is the default; a longer one than the dialog offers is its maximum.
     const int onDelay = read.integer(Power, OnDelayKey, defaults.powerOnDelaySeconds);
@@ -230,6 +232,10 @@ bool IniSave(const Settings &s, const QString &path, QString *error) {
     alertValue(AlertmanagerUrlsKey, s.alertmanagerUrls);
     alertValue(WebhookUrlsKey, s.webhookUrls);
     alertValue(StationKey, s.alertStation);
+    bool silencePresent = false;
+    ini.value(Alert, AlertmanagerSilenceKey, &silencePresent);
+    if (s.alertmanagerSilences || silencePresent)
+        ini.setValue(Alert, AlertmanagerSilenceKey, flag(s.alertmanagerSilences));
     bool confirmPresent = false;
     ini.value(Power, ConfirmKey, &confirmPresent);
     if (!s.powerConfirm || confirmPresent)

@@ -3,6 +3,7 @@
 #include "data/settings.h"
 #include "shell/settingspagehelpers.h"
 
+#include <QCheckBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,8 @@ const QString Sending = QStringLiteral("送信中...");
 SettingsAlertPage::SettingsAlertPage(QWidget *parent) : QWidget(parent) {
     m_alertmanagerUrls = named(new QLineEdit(this), "AlertmanagerUrls", QStringLiteral("Alertmanager URL"));
     m_alertmanagerUrls->setPlaceholderText(QStringLiteral("http://alertmanager:9093 (複数はカンマ区切り)"));
+    m_alertmanagerSilences = named(new QCheckBox(QStringLiteral("確認時にサイレンスを作成"), this),
+                                   "AlertmanagerSilences", QStringLiteral("確認時にサイレンスを作成"));
     m_webhookUrls = named(new QLineEdit(this), "WebhookUrls", QStringLiteral("Webhook URL"));
     m_webhookUrls->setPlaceholderText(QStringLiteral("https://example.jp/hook (複数はカンマ区切り)"));
     m_station = named(new QLineEdit(this), "AlertStation", QStringLiteral("局名"));
@@ -36,6 +39,7 @@ SettingsAlertPage::SettingsAlertPage(QWidget *parent) : QWidget(parent) {
 
     auto *form = new QFormLayout(this);
     form->addRow(m_alertmanagerUrls->accessibleName(), m_alertmanagerUrls);
+    form->addRow(QString(), m_alertmanagerSilences);
     form->addRow(QString(), m_alertmanagerTest);
     form->addRow(QString(), m_alertmanagerResult);
     form->addRow(m_webhookUrls->accessibleName(), m_webhookUrls);
@@ -61,6 +65,7 @@ SettingsAlertPage::SettingsAlertPage(QWidget *parent) : QWidget(parent) {
 
 void SettingsAlertPage::fill(const Settings &settings) {
     m_alertmanagerUrls->setText(settings.alertmanagerUrls);
+    m_alertmanagerSilences->setChecked(settings.alertmanagerSilences);
     m_webhookUrls->setText(settings.webhookUrls);
     m_station->setText(settings.alertStation);
     m_alertmanagerResult->clear();
@@ -69,6 +74,7 @@ void SettingsAlertPage::fill(const Settings &settings) {
 
 void SettingsAlertPage::takeOver(Settings &settings) const {
     settings.alertmanagerUrls = m_alertmanagerUrls->text().trimmed();
+    settings.alertmanagerSilences = m_alertmanagerSilences->isChecked();
     settings.webhookUrls = m_webhookUrls->text().trimmed();
     settings.alertStation = m_station->text().trimmed();
 }

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -25,6 +26,7 @@ public:
     void showTestResult(AlertTestSender::Kind kind, bool ok, const QString &text);
 
     QLineEdit *alertmanagerUrls() const { return m_alertmanagerUrls; }
+    QCheckBox *alertmanagerSilences() const { return m_alertmanagerSilences; }
     QLineEdit *webhookUrls() const { return m_webhookUrls; }
     QLineEdit *station() const { return m_station; }
     QPushButton *testButton(AlertTestSender::Kind kind) const;
@@ -36,6 +38,7 @@ signals:
 
 private:
     QLineEdit *m_alertmanagerUrls = nullptr;
+    QCheckBox *m_alertmanagerSilences = nullptr;
     QLineEdit *m_webhookUrls = nullptr;
     QLineEdit *m_station = nullptr;
     QPushButton *m_alertmanagerTest = nullptr;

@@ -133,7 +133,7 @@ void StationShell::startAlerting() {
         m_statusServer->setAlertForwarder(nullptr);
     m_alertForwarder.reset();
     const Settings &s = m_station->settings();
-    m_alertSettings = {s.alertmanagerUrls, s.webhookUrls, s.alertStation};
+    m_alertSettings = {s.alertmanagerUrls, s.webhookUrls, s.alertStation, QString::number(s.alertmanagerSilences)};
     const AlertTargets targets = AlertTargets::fromSettings(s);
     if (!targets.problems.isEmpty())
         m_station->notices().report(AlertDelivery::FailedCode,
@@ -178,7 +178,8 @@ void StationShell::wireSettingsDialog() {
     connect(m_form8.get(), &QDialog::finished, m_form2.get(), &TForm2::settingsDialogClosed);
     connect(m_form8.get(), &QDialog::accepted, this, [this] {
         const Settings &s = m_station->settings();
-        if (QStringList{s.alertmanagerUrls, s.webhookUrls, s.alertStation} != m_alertSettings)
+        if (QStringList{s.alertmanagerUrls, s.webhookUrls, s.alertStation, QString::number(s.alertmanagerSilences)} !=
+            m_alertSettings)
             startAlerting();
     });
 }

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 using namespace stationrig;
 
 namespace {
@@ -85,12 +87,46 @@ protected:
     // The active alerts the manager lists for the station.
     QList<QJsonObject> activeAlerts() {
         QList<QJsonObject> alerts;
-        for (const QJsonValue &value : QJsonDocument::fromJson(get(QStringLiteral("/api/v2/alerts?active=true")).second).array()) {
+        for (const QJsonValue &value :
+             QJsonDocument::fromJson(get(QStringLiteral("/api/v2/alerts?active=true")).second).array()) {
             const QJsonObject alert = value.toObject();
             if (alert[u"labels"].toObject()[u"station"].toString() == QStringLiteral("owl-test"))
                 alerts << alert;
         }
         return alerts;
+    }
+
+    // The silences the manager lists in the given state ("active", "expired").
+    QList<QJsonObject> silences(const QString &state) {
+        QList<QJsonObject> listed;
+        for (const QJsonValue &value :
+             QJsonDocument::fromJson(get(QStringLiteral("/api/v2/silences")).second).array()) {
+            const QJsonObject silence = value.toObject();
+            if (silence[u"status"].toObject()[u"state"].toString() == state)
+                listed << silence;
+        }
+        return listed;
+    }
+
+    // A registered device, started, with outlet 2 in alarm at the real time.
+    void startWithAlarm() {
+        rig.clock.setNow(wholeSecondNow());
+        DeviceConfigLines device;
+        device.mac = QStringLiteral("02:A7:C4:00:00:01");
+        rig.writeRegistry({{1, device}});
+        rig.writeSettings({QStringLiteral("LTIME=0")});
+        rig.boot();
+        ASSERT_TRUE(rig.station->OwlStart());
+        ASSERT_TRUE(sendPing(VerdictNormal));
+        ASSERT_TRUE(sendPing(VerdictAbnormal));
+    }
+
+    AlertTargets targetsHere(bool silences) const {
+        AlertTargets targets;
+        targets.alertmanagerUrls = {QStringLiteral("http://127.0.0.1:%1/").arg(port)};
+        targets.station = QStringLiteral("owl-test");
+        targets.silences = silences;
+        return targets;
     }
 
     bool sendPing(quint16 verdict) {
@@ -180,6 +216,73 @@ TEST_F(RealAlertmanager, ListsTheAlarmWithItsLabelsNotifiesOnceThroughTheAcknowl
         waitUntil([&] { return forwarder.delivery().attempts(AlertDelivery::AlertmanagerTarget, true) == 3u; }, 15000))
         << forwarder.delivery().attempts(AlertDelivery::AlertmanagerTarget, true);
     EXPECT_EQ(forwarder.delivery().attempts(AlertDelivery::AlertmanagerTarget, false), 0u);
+}
+
+TEST_F(RealAlertmanager, AnAcknowledgementSilencesItsAlertOnceAcrossARestartUntilItIsWithdrawn) {
+    startWithAlarm();
+    ASSERT_TRUE(
+        rig.station->acknowledgements().acknowledge(1, 2, QStringLiteral("taro"), QStringLiteral("対応中"), 0, false));
+    {
+        AlertForwarder forwarder(*rig.station, targetsHere(true));
+        ASSERT_TRUE(waitUntil([&] { return silences(QStringLiteral("active")).size() == 1; }, 15000))
+            << get(QStringLiteral("/api/v2/silences")).second.toStdString();
+        const QJsonObject silence = silences(QStringLiteral("active")).first();
+        std::cout << "silence: " << QJsonDocument(silence).toJson(QJsonDocument::Compact).toStdString() << '\n';
+        EXPECT_EQ(silence[u"createdBy"].toString(), QStringLiteral("taro"));
+        EXPECT_EQ(silence[u"comment"].toString(), QStringLiteral("対応中"));
+        QMap<QString, QString> matchers;
+        for (const QJsonValue &value : silence[u"matchers"].toArray()) {
+            const QJsonObject matcher = value.toObject();
+            EXPECT_FALSE(matcher[u"isRegex"].toBool());
+            EXPECT_TRUE(matcher[u"isEqual"].toBool(true));
+            matchers.insert(matcher[u"name"].toString(), matcher[u"value"].toString());
+        }
+        const QMap<QString, QString> expected{{QStringLiteral("station"), QStringLiteral("owl-test")},
+                                              {QStringLiteral("id"), QStringLiteral("ID001")},
+                                              {QStringLiteral("outlet"), QStringLiteral("2")},
+                                              {QStringLiteral("alertname"), QStringLiteral("ZotowlOutletAlarm")}};
+        EXPECT_EQ(matchers, expected);
+        // Kept until the recovery: a rolling end some minutes ahead.
+        const qint64 ahead = QDateTime::currentDateTime().secsTo(
+            QDateTime::fromString(silence[u"endsAt"].toString(), Qt::ISODateWithMs));
+        EXPECT_GT(ahead, AlertSilences::ExtendBeforeSeconds);
+        EXPECT_LE(ahead, AlertSilences::RollingSeconds + 5);
+        EXPECT_TRUE(QFile::exists(AlertForwarder::silencesPath(*rig.station)));
+    }
+
+    // A restart goes on with the same silence instead of making a second one.
+    AlertForwarder forwarder(*rig.station, targetsHere(true));
+    const QString id = silences(QStringLiteral("active")).first()[u"id"].toString();
+    for (int poll = 0; poll < 3; ++poll)
+        forwarder.poll();
+    waitUntil([&] { return silences(QStringLiteral("active")).size() > 1; }, 3000);
+    ASSERT_EQ(silences(QStringLiteral("active")).size(), 1);
+    EXPECT_EQ(silences(QStringLiteral("active")).first()[u"id"].toString(), id);
+    EXPECT_TRUE(silences(QStringLiteral("expired")).isEmpty());
+
+    // Withdrawn: the silence is expired.
+    ASSERT_TRUE(rig.station->acknowledgements().withdraw(1, 2, QStringLiteral("taro")));
+    forwarder.poll();
+    EXPECT_TRUE(waitUntil([&] { return silences(QStringLiteral("active")).isEmpty(); }, 15000))
+        << get(QStringLiteral("/api/v2/silences")).second.toStdString();
+    ASSERT_EQ(silences(QStringLiteral("expired")).size(), 1);
+    EXPECT_EQ(silences(QStringLiteral("expired")).first()[u"id"].toString(), id);
+}
+
+TEST_F(RealAlertmanager, AnAcknowledgementMakesNoSilenceWhileTheOptionIsOff) {
+    startWithAlarm();
+    ASSERT_TRUE(
+        rig.station->acknowledgements().acknowledge(1, 2, QStringLiteral("taro"), QStringLiteral("対応中"), 0, false));
+    AlertForwarder forwarder(*rig.station, targetsHere(false));
+    forwarder.poll();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QList<QJsonObject> alerts = activeAlerts();
+            return alerts.size() == 1 && alerts[0][u"annotations"].toObject().contains(u"acknowledged_by");
+        },
+        15000));
+    EXPECT_EQ(QJsonDocument::fromJson(get(QStringLiteral("/api/v2/silences")).second).array().size(), 0);
+    EXPECT_FALSE(QFile::exists(AlertForwarder::silencesPath(*rig.station)));
 }
 
 } // namespace

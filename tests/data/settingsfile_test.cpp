@@ -313,19 +313,23 @@ TEST_F(SettingsFileTest, AlertSectionIsAddedOnlyOnceSetAndKeepsItsTexts) {
     EXPECT_EQ(s.alertmanagerUrls, QString());
     EXPECT_EQ(s.webhookUrls, QString());
     EXPECT_EQ(s.alertStation, QString());
+    EXPECT_FALSE(s.alertmanagerSilences);
     QString error;
     ASSERT_TRUE(IniSave(s, path(), &error)) << error.toStdString();
     EXPECT_FALSE(lines().join(QLatin1Char('\n')).contains(QStringLiteral("ALERT")));
 
     s.alertmanagerUrls = QStringLiteral("http://127.0.0.1:9093,http://127.0.0.1:9094");
     s.alertStation = QStringLiteral("本社監視");
+    s.alertmanagerSilences = true;
     ASSERT_TRUE(IniSave(s, path(), &error));
+    EXPECT_TRUE(lines().contains(QStringLiteral("AM_SILENCE=1")));
     EXPECT_TRUE(lines().contains(QStringLiteral("[ALERT]")));
     EXPECT_TRUE(lines().contains(QStringLiteral("AM_URLS=http://127.0.0.1:9093,http://127.0.0.1:9094")));
     EXPECT_FALSE(lines().join(QLatin1Char('\n')).contains(QStringLiteral("WEBHOOK_URLS")));
     Settings back = load();
     EXPECT_EQ(back.alertmanagerUrls, s.alertmanagerUrls);
     EXPECT_EQ(back.alertStation, QStringLiteral("本社監視"));
+    EXPECT_TRUE(back.alertmanagerSilences);
 
     // Emptied again: the key stays, empty, so the file says it was turned off.
     back.alertmanagerUrls.clear();

@@ -719,13 +719,17 @@ TEST_F(Form8Test, AlertPageTestsTheTypedUrlAndItsStoredTargetsTakeEffect) {
     ASSERT_EQ(receiver.taken.size(), 1);
 
     page->alertmanagerUrls()->setText(QStringLiteral("http://127.0.0.1:9/, not a url"));
+    EXPECT_FALSE(page->alertmanagerSilences()->isChecked());
+    page->alertmanagerSilences()->click();
     registerDialog();
     EXPECT_FALSE(form8().isVisible());
     const Settings stored = loadSettings(iniPath(), rig.dir.path());
     EXPECT_EQ(stored.webhookUrls, receiver.url());
     EXPECT_EQ(stored.alertStation, QStringLiteral("owl-9"));
+    EXPECT_TRUE(stored.alertmanagerSilences);
     ASSERT_NE(shell->alertForwarder(), nullptr);
     const AlertTargets &targets = shell->alertForwarder()->targets();
+    EXPECT_TRUE(targets.silences);
     EXPECT_EQ(targets.webhookUrls, QStringList{receiver.url()});
     EXPECT_EQ(targets.alertmanagerUrls, QStringList{QStringLiteral("http://127.0.0.1:9/")});
     EXPECT_EQ(targets.station, QStringLiteral("owl-9"));
