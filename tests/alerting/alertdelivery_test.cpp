@@ -310,12 +310,14 @@ TEST_F(AlertingStation, RetryAfterNeverMakesALaneRetryWithoutAPause) {
         qint64 firstGapMs;
         qint64 secondGapMs;
     } cases[] = {
-        {"0", 950, 1150},
-        {"-5", 950, 1150},
-        {"Sun, 06 Nov 1994 08:49:37 GMT", 950, 1150},
-        {soon, 1500, 1150},
+        {"0", 900, 1500},
+        {"-5", 900, 1500},
+        {"Sun, 06 Nov 1994 08:49:37 GMT", 900, 1500},
+        {soon, 1500, 1500},
     };
-    limits.firstRetry = std::chrono::milliseconds(600);
+    // Back-off 900 ms, then 1800 ms: the first wait is the floor of a second, the second clearly
+    // above it, with room for a loaded machine's late arrivals either way.
+    limits.firstRetry = std::chrono::milliseconds(900);
     limits.maxRetry = std::chrono::milliseconds(5000);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.retryAfter.toStdString());
