@@ -24,10 +24,10 @@ namespace {
 const QString Refused = QStringLiteral("通常のファイルではありません");
 const QDate Today(2024, 1, 1); // the rig's clock
 
-enum class Special { Fifo, DevZeroLink };
+enum class NonRegular { Fifo, DevZeroLink };
 
-bool makeSpecial(Special kind, const QString &path) {
-    if (kind == Special::Fifo)
+bool makeNonRegular(NonRegular kind, const QString &path) {
+    if (kind == NonRegular::Fifo)
         return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
     return QFile::link(QStringLiteral("/dev/zero"), path);
 }
@@ -98,39 +98,39 @@ const Place Places[] = {
      }},
 };
 
-struct SpecialCase {
+struct NonRegularCase {
     const Place *place;
-    Special kind;
+    NonRegular kind;
 };
 
-class SpecialFiles : public ::testing::TestWithParam<SpecialCase> {};
+class NonRegularFiles : public ::testing::TestWithParam<NonRegularCase> {};
 
-TEST_P(SpecialFiles, AreRefusedAtOnceWithALineNamingThem) {
-    const SpecialCase &c = GetParam();
+TEST_P(NonRegularFiles, AreRefusedAtOnceWithALineNamingThem) {
+    const NonRegularCase &c = GetParam();
     const QString failure = childprocess::run(
         [&] {
             Rig rig;
             rig.writeSettings();
-            if (!makeSpecial(c.kind, rig.path(c.place->file)))
-                return QStringLiteral("no special file made");
+            if (!makeNonRegular(c.kind, rig.path(c.place->file)))
+                return QStringLiteral("no FIFO or link made");
             return c.place->use(rig);
         },
         10000);
     EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
 }
 
-std::vector<SpecialCase> allCases() {
-    std::vector<SpecialCase> cases;
+std::vector<NonRegularCase> allCases() {
+    std::vector<NonRegularCase> cases;
     for (const Place &place : Places)
-        for (Special kind : {Special::Fifo, Special::DevZeroLink})
+        for (NonRegular kind : {NonRegular::Fifo, NonRegular::DevZeroLink})
             cases.push_back({&place, kind});
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Places, SpecialFiles, ::testing::ValuesIn(allCases()),
-                         [](const ::testing::TestParamInfo<SpecialCase> &info) {
+INSTANTIATE_TEST_SUITE_P(Places, NonRegularFiles, ::testing::ValuesIn(allCases()),
+                         [](const ::testing::TestParamInfo<NonRegularCase> &info) {
                              return std::string(info.param.place->name) +
-                                    (info.param.kind == Special::Fifo ? "Fifo" : "DevZeroLink");
+                                    (info.param.kind == NonRegular::Fifo ? "Fifo" : "DevZeroLink");
                          });
 
 } // namespace
