@@ -113,8 +113,9 @@ void AlertDelivery::finished(const QString &url, const HttpPostResult &result) {
     const bool retryable = result.status == 0 || result.status == 429 || result.status >= 500;
     if (ok || !retryable) {
         if (ok && l.failures > 0)
-            m_systemLog.SysLoging(RecoveredCode,
-                                  QStringLiteral("外部通知 %1 に %2 回の失敗の後で送信しました").arg(where).arg(l.failures));
+            m_systemLog.SysLoging(
+                RecoveredCode,
+                QStringLiteral("外部通知 %1 に %2 回の失敗の後で送信しました").arg(where).arg(l.failures));
         // The receiver's own words say why (a redirect not followed: the reason it was not).
         if (!ok)
             m_systemLog.SysLoging(FailedCode, QStringLiteral("外部通知 %1 が HTTP %2 で拒否しました (再送しません): %3")
@@ -129,7 +130,8 @@ void AlertDelivery::finished(const QString &url, const HttpPostResult &result) {
     const QString reason =
         result.status == 0 ? result.error : QStringLiteral("HTTP %1 が返りました").arg(result.status);
     if (l.failures == 0)
-        m_systemLog.SysLoging(FailedCode, QStringLiteral("外部通知 %1 の送信に失敗しました (再送します): %2").arg(where, reason));
+        m_systemLog.SysLoging(FailedCode,
+                              QStringLiteral("外部通知 %1 の送信に失敗しました (再送します): %2").arg(where, reason));
     ++l.failures;
     const int doublings = std::min(l.failures - 1, 30);
     std::chrono::milliseconds wait =
@@ -174,17 +176,23 @@ void AlertDelivery::removeAt(qsizetype index) {
     emit queueChanged(queueLength());
 }
 
-void AlertDelivery::load() {
-    atomicfile::removeLeftover(m_path);
-    QFile file;
+bool AlertDelivery::openOwnFile(QFile &file, const QString &path, const QString &name, SystemLog &log, bool *missing) {
+    atomicfile::removeLeftover(path);
     QString problem;
-    bool missing = false;
-    if (!regularfile::openForReading(file, m_path, &problem, &missing)) {
-        if (!missing)
-            m_systemLog.SysLoging(FailedCode,
-                                  QStringLiteral("外部通知の待ち行列 %1 を読めません (%2)").arg(m_path, problem));
+    bool absent = false;
+    if (regularfile::openForReading(file, path, &problem, &absent))
+        return true;
+    if (!absent)
+        log.SysLoging(FailedCode, QStringLiteral("外部通知の%1 %2 を読めません (%3)").arg(name, path, problem));
+    if (missing)
+        *missing = absent;
+    return false;
+}
+
+void AlertDelivery::load() {
+    QFile file;
+    if (!openOwnFile(file, m_path, QStringLiteral("待ち行列"), m_systemLog))
         return;
-    }
     int unreadable = 0;
     QStringList urls;
     LineReader reader(file, MaxQueueLineBytes);
@@ -234,8 +242,8 @@ void AlertDelivery::writeQueue() {
     for (const Item &item : m_items) {
         const QJsonObject object{{QLatin1String("target"), item.target},
                                  {QLatin1String("url"), item.url},
-                                 {QLatin1String("created"), item.created.toOffsetFromUtc(item.created.offsetFromUtc())
-                                                                .toString(Qt::ISODate)},
+                                 {QLatin1String("created"),
+                                  item.created.toOffsetFromUtc(item.created.offsetFromUtc()).toString(Qt::ISODate)},
                                  {QLatin1String("body"), QString::fromUtf8(item.body)}};
         bytes += QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
     }
@@ -245,7 +253,8 @@ void AlertDelivery::writeQueue() {
         return;
     }
     if (reason != m_saveProblem)
-        m_systemLog.SysLoging(FailedCode, QStringLiteral("外部通知の待ち行列 %1 に書き込めません: %2").arg(m_path, reason));
+        m_systemLog.SysLoging(FailedCode,
+                              QStringLiteral("外部通知の待ち行列 %1 に書き込めません: %2").arg(m_path, reason));
     m_saveProblem = reason;
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 
 class Clock;
+class QFile;
 class HttpPostClient;
 class SystemLog;
 struct HttpPostResult;
@@ -52,6 +53,12 @@ public:
     static constexpr qsizetype MaxQueueLineBytes = qsizetype(64) << 20;
     // The shortest wait a receiver's Retry-After can ask for.
     static constexpr std::chrono::milliseconds MinimumRetryAfterWait{1000};
+
+    // Opens one of outgoing alerts' own files (`name` as the messages call it) after removing the
+    // leftover of an interrupted save; one that exists but cannot be read is logged. False when not
+    // opened; *missing then tells a file no start has written yet.
+    static bool openOwnFile(QFile &file, const QString &path, const QString &name, SystemLog &log,
+                            bool *missing = nullptr);
 
     // queuePath: the queue file; what it holds is read and sent at once.
     AlertDelivery(const Clock &clock, SystemLog &systemLog, const QString &queuePath,

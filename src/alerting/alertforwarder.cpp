@@ -4,7 +4,6 @@
 #include "alerting/toldalertsfile.h"
 #include "data/atomicfile.h"
 #include "data/devicetables.h"
-#include "data/regularfile.h"
 #include "data/settings.h"
 #include "data/texthelpers.h"
 #include "evaluation/systemlog.h"
@@ -86,22 +85,16 @@ QString AlertForwarder::silencesPath(const Station &station) {
 
 void AlertForwarder::restoreTold() {
     const QString path = toldPath(m_station);
-    atomicfile::removeLeftover(path);
     QFile file;
-    QString problem;
     bool missing = false;
-    if (!regularfile::openForReading(file, path, &problem, &missing)) {
+    if (!AlertDelivery::openOwnFile(file, path, QStringLiteral("送信済み一覧"), m_station.systemLog(), &missing)) {
         if (missing) {
             // Written by no earlier start: an earlier version may have sent acknowledged outlets
             // with a label of their own.
             for (const Acknowledgement &acknowledgement : m_station.acknowledgements().all())
                 m_legacyAcknowledged.insert({acknowledgement.row, acknowledgement.outlet});
             writeTold();
-            return;
         }
-        m_station.systemLog().SysLoging(
-            AlertDelivery::FailedCode,
-            QStringLiteral("外部通知の送信済み一覧 %1 を読めません (%2)").arg(path, problem));
         return;
     }
     int unreadable = 0;

@@ -2,7 +2,7 @@
 
 #include "alerting/alertdelivery.h"
 #include "data/atomicfile.h"
-#include "data/regularfile.h"
+#include "data/linereader.h"
 #include "evaluation/systemlog.h"
 #include "platform/maskedurl.h"
 
@@ -172,17 +172,12 @@ void AlertSilences::failed(const QString &baseUrl, const QString &what) {
 }
 
 void AlertSilences::restore() {
-    atomicfile::removeLeftover(m_path);
     QFile file;
-    QString problem;
-    bool missing = false;
-    if (!regularfile::openForReading(file, m_path, &problem, &missing)) {
-        if (!missing)
-            m_log.SysLoging(AlertDelivery::FailedCode,
-                            QStringLiteral("外部通知のサイレンス一覧 %1 を読めません (%2)").arg(m_path, problem));
+    if (!AlertDelivery::openOwnFile(file, m_path, QStringLiteral("サイレンス一覧"), m_log))
         return;
-    }
-    for (const QByteArray &line : file.readAll().split('\n')) {
+    LineReader reader(file);
+    QByteArray line;
+    while (reader.next(&line)) {
         const QJsonObject object = QJsonDocument::fromJson(line).object();
         Silence silence;
         silence.baseUrl = object.value(QStringLiteral("url")).toString();
