@@ -51,7 +51,10 @@ qint64 peakGrowth(const std::function<void()> &work) {
 
 QString growthFailure(const char *what, qint64 growth) {
     std::printf("[ figures  ] %s: peak memory %.1f MB above the start\n", what, double(growth) / double(Megabyte));
-    if (growth < 0 || growth > MostGrowth)
+    // The instrumented build keeps freed blocks in a quarantine (256 MB by default) and shadows
+    // every byte: its peak measures the tool, so there the figure is printed, not held.
+    const bool peakHolds = !qEnvironmentVariableIsSet("ZOT_SANITIZED");
+    if (growth < 0 || (peakHolds && growth > MostGrowth))
         return QStringLiteral("%1 grew by %2 MB").arg(QLatin1String(what)).arg(growth / Megabyte);
     return {};
 }
