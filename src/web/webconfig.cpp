@@ -206,7 +206,7 @@ WebTlsSettings tlsSettings(const YAML::Node &node, const QDir &folder, QStringLi
     *files << keyPath;
     const QByteArray keyBytes = readWhole(node["key_file"], keyPath, "key_file");
     QSslKey key;
-    for (const QSsl::KeyAlgorithm algorithm : {QSsl::Rsa, QSsl::Ec, QSsl::Opaque}) {
+    for (const QSsl::KeyAlgorithm algorithm : {QSsl::Rsa, QSsl::Ec}) {
         key = QSslKey(keyBytes, algorithm, QSsl::Pem);
         if (!key.isNull())
             break;
