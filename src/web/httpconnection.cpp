@@ -29,10 +29,12 @@ HttpConnection::HttpConnection(QTcpSocket *socket, const HttpLimits &limits, QOb
             m_timer.start(m_limits.idleTimeoutMs); // the client reads: it is not idle
         writeMore();
     };
-    connect(socket, &QTcpSocket::bytesWritten, this, written);
-    // Over TLS, bytesWritten tells what was encrypted; this, what the system took.
+    // Over TLS, bytesWritten tells what was encrypted, before it even reaches the socket; only
+    // encryptedBytesWritten tells what the system took.
     if (auto *tls = qobject_cast<QSslSocket *>(socket))
         connect(tls, &QSslSocket::encryptedBytesWritten, this, written);
+    else
+        connect(socket, &QTcpSocket::bytesWritten, this, written);
     connect(socket, &QTcpSocket::disconnected, this, &HttpConnection::drop);
     m_timer.start(m_limits.idleTimeoutMs);
 }

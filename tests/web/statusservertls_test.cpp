@@ -12,6 +12,7 @@
 #include <QCryptographicHash>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTcpSocket>
 
 #include <memory>
@@ -109,9 +110,10 @@ TEST_F(StatusServerTls, BasicAuthenticationOverTls) {
         EXPECT_TRUE(result.encrypted) << c.name << result.error.toStdString();
         EXPECT_EQ(result.response.status, c.status) << c.name;
         EXPECT_EQ(result.response.header("X-Content-Type-Options"), QByteArray("nosniff")) << c.name;
-        if (c.status == 401)
+        if (c.status == 401) {
             EXPECT_EQ(result.response.header("WWW-Authenticate"),
                       QByteArray("Basic realm=\"ZOT-OWL\", charset=\"UTF-8\""));
+        }
         const QStringList lines = failureLines();
         if (c.logged.isEmpty()) {
             EXPECT_EQ(lines.size(), linesBefore) << c.name;
@@ -325,8 +327,9 @@ TEST_F(StatusServerTls, SecurityHeadersOnEveryAnswer) {
         EXPECT_EQ(response.header("X-Content-Type-Options"), QByteArray("nosniff")) << path.constData();
         EXPECT_EQ(response.header("X-Frame-Options"), QByteArray("deny")) << path.constData();
         EXPECT_EQ(response.header("Content-Security-Policy"), policy) << path.constData();
-        if (path == "/metrics" || path == "/api/v1/states")
+        if (path == "/metrics" || path == "/api/v1/states") {
             EXPECT_EQ(response.header("Cache-Control"), QByteArray("no-store")) << path.constData();
+        }
     }
     // The page's one style element is the one the policy allows; it has no script.
     const QString page = httpclient::get(server->port(), "/").text();

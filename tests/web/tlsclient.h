@@ -50,7 +50,7 @@ inline Result exchange(quint16 port, const QSslConfiguration &ssl, const QByteAr
     QByteArray raw;
     stationrig::waitUntil([&] {
         raw += socket.readAll();
-        return closed || httpclient::parse(raw).status != 0 && httpclient::parse(raw).complete;
+        return closed || (httpclient::parse(raw).status != 0 && httpclient::parse(raw).complete);
     });
     raw += socket.readAll();
     result.response = httpclient::parse(raw);

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QSslCipher>
+#include <QSslEllipticCurve>
+#include <QSslKey>
+
 using tlsfixture::writeFile;
 
 namespace {
