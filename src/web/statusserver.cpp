@@ -190,7 +190,7 @@ void StatusServer::serve(HttpConnection *connection, const HttpRequest &request)
     m_publisher.request(page, connection, [this, page, connection, type](const StatusPublisher::Body &body) {
         HttpAnswer answer{200, "OK", {{"Content-Type", type}, {"Cache-Control", "no-store"}}, body};
         if (page == StatusPage::Metrics)
-            answer.body.append(authFailuresFamily(m_auth.failures()));
+            answer.body.prepend(authFailuresFamily(m_auth.failures()));
         connection->answer(answer);
     });
 }

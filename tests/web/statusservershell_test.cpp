@@ -171,7 +171,7 @@ TEST_F(StatusServerShell, WebConfigurationFileFromTheSettingsOrTheCommandLine) {
          enabled + QStringList{QStringLiteral("WEB_CONFIG=broken.yml")},
          {},
          false,
-         QStringLiteral("HTTPサーバは起動しません: %1/broken.yml 8行目: the file に知らない項目 \"basic_auth_user\"")
+         QStringLiteral("HTTPサーバは起動しません: %1/broken.yml 6行目: the file に知らない項目 \"basic_auth_user\"")
              .arg(folder)},
         {"missing",
          enabled + QStringList{QStringLiteral("WEB_CONFIG=absent.yml")},

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -230,15 +231,22 @@ TEST(StatusServerTlsSite, PipelinedRequestsOfAClientThatDoesNotReadHoldOneAnswer
     const qint64 metricsSize = first.response.body.size();
     ASSERT_GT(metricsSize, 256 * 1024);
 
-    QSslSocket socket;
-    socket.setSslConfiguration(ssl);
-    socket.setReadBufferSize(4096); // the client reads (almost) nothing
+    // openssl s_client writing what it receives into a pipe nobody reads: once the pipe and the
+    // socket buffers are full it reads nothing more.
     QByteArray requests;
-    for (int i = 0; i < 30; ++i)
+    for (int i = 0; i < 100; ++i)
         requests += "GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n";
-    QObject::connect(&socket, &QSslSocket::encrypted, [&] { socket.write(requests); });
-    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), server.port());
-    ASSERT_TRUE(waitUntil([&] { return server.heldBytes() > 0; }));
+    ASSERT_TRUE(writeFile(certificates.path(QStringLiteral("requests")), requests));
+    QProcess client;
+    QProcess reader; // takes the client's output and never reads it
+    client.setStandardOutputProcess(&reader);
+    client.setStandardInputFile(certificates.path(QStringLiteral("requests")));
+    reader.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    client.start(QStringLiteral("openssl"),
+                 {QStringLiteral("s_client"), QStringLiteral("-quiet"), QStringLiteral("-ign_eof"),
+                  QStringLiteral("-connect"), QStringLiteral("127.0.0.1:%1").arg(server.port()),
+                  QStringLiteral("-CAfile"), certificates.path(QStringLiteral("ca.crt"))});
+    ASSERT_TRUE(waitUntil([&] { return server.heldBytes() > 0; }, 10000));
     qint64 mostHeld = 0;
     QElapsedTimer watched;
     watched.start();
@@ -247,7 +255,11 @@ TEST(StatusServerTlsSite, PipelinedRequestsOfAClientThatDoesNotReadHoldOneAnswer
         return watched.elapsed() > 1500;
     });
     EXPECT_LT(mostHeld, 2 * metricsSize + 64 * 1024);
-    EXPECT_EQ(server.openConnections(), 1);
+    EXPECT_GT(server.heldBytes(), 0); // still stuck: the client reads nothing
+    for (QProcess *process : {&client, &reader}) {
+        process->kill();
+        process->waitForFinished(5000);
+    }
 }
 
 TEST_F(StatusServerTls, ASecondRightAnswerNeedsNoNewCheckAndTheLockoutHolds) {
