@@ -48,6 +48,7 @@ struct Settings {
     QString httpAddress;     // HTTP.ADDRESS
     QString httpPort;        // HTTP.PORT
     QString httpExternalUrl; // HTTP.EXTERNAL_URL: the status page as receivers' users reach it
+    QString httpWebConfig;   // HTTP.WEB_CONFIG: the status server's web configuration file
     // NOTIFY: reminders and the hold time. All 0 (off) unless set; written only once set, so a
     // file without the section stays as it was.
     int reminderSoundMinutes = 0; // NOTIFY.REMIND_SOUND: repeat an unacknowledged alarm's sound

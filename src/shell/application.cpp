@@ -109,7 +109,7 @@ int runStation(int argc, char **argv) {
     if (RunStats::enabled())
         stats = std::make_unique<RunStats>(shell->station());
     QObject::connect(shell.get(), &StationShell::ended, &app, [] { QCoreApplication::exit(0); });
-    shell->startStatusServer(commandLine.http);
+    shell->startStatusServer(commandLine.http, commandLine.webConfigFile);
     if (!terminationPending)
         shell->start();
     if (terminationPending)

@@ -55,7 +55,8 @@ CommandLine CommandLine::parse(const QStringList &arguments) {
             QString *value;
             const char *what;
         } valued[] = {{QLatin1String("--base"), &result.base, "a path"},
-                      {QLatin1String("--http"), &result.http, "ADDRESS:PORT"}};
+                      {QLatin1String("--http"), &result.http, "ADDRESS:PORT"},
+                      {QLatin1String("--web.config.file"), &result.webConfigFile, "a path"}};
         bool taken = false;
         for (const auto &option : valued) {
             if (argument == option.name) {
@@ -95,7 +96,7 @@ CommandLine CommandLine::parse(const QStringList &arguments) {
 
 QString CommandLine::helpText() {
     return QStringLiteral(
-        "Usage: zotowl [--base PATH] [--http ADDRESS:PORT] [Qt options]\n"
+        "Usage: zotowl [--base PATH] [--http ADDRESS:PORT] [--web.config.file PATH] [Qt options]\n"
         "       zotowl [--base PATH] --send-test-alert | --send-test-mail\n"
         "ZOT-OWL v3 monitoring station for networked remote power controllers.\n"
         "\n"
@@ -106,6 +107,9 @@ QString CommandLine::helpText() {
         "  --http ADDRESS:PORT\n"
         "                 Serve the read-only status page, JSON and metrics on ADDRESS:PORT\n"
         "                 for this run, whatever the settings file's [HTTP] section says.\n"
+        "  --web.config.file PATH\n"
+        "                 The status server's web configuration (YAML: TLS, basic\n"
+        "                 authentication users, headers), instead of [HTTP] WEB_CONFIG.\n"
         "  --send-test-alert\n"
         "                 Send one test alert to the Alertmanager and webhook URLs of the\n"
         "                 settings ([ALERT]), print each answer and end: exit code 0 when\n"

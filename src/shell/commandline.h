@@ -15,9 +15,10 @@ struct CommandLine {
     static constexpr int UsageErrorExitCode = 2;
 
     Action action = Action::Run;
-    QString base;  // --base PATH; empty when not given
-    QString http;  // --http ADDRESS:PORT; empty when not given
-    QString error; // with Action::Error: what was wrong, in one line
+    QString base;          // --base PATH; empty when not given
+    QString http;          // --http ADDRESS:PORT; empty when not given
+    QString webConfigFile; // --web.config.file PATH; empty when not given
+    QString error;         // with Action::Error: what was wrong, in one line
 
     // `arguments` without the program's name.
     static CommandLine parse(const QStringList &arguments);

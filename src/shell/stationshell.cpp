@@ -33,10 +33,13 @@
 #include "station/stationnotices.h"
 #include "web/httpconfig.h"
 #include "web/statusserver.h"
+#include "web/webconfig.h"
+#include "web/webconfigwatcher.h"
 #include "widgetkit/messagebox.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QToolButton>
 
 #include <cstdio>
@@ -101,7 +104,7 @@ void StationShell::start() {
     m_form1->show();
 }
 
-void StationShell::startStatusServer(const QString &commandLine) {
+void StationShell::startStatusServer(const QString &commandLine, const QString &webConfigFile) {
     const auto report = [this](int code, const QString &text) {
         m_station->systemLog().SysLoging(code, text);
         std::fprintf(stderr, "zotowl: %s\n", qPrintable(text));
@@ -113,14 +116,45 @@ void StationShell::startStatusServer(const QString &commandLine) {
     }
     if (!endpoint.enabled)
         return;
+    QString webConfigPath = webConfigFile;
+    if (webConfigPath.isEmpty() && !m_station->settings().httpWebConfig.isEmpty())
+        webConfigPath = QDir(m_station->basePath().folder()).absoluteFilePath(m_station->settings().httpWebConfig);
+    WebConfigLoad webConfig;
+    if (!webConfigPath.isEmpty()) {
+        webConfig = loadWebConfig(webConfigPath);
+        if (!webConfig.problem.isEmpty()) {
+            report(StatusServerErrorCode,
+                   QStringLiteral("HTTPサーバの設定ファイルが正しくありません。HTTPサーバは起動しません: ") +
+                       webConfig.problem);
+            return;
+        }
+    }
     auto server = std::make_unique<StatusServer>(*m_station);
+    server->setWebConfig(webConfig.config);
     const QString where = QStringLiteral("%1:%2").arg(endpoint.address.toString()).arg(endpoint.port);
     if (!server->start(endpoint.address, endpoint.port)) {
         report(StatusServerErrorCode,
                QStringLiteral("HTTPサーバを開始できません (%1): %2").arg(where, server->errorString()));
         return;
     }
-    m_station->systemLog().SysLoging(StatusServerStartCode, QStringLiteral("HTTPサーバ開始 ") + where);
+    m_station->systemLog().SysLoging(StatusServerStartCode,
+                                     QStringLiteral("HTTPサーバ開始 ") + where +
+                                         (webConfig.config.tls ? QStringLiteral(" (TLS)") : QString()));
+    if (!webConfigPath.isEmpty()) {
+        // Goes with the server.
+        auto *watcher = new WebConfigWatcher(webConfigPath, webConfig.config, WebConfigWatcher::DefaultIntervalMs,
+                                             server.get());
+        StatusServer *running = server.get();
+        connect(watcher, &WebConfigWatcher::changed, running, [this, running](const WebConfig &config) {
+            running->setWebConfig(config);
+            m_station->systemLog().SysLoging(StatusServerStartCode,
+                                             QStringLiteral("HTTPサーバの設定ファイルを読み直しました"));
+        });
+        connect(watcher, &WebConfigWatcher::broken, running, [report](const QString &problem) {
+            report(StatusServerErrorCode,
+                   QStringLiteral("HTTPサーバの設定ファイルの変更が正しくありません。前の設定のままです: ") + problem);
+        });
+    }
     server->setAlertForwarder(m_alertForwarder.get());
     m_statusServer = std::move(server);
     m_statusPageUrl = endpoint.externalUrl;

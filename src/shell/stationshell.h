@@ -46,7 +46,7 @@ class StationShell final : public QObject {
 
 public:
     static constexpr int StatusServerStartCode = 12; // system-log code of the server's start
-    static constexpr int StatusServerErrorCode = 910; // a broken [HTTP] value or a failed bind
+    static constexpr int StatusServerErrorCode = 910; // a broken [HTTP] value or web file, a failed bind
 
     // clock: the station's time source (a system clock when none is given; a given clock must
     // outlive the shell).
@@ -56,9 +56,12 @@ public:
     // Shows the splash; its timer then hands over to the main window.
     void start();
     // Starts the read-only status server when the settings or `commandLine` (the value of
-    // --http, empty when not given) ask for it. A broken value or a failed bind is written to the
-    // system log and to stderr; the station goes on without the server.
-    void startStatusServer(const QString &commandLine);
+    // --http, empty when not given) ask for it, with the web configuration of `webConfigFile`
+    // (--web.config.file) or else [HTTP] WEB_CONFIG (relative to the base's folder). A broken
+    // value or file or a failed bind is written to the system log and to stderr; the station goes
+    // on without the server. The file is read again when it changes; a broken change is told and
+    // the last good configuration stays.
+    void startStatusServer(const QString &commandLine, const QString &webConfigFile = QString());
     // Hands the active alerts to the alert managers and webhooks of the settings ([ALERT]); a
     // URL that cannot be used is reported and left out. Again after the settings changed.
     void startAlerting();

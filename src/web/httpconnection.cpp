@@ -1,6 +1,6 @@
 #include "web/httpconnection.h"
 
-#include <QTcpSocket>
+#include <QSslSocket>
 
 #include <algorithm>
 
@@ -24,17 +24,32 @@ HttpConnection::HttpConnection(QTcpSocket *socket, const HttpLimits &limits, QOb
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &HttpConnection::timedOut);
     connect(socket, &QTcpSocket::readyRead, this, &HttpConnection::readRequests);
-    connect(socket, &QTcpSocket::bytesWritten, this, [this] {
+    const auto written = [this] {
         if (m_state == State::Writing)
             m_timer.start(m_limits.idleTimeoutMs); // the client reads: it is not idle
         writeMore();
-    });
+    };
+    // Over TLS, bytesWritten tells what was encrypted, before it even reaches the socket; only
+    // encryptedBytesWritten tells what the system took.
+    if (auto *tls = qobject_cast<QSslSocket *>(socket))
+        connect(tls, &QSslSocket::encryptedBytesWritten, this, written);
+    else
+        connect(socket, &QTcpSocket::bytesWritten, this, written);
     connect(socket, &QTcpSocket::disconnected, this, &HttpConnection::drop);
     m_timer.start(m_limits.idleTimeoutMs);
 }
 
 qint64 HttpConnection::heldBytes() const {
-    return m_reader.bufferedBytes() + m_socket->bytesAvailable() + m_socket->bytesToWrite();
+    return m_reader.bufferedBytes() + m_socket->bytesAvailable() + unsentBytes();
+}
+
+qint64 HttpConnection::unsentBytes() const {
+    const auto *tls = qobject_cast<const QSslSocket *>(m_socket);
+    return m_socket->bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0);
+}
+
+QHostAddress HttpConnection::peer() const {
+    return m_socket->peerAddress();
 }
 
 void HttpConnection::readRequests() {
@@ -79,6 +94,8 @@ void HttpConnection::answer(const HttpAnswer &answer) {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + answer.reason + "\r\n";
     for (const auto &[name, value] : answer.headers)
         head += name + ": " + value + "\r\n";
+    for (const auto &[name, value] : m_commonHeaders)
+        head += name + ": " + value + "\r\n";
     head += "Content-Length: " + QByteArray::number(length) + "\r\n";
     if (!m_keepAlive)
         head += "Connection: close\r\n";
@@ -90,7 +107,7 @@ void HttpConnection::answer(const HttpAnswer &answer) {
 }
 
 void HttpConnection::writeMore() {
-    while (!m_outgoing.isEmpty() && m_socket->bytesToWrite() < SliceBytes) {
+    while (!m_outgoing.isEmpty() && unsentBytes() < SliceBytes) {
         const QByteArray &part = m_outgoing.constFirst();
         const qint64 slice = std::min<qint64>(SliceBytes, part.size() - m_outgoingOffset);
         m_socket->write(part.constData() + m_outgoingOffset, slice);
@@ -100,7 +117,7 @@ void HttpConnection::writeMore() {
             m_outgoingOffset = 0;
         }
     }
-    if (m_state != State::Writing || !m_outgoing.isEmpty() || m_socket->bytesToWrite() > 0)
+    if (m_state != State::Writing || !m_outgoing.isEmpty() || unsentBytes() > 0)
         return;
     if (!m_keepAlive) {
         closeAfterAnswer();

@@ -134,6 +134,8 @@ HttpRequestReader::Line HttpRequestReader::takeHeader(QByteArrayView line) {
         if (m_contentLength >= 0 && m_contentLength != length)
             return Line::Malformed;
         m_contentLength = length;
+    } else if (sameName(name, "Authorization")) {
+        m_request.authorization = value.toByteArray();
     } else if (sameName(name, "Transfer-Encoding")) {
         // The end of such a body is not known without decoding it; nothing here takes a body.
         return Line::Malformed;

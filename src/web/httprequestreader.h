@@ -2,11 +2,12 @@
 
 #include <QByteArray>
 
-// One request as far as the status server cares: what is asked and whether the client wants the
-// connection kept open afterwards.
+// One request as far as the status server cares: what is asked, the credentials it carries and
+// whether the client wants the connection kept open afterwards.
 struct HttpRequest {
     QByteArray method;
-    QByteArray path; // the target without its query
+    QByteArray path;          // the target without its query
+    QByteArray authorization; // the Authorization header's value; empty without one
     bool keepAlive = true;
 };
 
@@ -46,12 +47,12 @@ private:
     qint64 m_maxBytes;
     QByteArray m_buffer;
     // Parse state of the request at the front of m_buffer.
-    qsizetype m_lineStart = 0;      // where the next unread line of the head begins
+    qsizetype m_lineStart = 0; // where the next unread line of the head begins
     bool m_requestLineRead = false;
     bool m_http10 = false;
     bool m_connectionClose = false;
     bool m_connectionKeepAlive = false;
-    qint64 m_contentLength = -1;    // -1 while none was given
-    qsizetype m_headEnd = -1;       // offset just past the empty line, -1 until seen
+    qint64 m_contentLength = -1; // -1 while none was given
+    qsizetype m_headEnd = -1;    // offset just past the empty line, -1 until seen
     HttpRequest m_request;
 };

@@ -3,6 +3,7 @@
 #include "data/texthelpers.h"
 #include "web/statussnapshot.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -24,6 +25,11 @@ QString resourceText(const QString &name) {
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     return QString::fromUtf8(file.readAll());
+}
+
+// The text of the page's one style element, which its content security policy names by hash.
+QString styleText() {
+    return resourceText(QStringLiteral("status.css"));
 }
 
 // The temperature text as a number; nothing when it is empty or no number.
@@ -168,7 +174,7 @@ QByteArray html(const StatusSnapshot &snapshot) {
         groups = QStringLiteral("<p class=\"empty\">登録された機器はありません</p>\n");
 
     QString page = resourceText(QStringLiteral("status.html"));
-    page.replace(QStringLiteral("@STYLE@"), resourceText(QStringLiteral("status.css")));
+    page.replace(QStringLiteral("@STYLE@"), styleText());
     page.replace(QStringLiteral("@REFRESH@"), QString::number(RefreshSeconds));
     page.replace(QStringLiteral("@MONITORING_CLASS@"), snapshot.monitoring ? QStringLiteral("running")
                                                                            : QStringLiteral("stopped"));
@@ -180,6 +186,12 @@ QByteArray html(const StatusSnapshot &snapshot) {
     // The names go in last, so no text of a device can be taken for a marker.
     page.replace(QStringLiteral("@GROUPS@"), groups);
     return page.toUtf8();
+}
+
+QByteArray contentSecurityPolicy() {
+    const QByteArray styleHash = QCryptographicHash::hash(styleText().toUtf8(), QCryptographicHash::Sha256).toBase64();
+    return "default-src 'none'; style-src 'sha256-" + styleHash +
+           "'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 }
 
 QByteArray json(const StatusSnapshot &snapshot) {

@@ -27,14 +27,17 @@ QString kindName(int kind);
 QByteArray html(const StatusSnapshot &snapshot);
 // Every registered device with its displayed outlets, and the counters (UTF-8 JSON).
 QByteArray json(const StatusSnapshot &snapshot);
+// The status page's Content-Security-Policy: nothing may load or run but its own style element,
+// named by its hash, and no other site may frame it.
+QByteArray contentSecurityPolicy();
 // A device's lines of the Prometheus families that change only with its row, icons or silence.
 struct DeviceMetricLines {
-    QByteArray labels;      // id, device and group, escaped (UTF-8)
-    QByteArray state;       // its zotowl_outlet_state lines
-    QByteArray timeout;     // its zotowl_outlet_timeout lines
+    QByteArray labels;       // id, device and group, escaped (UTF-8)
+    QByteArray state;        // its zotowl_outlet_state lines
+    QByteArray timeout;      // its zotowl_outlet_timeout lines
     QByteArray acknowledged; // its zotowl_outlet_acknowledged lines
-    QByteArray maintenance; // its zotowl_outlet_maintenance lines
-    QByteArray temperature; // its zotowl_temperature_celsius line, empty without a temperature
+    QByteArray maintenance;  // its zotowl_outlet_maintenance lines
+    QByteArray temperature;  // its zotowl_temperature_celsius line, empty without a temperature
 
     // The outlet part's lines (not the temperature) are the same.
     bool sameOutletLines(const DeviceMetricLines &other) const {

@@ -1,7 +1,11 @@
 #include "web/statusserver.h"
 
-#include <QTcpServer>
-#include <QTcpSocket>
+#include "evaluation/systemlog.h"
+#include "station/station.h"
+#include "web/httplistener.h"
+#include "web/statuspages.h"
+
+#include <QSslSocket>
 #include <QTimer>
 
 #if defined(__GLIBC__)
@@ -18,18 +22,56 @@ HttpAnswer plainAnswer(int status, const QByteArray &reason, const QByteArray &t
     return {status, reason, {{"Content-Type", "text/plain; charset=utf-8"}}, {text}};
 }
 
+// The headers of every answer: ours, each replaced by the web configuration's own of that name,
+// and the configuration's others after them.
+QList<std::pair<QByteArray, QByteArray>> answerHeaders(const QList<std::pair<QByteArray, QByteArray>> &configured) {
+    QList<std::pair<QByteArray, QByteArray>> headers = {
+        {"X-Content-Type-Options", "nosniff"},
+        {"X-Frame-Options", "deny"},
+        {"Content-Security-Policy", statuspages::contentSecurityPolicy()},
+    };
+    for (const auto &[name, value] : configured) {
+        const auto same = std::find_if(headers.begin(), headers.end(), [&name](const auto &header) {
+            return header.first.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (same != headers.end())
+            same->second = value;
+        else
+            headers.append(std::pair<QByteArray, QByteArray>(name, value));
+    }
+    return headers;
+}
+
+QByteArray authFailuresFamily(quint64 failures) {
+    return "# HELP zotowl_http_auth_failures_total Requests and TLS connections of the status server refused "
+           "for their credentials.\n# TYPE zotowl_http_auth_failures_total counter\nzotowl_http_auth_failures_total " +
+           QByteArray::number(failures) + '\n';
+}
+
 } // namespace
 
-StatusServer::StatusServer(Station &station, const HttpLimits &limits, QObject *parent)
-    : QObject(parent), m_publisher(station), m_limits(limits) {}
+StatusServer::StatusServer(Station &station, const HttpLimits &limits, const AuthPolicy &authPolicy, QObject *parent)
+    : QObject(parent), m_station(station), m_publisher(station), m_limits(limits), m_auth(authPolicy),
+      m_headers(answerHeaders({})) {
+    connect(&m_auth, &BasicAuthenticator::failureToTell, this, &StatusServer::tellFailure);
+}
 
 StatusServer::~StatusServer() {
     stop();
 }
 
+void StatusServer::setWebConfig(const WebConfig &config) {
+    m_web = config;
+    m_headers = answerHeaders(config.headers);
+    m_auth.setUsers(config.users);
+    if (m_tcp)
+        m_tcp->setTls(config.tls, config.tlsSettings);
+}
+
 bool StatusServer::start(const QHostAddress &address, quint16 port) {
     stop();
-    auto *tcp = new QTcpServer(this);
+    auto *tcp = new HttpListener(this);
+    tcp->setTls(m_web.tls, m_web.tlsSettings);
     // A burst of connections is taken in and answered (503) rather than left to the kernel's
     // retries.
     tcp->setListenBacklogSize(256);
@@ -41,6 +83,8 @@ bool StatusServer::start(const QHostAddress &address, quint16 port) {
     m_error.clear();
     m_tcp = tcp;
     connect(tcp, &QTcpServer::newConnection, this, &StatusServer::accept);
+    connect(tcp, &HttpListener::refused, this,
+            [this](const QString &peer, const QString &reason) { m_auth.recordFailure(QHostAddress(peer), reason); });
     return true;
 }
 
@@ -74,6 +118,7 @@ void StatusServer::accept() {
             continue;
         }
         auto *connection = new HttpConnection(socket, m_limits, m_tcp);
+        connection->setCommonHeaders(m_headers);
         m_connections.insert(connection);
         m_peakConnections = std::max(m_peakConnections, int(m_connections.size()));
         connect(connection, &HttpConnection::requested, this,
@@ -83,6 +128,12 @@ void StatusServer::accept() {
 }
 
 void StatusServer::refuse(QTcpSocket *socket) {
+    if (qobject_cast<QSslSocket *>(socket)) {
+        // Its handshake has only begun: there is no way to tell it why.
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     // A peer that never reads must not keep the refused socket alive.
     QTimer::singleShot(1000, socket, [socket] {
@@ -94,6 +145,27 @@ void StatusServer::refuse(QTcpSocket *socket) {
 }
 
 void StatusServer::answer(HttpConnection *connection, const HttpRequest &request) {
+    m_auth.check(connection->peer(), request.authorization, connection,
+                 [this, connection, request](BasicAuthenticator::Verdict verdict) {
+                     switch (verdict) {
+                     case BasicAuthenticator::Verdict::Allowed:
+                         serve(connection, request);
+                         return;
+                     case BasicAuthenticator::Verdict::Refused: {
+                         HttpAnswer refused = plainAnswer(401, "Unauthorized", "unauthorized\n");
+                         refused.headers.append(std::pair<QByteArray, QByteArray>(
+                             "WWW-Authenticate", "Basic realm=\"ZOT-OWL\", charset=\"UTF-8\""));
+                         connection->answer(refused);
+                         return;
+                     }
+                     case BasicAuthenticator::Verdict::LockedOut:
+                         connection->answer(plainAnswer(429, "Too Many Requests", "too many failed attempts\n"));
+                         return;
+                     }
+                 });
+}
+
+void StatusServer::serve(HttpConnection *connection, const HttpRequest &request) {
     StatusPage page;
     QByteArray type;
     if (request.path == "/") {
@@ -115,12 +187,17 @@ void StatusServer::answer(HttpConnection *connection, const HttpRequest &request
         connection->answer(refused);
         return;
     }
-    m_publisher.request(page, connection, [connection, type](const StatusPublisher::Body &body) {
-        connection->answer({200,
-                            "OK",
-                            {{"Content-Type", type}, {"Cache-Control", "no-store"}, {"X-Content-Type-Options", "nosniff"}},
-                            body});
+    m_publisher.request(page, connection, [this, page, connection, type](const StatusPublisher::Body &body) {
+        HttpAnswer answer{200, "OK", {{"Content-Type", type}, {"Cache-Control", "no-store"}}, body};
+        if (page == StatusPage::Metrics)
+            answer.body.prepend(authFailuresFamily(m_auth.failures()));
+        connection->answer(answer);
     });
+}
+
+void StatusServer::tellFailure(const QString &peer, const QString &what, int attempts) {
+    m_station.systemLog().SysLoging(AuthFailureCode,
+                                    QStringLiteral("HTTPの認証失敗 %1 (%2) %3回").arg(peer, what).arg(attempts));
 }
 
 void StatusServer::connectionClosed(HttpConnection *connection) {

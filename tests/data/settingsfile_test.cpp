@@ -285,17 +285,19 @@ TEST_F(SettingsFileTest, HandEditedFileKeepsUnknownKeysCommentsAndDebug) {
 }
 
 TEST_F(SettingsFileTest, HttpSectionIsReadAsWrittenByHandAndNeverRewritten) {
-    write("[HTTP]\r\nenable = 1\r\nADDRESS= 0.0.0.0 \r\nPORT=90x\r\n[SYSTEM]\r\nPORT=6000\r\n");
+    write("[HTTP]\r\nenable = 1\r\nADDRESS= 0.0.0.0 \r\nPORT=90x\r\nWEB_CONFIG= web config.yml \r\n[SYSTEM]\r\n"
+          "PORT=6000\r\n");
     Settings s = load();
     EXPECT_EQ(s.httpEnable, QStringLiteral("1"));
     EXPECT_EQ(s.httpAddress, QStringLiteral("0.0.0.0"));
     EXPECT_EQ(s.httpPort, QStringLiteral("90x")); // kept for the web layer to report
+    EXPECT_EQ(s.httpWebConfig, QStringLiteral("web config.yml"));
     const QStringList before = lines();
 
     s.httpEnable = QStringLiteral("0");
     QString error;
     ASSERT_TRUE(IniSave(s, path(), &error)) << error.toStdString();
-    EXPECT_EQ(lines().mid(0, 4), before.mid(0, 4));
+    EXPECT_EQ(lines().mid(0, 5), before.mid(0, 5));
     EXPECT_EQ(load().httpEnable, QStringLiteral("1"));
 
     // A file without the section does not get one.

@@ -1,4 +1,6 @@
 #include "httpclient.h"
+#include "tlsclient.h"
+#include "tlsfixture.h"
 
 #include "alerting/alertforwarder.h"
 #include "evaluation/systemlog.h"
@@ -8,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -27,17 +30,22 @@ quint16 freeTcpPort() {
 bool nothingListens(quint16 port) {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
-    waitUntil([&] { return socket.state() != QAbstractSocket::ConnectingState &&
-                           socket.state() != QAbstractSocket::HostLookupState; }, 5000);
+    waitUntil(
+        [&] {
+            return socket.state() != QAbstractSocket::ConnectingState &&
+                   socket.state() != QAbstractSocket::HostLookupState;
+        },
+        5000);
     return socket.state() != QAbstractSocket::ConnectedState;
 }
 
 class StatusServerShell : public ::testing::Test {
 protected:
-    void boot(const QStringList &httpLines, const QString &commandLine = QString()) {
+    void boot(const QStringList &httpLines, const QString &commandLine = QString(),
+              const QString &webConfigFile = QString()) {
         rig.writeSettings({}, QStringList{QStringLiteral("[HTTP]")} + httpLines);
         shell = std::make_unique<StationShell>(BasePath(rig.base()), &rig.clock);
-        shell->startStatusServer(commandLine);
+        shell->startStatusServer(commandLine, webConfigFile);
     }
     QString systemLog() const { return shell->station().systemLog().lines().join(QLatin1Char('\n')); }
 
@@ -67,7 +75,8 @@ TEST_F(StatusServerShell, DisabledOrBrokenSettingsLeaveThePortClosed) {
         QString logged; // empty: nothing is written
     } cases[] = {
         {QStringLiteral("ENABLE=0"), QString::number(port), QString()},
-        {QStringLiteral("ENABLE=yes"), QString::number(port), QStringLiteral("HTTP.ENABLE の値が正しくありません (yes)")},
+        {QStringLiteral("ENABLE=yes"), QString::number(port),
+         QStringLiteral("HTTP.ENABLE の値が正しくありません (yes)")},
         {QStringLiteral("ENABLE=1"), QStringLiteral("80a"), QStringLiteral("HTTP.PORT の値が正しくありません (80a)")},
     };
     for (const auto &c : cases) {
@@ -127,4 +136,63 @@ TEST_F(StatusServerShell, PortInUseIsLoggedWithTheReasonAndTheStationGoesOn) {
     EXPECT_TRUE(log.contains(QStringLiteral("HTTPサーバを開始できません (127.0.0.1:%1): ").arg(holder.serverPort())))
         << log.toStdString();
     EXPECT_TRUE(shell->station().OwlStart());
+}
+
+// The web configuration named by [HTTP] WEB_CONFIG (beside the base) or --web.config.file: the
+// server starts with TLS and a password; a broken file keeps it off with the line named.
+TEST_F(StatusServerShell, WebConfigurationFileFromTheSettingsOrTheCommandLine) {
+    tlsfixture::Certificates certificates;
+    ASSERT_TRUE(certificates.made) << certificates.error.toStdString();
+    const QByteArray good =
+        "tls_server_config:\n  cert_file: " + certificates.path(QStringLiteral("server.crt")).toUtf8() +
+        "\n  key_file: " + certificates.path(QStringLiteral("server.key")).toUtf8() +
+        "\nbasic_auth_users:\n  prometheus: " + tlsfixture::bcrypt("s3cret", 10) + "\n";
+    const QString folder = QFileInfo(rig.base()).absolutePath();
+    ASSERT_TRUE(tlsfixture::writeFile(folder + QStringLiteral("/web.yml"), good));
+    ASSERT_TRUE(tlsfixture::writeFile(folder + QStringLiteral("/broken.yml"), good + "basic_auth_user: {}\n"));
+    const QSslConfiguration client = tlsclient::trusting(certificates.path(QStringLiteral("ca.crt")));
+    const quint16 port = freeTcpPort();
+    const QStringList enabled{QStringLiteral("ENABLE=1"), QStringLiteral("PORT=%1").arg(port)};
+    const struct {
+        const char *name;
+        QStringList http;
+        QString commandLineFile;
+        bool started;
+        QString logged;
+    } cases[] = {
+        {"from the settings",
+         enabled + QStringList{QStringLiteral("WEB_CONFIG=web.yml")},
+         {},
+         true,
+         QStringLiteral("HTTPサーバ開始 127.0.0.1:%1 (TLS)").arg(port)},
+        {"from the command line", enabled + QStringList{QStringLiteral("WEB_CONFIG=broken.yml")},
+         folder + QStringLiteral("/web.yml"), true, QStringLiteral("HTTPサーバ開始 127.0.0.1:%1 (TLS)").arg(port)},
+        {"broken",
+         enabled + QStringList{QStringLiteral("WEB_CONFIG=broken.yml")},
+         {},
+         false,
+         QStringLiteral("HTTPサーバは起動しません: %1/broken.yml 6行目: the file に知らない項目 \"basic_auth_user\"")
+             .arg(folder)},
+        {"missing",
+         enabled + QStringList{QStringLiteral("WEB_CONFIG=absent.yml")},
+         {},
+         false,
+         QStringLiteral("HTTPサーバは起動しません: %1/absent.yml: 読めません").arg(folder)},
+    };
+    for (const auto &c : cases) {
+        boot(c.http, QString(), c.commandLineFile);
+        EXPECT_EQ(shell->statusServer() != nullptr, c.started) << c.name;
+        EXPECT_TRUE(systemLog().contains(c.logged)) << c.name << systemLog().toStdString();
+        if (c.started) {
+            EXPECT_EQ(tlsclient::exchange(port, client, tlsclient::getWith(tlsfixture::basic("prometheus", "s3cret")))
+                          .response.status,
+                      200)
+                << c.name;
+            EXPECT_EQ(tlsclient::exchange(port, client, tlsclient::getWith({})).response.status, 401) << c.name;
+        } else {
+            EXPECT_TRUE(nothingListens(port)) << c.name;
+            EXPECT_TRUE(shell->station().OwlStart()) << c.name;
+        }
+        shell.reset();
+    }
 }

@@ -79,6 +79,32 @@ TEST(CommandLine, ReadsItsOwnOptionsLeavesQtsAloneAndRefusesTheRest) {
     }
 }
 
+TEST(CommandLine, WebConfigFileOptionTakesAPathInBothSpellings) {
+    const struct {
+        QStringList arguments;
+        Action action;
+        QString file;
+    } cases[] = {
+        {{QStringLiteral("--web.config.file"), QStringLiteral("/etc/owl/web.yml")}, Action::Run,
+         QStringLiteral("/etc/owl/web.yml")},
+        {{QStringLiteral("--http=127.0.0.1:8443"), QStringLiteral("--web.config.file=web.yml")}, Action::Run,
+         QStringLiteral("web.yml")},
+        {{QStringLiteral("--http=127.0.0.1:8443")}, Action::Run, {}},
+        {{QStringLiteral("--web.config.file")}, Action::Error, {}},
+        {{QStringLiteral("--web.config.file=")}, Action::Error, {}},
+    };
+    for (const auto &c : cases) {
+        const CommandLine parsed = CommandLine::parse(c.arguments);
+        const std::string trace = c.arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(parsed.action, c.action) << trace;
+        EXPECT_EQ(parsed.webConfigFile, c.file) << trace;
+        if (c.action == Action::Error) {
+            EXPECT_TRUE(parsed.error.contains(QStringLiteral("'--web.config.file' needs a path"))) << trace;
+        }
+    }
+    EXPECT_TRUE(CommandLine::helpText().contains(QStringLiteral("--web.config.file PATH")));
+}
+
 TEST(CommandLine, HttpOptionTakesItsAddressInBothSpellingsBesideTheBase) {
     const struct {
         QStringList arguments;
