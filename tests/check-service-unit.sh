@@ -1,7 +1,8 @@
 #!/bin/sh
 # The shipped service unit as systemd reads it: systemd-analyze verify finds nothing to say, the
-# sandbox's exposure score stays at or below 2.0 ("OK"), and the journal catalog compiles with an
-# entry for every system-log code the README and the sources name.
+# sandbox's exposure score stays at or below 2.0 ("OK"), the README shows the unit as shipped, and
+# the journal catalog compiles with an entry for every system-log code the README and the sources
+# name.
 # Exit 77 (skipped) when systemd-analyze is missing.
 set -eu
 source_dir=${1:?source folder}
@@ -33,6 +34,11 @@ awk -v s="$score" 'BEGIN { exit !(s <= 2.0) }' || fail "exposure level $score is
 
 grep -q '^Type=notify$' "$unit" || fail "the unit does not wait for the station's readiness"
 grep -q '^WatchdogSec=' "$unit" || fail "the unit sets no watchdog"
+
+# The README shows the unit as it is shipped.
+awk '/^## Running as a system service/ { section = 1 } section && /^```ini$/ { shown = 1; next }
+     shown && /^```$/ { exit } shown { print }' "$source_dir/README.md" >"$work/readme.service"
+cmp -s "$work/readme.service" "$unit" || { diff "$work/readme.service" "$unit" || true; fail "the README shows another unit"; }
 
 # The catalog compiles, and every code has its entry.
 mkdir -p "$work/root/usr/lib/systemd/catalog" "$work/root/var/lib/systemd/catalog"

@@ -33,8 +33,11 @@ QString BasePath::settingsFile() const {
     return m_settingsFile.isEmpty() ? withExtension(QStringLiteral(".Ini")) : m_settingsFile;
 }
 
-QString BasePath::defaultLogFolder() const { return m_logFolder.isEmpty() ? folder() : m_logFolder; }
+QString BasePath::defaultLogFolder() const {
+    return m_logFolder.isEmpty() ? folder() : m_logFolder;
+}
 
 void BasePath::useLogFolder(const QString &folder) {
-    m_logFolder = folder.isEmpty() ? QString() : QDir::toNativeSeparators(QDir(folder).absolutePath() + QLatin1Char('/'));
+    m_logFolder =
+        folder.isEmpty() ? QString() : QDir::toNativeSeparators(QDir(folder).absolutePath() + QLatin1Char('/'));
 }

@@ -33,7 +33,7 @@ int priorityOf(int code, std::optional<AnnouncementKind> kind) {
         }
     }
     return std::find(WarningCodes.begin(), WarningCodes.end(), code) != WarningCodes.end() ? WarningPriority
-                                                                                          : InformationPriority;
+                                                                                           : InformationPriority;
 }
 
 QByteArray messageId(int code) {

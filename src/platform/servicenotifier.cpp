@@ -33,8 +33,8 @@ void ServiceNotifier::setStatus(const QString &text) {
 
 void ServiceNotifier::reloading() {
     // A reload names the moment it began on the monotonic clock (steady_clock's on Linux).
-    const auto usec = std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::steady_clock::now().time_since_epoch());
+    const auto usec =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch());
     send("RELOADING=1\nMONOTONIC_USEC=" + QByteArray::number(qint64(usec.count())));
 }
 

@@ -47,9 +47,9 @@ CommandLine CommandLine::parse(const QStringList &arguments) {
         }
         if (argument == QLatin1String("--send-test-alert") || argument == QLatin1String("--send-test-mail") ||
             argument == QLatin1String("--check-config")) {
-            const Action send = argument == QLatin1String("--send-test-alert") ? Action::SendTestAlert
+            const Action send = argument == QLatin1String("--send-test-alert")  ? Action::SendTestAlert
                                 : argument == QLatin1String("--send-test-mail") ? Action::SendTestMail
-                                                                                 : Action::CheckConfig;
+                                                                                : Action::CheckConfig;
             if (result.action != Action::Run && result.action != send)
                 return failure(
                     QStringLiteral("'--send-test-alert', '--send-test-mail' and '--check-config' go one at a time"));

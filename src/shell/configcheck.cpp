@@ -48,7 +48,8 @@ QStringList problems(const BasePath &base) {
 
 int run(const BasePath &base) {
     const QStringList found = problems(base);
-    const QString files = QStringList{base.settingsFile(), base.deviceFile(), base.groupFile()}.join(QStringLiteral(", "));
+    const QString files =
+        QStringList{base.settingsFile(), base.deviceFile(), base.groupFile()}.join(QStringLiteral(", "));
     QString text;
     if (found.isEmpty())
         text = QStringLiteral("設定に問題はありません (%1)\n").arg(QDir::toNativeSeparators(files));

@@ -600,11 +600,11 @@ bool Station::reloadFiles() {
                 devices.setCell(column, row, cell);
         }
     }
+    m_tables->LastDataCnt();
     m_tree->setGroups(registry.groups);
     if (!registry.groupFileFound)
         m_tree->TreeNodeRef();
     rebuildAndSave();
-    m_tables->LastDataCnt();
     m_tree->TreeNodeRef();
     m_evaluator->IconDataCheck();
     m_systemLog->SysLoging(ReloadedCode, QStringLiteral("設定を読み直しました"));

@@ -106,7 +106,8 @@ std::unique_ptr<QProcess> startHeadless(const Rig &rig, const QTemporaryDir &run
     for (const auto &[name, value] : variables)
         env.insert(name, value);
     process->setProcessEnvironment(env);
-    process->start(QStringLiteral(ZOT_STATION_EXECUTABLE), {QStringLiteral("--headless"), QStringLiteral("--base"), rig.base()});
+    process->start(QStringLiteral(ZOT_STATION_EXECUTABLE),
+                   {QStringLiteral("--headless"), QStringLiteral("--base"), rig.base()});
     EXPECT_TRUE(process->waitForStarted(ProcessDeadlineMs)) << process->errorString().toStdString();
     return process;
 }
@@ -155,10 +156,12 @@ TEST(ServiceProcess, ReadyOnlyOnceThePortIsBoundThenStatusKeepAliveAndStopping) 
 
     // The port is held by another program: the status says so, and the station is not ready.
     ASSERT_TRUE(waitForLog(rig, QStringLiteral("(0921)")));
-    ASSERT_TRUE(waitUntil([&] {
-        const auto statuses = notify.with(QStringLiteral("STATUS="));
-        return !statuses.isEmpty() && statuses.constLast().text.contains(QStringLiteral("UDPポート"));
-    }, ProcessDeadlineMs));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto statuses = notify.with(QStringLiteral("STATUS="));
+            return !statuses.isEmpty() && statuses.constLast().text.contains(QStringLiteral("UDPポート"));
+        },
+        ProcessDeadlineMs));
     EXPECT_TRUE(notify.with(QStringLiteral("STATUS=")).constLast().text.contains(QString::number(rig.port)));
     EXPECT_TRUE(notify.with(QStringLiteral("READY=1")).isEmpty());
     ASSERT_TRUE(notify.waitFor(QStringLiteral("WATCHDOG=1"), 3)) << "pings go on while waiting for the port";
@@ -182,7 +185,8 @@ TEST(ServiceProcess, ReadyOnlyOnceThePortIsBoundThenStatusKeepAliveAndStopping) 
 
     // Keep-alive at half the interval: several pings in a second, none more than an interval apart.
     const qint64 steadyFrom = notify.nowMs();
-    ASSERT_TRUE(waitUntil([&] { return notify.nowMs() - steadyFrom >= 1500; }, ProcessDeadlineMs));
+    ASSERT_TRUE(waitUntil([&] { return !notify.messages().isEmpty() && notify.nowMs() - steadyFrom >= 1500; },
+                          ProcessDeadlineMs));
     QList<qint64> pings;
     for (const auto &ping : notify.with(QStringLiteral("WATCHDOG=1")))
         if (ping.atMs >= steadyFrom)
@@ -194,7 +198,8 @@ TEST(ServiceProcess, ReadyOnlyOnceThePortIsBoundThenStatusKeepAliveAndStopping) 
     const int before = int(notify.with(QStringLiteral("WATCHDOG=1")).size());
     const qint64 blockedAt = notify.nowMs();
     ASSERT_EQ(::kill(station->processId(), SIGUSR1), 0);
-    ASSERT_TRUE(waitUntil([&] { return notify.nowMs() - blockedAt >= 1500; }, ProcessDeadlineMs));
+    ASSERT_TRUE(waitUntil([&] { return !notify.messages().isEmpty() && notify.nowMs() - blockedAt >= 1500; },
+                          ProcessDeadlineMs));
     const auto duringBlock = notify.with(QStringLiteral("WATCHDOG=1"));
     int pingsWhileBlocked = 0;
     for (qsizetype i = before; i < duringBlock.size(); ++i)
@@ -229,17 +234,20 @@ TEST(ServiceProcess, HangupTakesOverAnAddedDeviceAndABrokenFileKeepsTheOldOnes) 
     ASSERT_TRUE(notify.waitFor(QStringLiteral("READY=1")));
 
     QUdpSocket sender;
-    // Each datagram of device 1 switches its outlet 1, one line each; handled in order, so once
-    // its line is there the datagram sent before it has been handled too.
+    // Each datagram of device 1 switches its outlet 1, a line each; handled in order, so once its
+    // line is there the datagram sent before it has been handled too. (A reload taken over also
+    // announces the outlets' states afresh, as a registration does.)
     int device1Datagrams = 0;
+    const QString device1Line = QStringLiteral("ID001 Outlet1 電源");
     const auto sendAndWait = [&](const DeviceStatus &status) {
+        const int linesBefore = logCount(rig, device1Line);
         sender.writeDatagram(DatagramBuilder::notification(status), QHostAddress::LocalHost, rig.port);
         ++device1Datagrams;
         DeviceStatus first = fourOutletStatus(1);
         first.outlets[0].power = quint16(device1Datagrams % 2);
         first.ping.outlets[0].words[PingRecord::Power] = quint16(device1Datagrams % 2);
         sender.writeDatagram(DatagramBuilder::notification(first), QHostAddress::LocalHost, rig.port);
-        return waitForLog(rig, QStringLiteral("ID001 Outlet1 電源"), device1Datagrams);
+        return waitForLog(rig, device1Line, linesBefore + 1);
     };
     ASSERT_TRUE(sendAndWait(fourOutletStatus(2)));
     EXPECT_EQ(logCount(rig, QStringLiteral("ID002 ")), 0) << "device 2 is not registered yet";
@@ -252,7 +260,9 @@ TEST(ServiceProcess, HangupTakesOverAnAddedDeviceAndABrokenFileKeepsTheOldOnes) 
     EXPECT_EQ(logCount(rig, QStringLiteral("監視停止")), 0) << "monitoring went on";
     ASSERT_TRUE(notify.waitFor(QStringLiteral("STATUS=監視中: 2 台, 警報 0, 時間切れ 0, 送信待ち 0")));
     ASSERT_TRUE(sendAndWait(fourOutletStatus(2)));
-    EXPECT_GE(logCount(rig, QStringLiteral("ID002 Outlet1 電源 ON")), 1) << "device 2 is monitored after the reload";
+    EXPECT_GE(logCount(rig, QStringLiteral("ID002 Outlet1 電源 ON")), 1)
+        << "device 2 is monitored after the reload\n"
+        << systemLog(rig).join(QLatin1Char('\n')).toStdString();
 
     // A device file that cannot be read whole: told with code 920, both devices kept.
     QFile broken(rig.path(QStringLiteral("zotowl.dat")));
@@ -261,7 +271,9 @@ TEST(ServiceProcess, HangupTakesOverAnAddedDeviceAndABrokenFileKeepsTheOldOnes) 
     broken.close();
     ASSERT_EQ(::kill(station->processId(), SIGHUP), 0);
     ASSERT_TRUE(notify.waitFor(QStringLiteral("READY=1"), 3));
-    EXPECT_EQ(logCount(rig, QStringLiteral("(0920)")), 1);
+    EXPECT_GE(logCount(rig, QStringLiteral("(0920)")), 1);
+    EXPECT_EQ(logCount(rig, QStringLiteral("zotowl.dat")), 1) << systemLog(rig).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(logCount(rig, QStringLiteral("今の設定のまま監視を続けます")), 1);
     EXPECT_EQ(logCount(rig, QStringLiteral("(0013)")), 1) << "nothing was taken over";
     EXPECT_EQ(notify.with(QStringLiteral("STATUS=")).constLast().text,
               QStringLiteral("STATUS=監視中: 2 台, 警報 0, 時間切れ 0, 送信待ち 0"));
@@ -278,22 +290,37 @@ TEST(ServiceProcess, HangupTakesOverAnAddedDeviceAndABrokenFileKeepsTheOldOnes) 
 TEST(ServiceProcess, CheckConfigNamesWhatIsWrongWithTheFiles) {
     const struct {
         const char *name;
-        QStringList systemLines;      // more lines of [SYSTEM]
-        QString group;                // device 1's group
-        QByteArray deviceFile;        // replaces the device file when not empty
-        QStringList configFolderIni;  // a settings file in the configuration folder when not empty
+        bool missingLogFolder;       // LOG.DIR names a folder that does not exist
+        QString group;               // device 1's group
+        QByteArray deviceFile;       // replaces the device file when not empty
+        QStringList configFolderIni; // a settings file in the configuration folder when not empty
         int exitCode;
         QString expected; // a piece of the output
     } cases[] = {
-        {"good files", {}, QStringLiteral("G001 グループ1"), {}, {}, 0, QStringLiteral("設定に問題はありません")},
-        {"port out of range", {QStringLiteral("PORT=70000")}, QStringLiteral("G001 グループ1"), {}, {}, 1,
-         QStringLiteral("PORT=70000")},
-        {"device of a missing group", {}, QStringLiteral("G009 グループ9"), {}, {}, 1,
+        {"good files", false, QStringLiteral("G001 グループ1"), {}, {}, 0, QStringLiteral("設定に問題はありません")},
+        {"log folder missing", true, QStringLiteral("G001 グループ1"), {}, {}, 1, QStringLiteral("no-such-folder")},
+        {"device of a missing group",
+         false,
+         QStringLiteral("G009 グループ9"),
+         {},
+         {},
+         1,
          QStringLiteral("ID001 のグループ「G009」")},
-        {"device file not Shift-JIS", {}, QStringLiteral("G001 グループ1"), QByteArray("\xff\xfe\x80\r\n"), {}, 1,
+        {"device file not Shift-JIS",
+         false,
+         QStringLiteral("G001 グループ1"),
+         QByteArray("\xff\xfe\x80\r\n"),
+         {},
+         1,
          QStringLiteral("zotowl.dat")},
-        {"settings from the configuration folder", {}, QStringLiteral("G001 グループ1"), {},
-         {QStringLiteral("[SYSTEM]"), QStringLiteral("PORT=0")}, 1, QStringLiteral("PORT=0")},
+        // The base's own settings are good; those of the configuration folder count.
+        {"settings from the configuration folder",
+         false,
+         QStringLiteral("G001 グループ1"),
+         {},
+         {QStringLiteral("[SYSTEM]"), QStringLiteral("PORT=70000")},
+         1,
+         QStringLiteral("PORT=70000")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -301,7 +328,9 @@ TEST(ServiceProcess, CheckConfigNamesWhatIsWrongWithTheFiles) {
         DeviceConfigLines lines = device(1);
         lines.group = c.group;
         rig.writeRegistry({{1, lines}});
-        rig.writeSettings(c.systemLines);
+        if (c.missingLogFolder)
+            rig.logFolder = rig.path(QStringLiteral("no-such-folder"));
+        rig.writeSettings();
         if (!c.deviceFile.isEmpty()) {
             QFile file(rig.path(QStringLiteral("zotowl.dat")));
             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -316,7 +345,8 @@ TEST(ServiceProcess, CheckConfigNamesWhatIsWrongWithTheFiles) {
             sjis::writeLinesAtomically(configFolder.filePath(QStringLiteral("zotowl.Ini")), c.configFolderIni);
         QProcess process;
         process.setProcessEnvironment(env);
-        process.start(QStringLiteral(ZOT_STATION_EXECUTABLE), {QStringLiteral("--check-config"), QStringLiteral("--base"), rig.base()});
+        process.start(QStringLiteral(ZOT_STATION_EXECUTABLE),
+                      {QStringLiteral("--check-config"), QStringLiteral("--base"), rig.base()});
         ProcessReaper reap{&process};
         ASSERT_TRUE(process.waitForFinished(ProcessDeadlineMs));
         const QString output = QString::fromLocal8Bit(process.readAllStandardOutput());

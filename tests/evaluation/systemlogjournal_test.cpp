@@ -47,7 +47,8 @@ TEST(SystemLogJournal, FieldsFollowTheLinesKindCodeDeviceAndOutlet) {
         {920, QStringLiteral("/var/lib/zotowl/zotowl.dat を読み込めません。"), std::nullopt, 4, "", ""},
         {921, QStringLiteral("UDPポート 5000 で受信を開始できません。"), std::nullopt, 4, "", ""},
         {901, QStringLiteral("メール送信失敗 ID004 サーバが応答しません"), std::nullopt, 4, "4", ""},
-        {925, QStringLiteral("ID003 途中で切れたデータを受信 12 件 (起動後 40 件) MAC [00:11]"), std::nullopt, 4, "3", ""},
+        {925, QStringLiteral("ID003 途中で切れたデータを受信 12 件 (起動後 40 件) MAC [00:11]"), std::nullopt, 4, "3",
+         ""},
         {332, QStringLiteral("電源操作 ID001 機器名 Outlet2 OFF [user] 状態が変わりません"), std::nullopt, 4, "1", "2"},
         {330, QStringLiteral("電源操作 ID007 ID999 Outlet3 ON [user] 機器が受け付けました"), std::nullopt, 6, "7", "3"},
         {300, QStringLiteral("ID010 Outlet5 確認 [user] Outlet9 comment"), std::nullopt, 6, "10", "5"},
@@ -76,7 +77,8 @@ TEST(SystemLogJournal, EveryCodesMessageIdIsExplainedByTheShippedCatalog) {
             ids << line.mid(3).trimmed();
     }
     QSet<QByteArray> seen;
-    for (const int code : {1, 2, 10, 11, 12, 13, 200, 300, 313, 332, 341, 900, 901, 910, 920, 921, 925, 930, 941, 950, 951}) {
+    for (const int code :
+         {1, 2, 10, 11, 12, 13, 200, 300, 313, 332, 341, 900, 901, 910, 920, 921, 925, 930, 941, 950, 951}) {
         SCOPED_TRACE(code);
         const QByteArray id = systemlogjournal::messageId(code);
         EXPECT_EQ(id.size(), 32);
@@ -100,7 +102,8 @@ TEST(SystemLogJournal, StateChangesReachTheEntryWithTheirKindAndAnUnloggedLineRe
     ASSERT_GE(entries.size(), 2);
     const QList<QVariant> last = entries.constLast();
     EXPECT_EQ(last.at(0).toInt(), 200);
-    EXPECT_TRUE(last.at(1).toString().startsWith(QStringLiteral("ID005 Outlet1 "))) << last.at(1).toString().toStdString();
+    EXPECT_TRUE(last.at(1).toString().startsWith(QStringLiteral("ID005 Outlet1 ")))
+        << last.at(1).toString().toStdString();
     const auto kind = last.at(2).value<std::optional<AnnouncementKind>>();
     ASSERT_TRUE(kind.has_value());
     EXPECT_EQ(*kind, AnnouncementKind::Alarm);
