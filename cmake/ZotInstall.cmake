@@ -15,6 +15,10 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/install/copyrigh
 # Prometheus alerting rules and the Grafana dashboard, for the monitoring server to load.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/install/monitoring/ DESTINATION ${CMAKE_INSTALL_DATADIR}/zotowl/monitoring
         FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+# The system service: its unit, and the journal's catalog explaining each system-log code.
+set(ZOT_SYSTEMD_DIR lib/systemd CACHE STRING "systemd's folder under the prefix (unit and catalog)")
+install(FILES ${CMAKE_SOURCE_DIR}/install/systemd/zotowl.service DESTINATION ${ZOT_SYSTEMD_DIR}/system)
+install(FILES ${CMAKE_SOURCE_DIR}/install/systemd/zotowl.catalog DESTINATION ${ZOT_SYSTEMD_DIR}/catalog)
 
 # Manual pages and the changelog are installed compressed, as Debian's policy asks; gzip -n keeps
 # the file's name and time out, so the package is the same whenever it is built.

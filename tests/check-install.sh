@@ -13,7 +13,8 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 for f in bin/zotowl bin/zotowl-sim share/applications/zotowl.desktop share/doc/zotowl/README.md \
          share/zotowl/monitoring/alerts.yml share/zotowl/monitoring/dashboard.json \
-         share/zotowl/monitoring/web-config.yml; do
+         share/zotowl/monitoring/web-config.yml \
+         lib/systemd/system/zotowl.service lib/systemd/catalog/zotowl.catalog; do
   [ -f "$prefix/$f" ] || fail "$f not installed"
 done
 [ -x "$prefix/bin/zotowl" ] || fail "bin/zotowl is not executable"
@@ -55,7 +56,8 @@ done
 for f in ./usr/share/man/man1/zotowl.1.gz ./usr/share/man/man1/zotowl-sim.1.gz \
          ./usr/share/doc/zotowl/copyright ./usr/share/doc/zotowl/changelog.gz \
          ./usr/share/zotowl/monitoring/alerts.yml ./usr/share/zotowl/monitoring/dashboard.json \
-         ./usr/share/zotowl/monitoring/web-config.yml; do
+         ./usr/share/zotowl/monitoring/web-config.yml \
+         ./usr/lib/systemd/system/zotowl.service ./usr/lib/systemd/catalog/zotowl.catalog; do
   echo "$contents" | grep -q " $f\$" || fail "$f not in the package"
 done
 

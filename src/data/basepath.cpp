@@ -28,3 +28,16 @@ QString BasePath::withExtension(const QString &extension) const {
 }
 
 QString BasePath::folder() const { return QDir::toNativeSeparators(QFileInfo(m_base).absolutePath() + QLatin1Char('/')); }
+
+QString BasePath::settingsFile() const {
+    return m_settingsFile.isEmpty() ? withExtension(QStringLiteral(".Ini")) : m_settingsFile;
+}
+
+QString BasePath::defaultLogFolder() const {
+    return m_logFolder.isEmpty() ? folder() : m_logFolder;
+}
+
+void BasePath::useLogFolder(const QString &folder) {
+    m_logFolder =
+        folder.isEmpty() ? QString() : QDir::toNativeSeparators(QDir(folder).absolutePath() + QLatin1Char('/'));
+}

@@ -17,12 +17,22 @@ public:
     QString withExtension(const QString &extension) const; // extension with its dot
     QString deviceFile() const { return withExtension(QStringLiteral(".dat")); }
     QString groupFile() const { return withExtension(QStringLiteral(".lst")); }
-    QString settingsFile() const { return withExtension(QStringLiteral(".Ini")); }
+    // BASE.Ini, or the file set by useSettingsFile.
+    QString settingsFile() const;
     // The acknowledgements operators gave abnormal outlets.
     QString acknowledgementFile() const { return withExtension(QStringLiteral(".inc")); }
     // The base's folder, ending in a path separator.
     QString folder() const;
+    // The default of LOG.DIR: the base's folder, or the folder set by useLogFolder (ending in a
+    // path separator).
+    QString defaultLogFolder() const;
+
+    // A service keeps its settings in its configuration folder and its logs in its log folder.
+    void useSettingsFile(const QString &path) { m_settingsFile = path; }
+    void useLogFolder(const QString &folder);
 
 private:
     QString m_base;
+    QString m_settingsFile;
+    QString m_logFolder;
 };

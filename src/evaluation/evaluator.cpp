@@ -235,8 +235,10 @@ void Evaluator::announce(int row, int o, int prev, int next) {
 }
 
 void Evaluator::logAnnouncement(const Announcement &announcement) {
-    m_systemLog.SysLoging(200, QStringLiteral("ID") + ZeroPad(announcement.row, 3) + QStringLiteral(" Outlet") +
-                                   QString::number(announcement.outlet) + QLatin1Char(' ') + announcement.nextText);
+    m_systemLog.SysLoging(200,
+                          QStringLiteral("ID") + ZeroPad(announcement.row, 3) + QStringLiteral(" Outlet") +
+                              QString::number(announcement.outlet) + QLatin1Char(' ') + announcement.nextText,
+                          announcement.kind);
 }
 
 bool Evaluator::notifyFlag(int row, int position) const {

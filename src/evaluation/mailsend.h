@@ -39,6 +39,8 @@ public:
     // Mails the server took, and mails that failed, since the start.
     quint64 mailsSent() const { return m_mailsSent; }
     quint64 mailsFailed() const { return m_mailsFailed; }
+    // Mails queued and not yet ended.
+    int mailsPending() const { return int(m_pending.size()); }
 
 signals:
     // ok false: `reason` is the error text to show, with the server's reply when it gave one.

@@ -27,6 +27,14 @@ QString SystemLog::todayFilePath() const {
 }
 
 void SystemLog::SysLoging(int code, const QString &text) {
+    log(code, text, std::nullopt);
+}
+
+void SystemLog::SysLoging(int code, const QString &text, AnnouncementKind kind) {
+    log(code, text, kind);
+}
+
+void SystemLog::log(int code, const QString &text, std::optional<AnnouncementKind> kind) {
     if (!m_settings.sysLogMode)
         return;
     const QDateTime when = m_clock.now();
@@ -39,6 +47,7 @@ void SystemLog::SysLoging(int code, const QString &text) {
     if (m_settings.sysLogSave)
         m_files.append(logFilePath(m_settings.logDir, sysLogFileName(when.date())), line);
     emit lineAdded(line);
+    emit entryAdded(code, text, kind);
 }
 
 QString SystemLog::loadToday() {

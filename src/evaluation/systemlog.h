@@ -1,9 +1,13 @@
 #pragma once
 
+#include "evaluation/announcement.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QStringListModel>
+
+#include <optional>
 
 class Clock;
 class LogFiles;
@@ -23,6 +27,8 @@ public:
 
     // Lists (and, with SYSLOG.SAVE, appends) "(" + ZeroPad(code, 4) + ") yyyy/MM/dd hh:mm:ss text".
     void SysLoging(int code, const QString &text);
+    // A state change's line, with the kind of its announcement for those who rank lines.
+    void SysLoging(int code, const QString &text, AnnouncementKind kind);
     // Fills the list with the last lines of today's file, newest first, at most 100, read back
     // from its end. Why not, when something other than a regular file is in its place, else an
     // empty text.
@@ -38,8 +44,13 @@ public:
 
 signals:
     void lineAdded(const QString &line);
+    // The same line as its parts: the code, the text after the time and, for a state change,
+    // its announcement's kind.
+    void entryAdded(int code, const QString &text, std::optional<AnnouncementKind> kind);
 
 private:
+    void log(int code, const QString &text, std::optional<AnnouncementKind> kind);
+
     const Settings &m_settings;
     const Clock &m_clock;
     LogFiles &m_files;

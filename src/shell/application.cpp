@@ -3,7 +3,9 @@
 #include "data/basepath.h"
 #include "platform/singleinstancelock.h"
 #include "shell/commandline.h"
+#include "shell/configcheck.h"
 #include "shell/runstats.h"
+#include "shell/servicebridge.h"
 #include "shell/splashwindow.h"
 #include "shell/stationshell.h"
 #include "shell/terminationsignals.h"
@@ -13,7 +15,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -27,11 +31,31 @@ void print(const QString &text) {
     std::fputs(text.toLocal8Bit().constData(), stdout);
 }
 
-// --base, or the default beside the program (needs the application object).
+// --base, or the default beside the program (needs the application object). Under a service
+// manager that set them, the settings come from the configuration folder when the file is there
+// (CONFIGURATION_DIRECTORY) and the logs go to the log folder by default (LOGS_DIRECTORY).
 BasePath stationBase(const CommandLine &commandLine) {
-    return BasePath(!commandLine.base.isEmpty() ? commandLine.base
-                                                : BasePath::defaultBase(QCoreApplication::applicationFilePath(),
-                                                                        QStringLiteral(ZOT_INSTALL_BINDIR)));
+    BasePath base(!commandLine.base.isEmpty() ? commandLine.base
+                                              : BasePath::defaultBase(QCoreApplication::applicationFilePath(),
+                                                                      QStringLiteral(ZOT_INSTALL_BINDIR)));
+    // Each variable may list several folders, separated by colons; the station uses the first.
+    const auto firstFolder = [](const char *name) {
+        return qEnvironmentVariable(name).section(QLatin1Char(':'), 0, 0);
+    };
+    if (const QString config = firstFolder("CONFIGURATION_DIRECTORY"); !config.isEmpty()) {
+        const QString settings = QDir(config).filePath(QFileInfo(base.settingsFile()).fileName());
+        if (QFileInfo::exists(settings))
+            base.useSettingsFile(settings);
+    }
+    base.useLogFolder(firstFolder("LOGS_DIRECTORY"));
+    return base;
+}
+
+// ZOTOWL_DEBUG_BLOCK_MS: a test's way to hang the event loop (SIGUSR1 then blocks it that long).
+int debugBlockMs() {
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("ZOTOWL_DEBUG_BLOCK_MS", &ok);
+    return ok && ms > 0 ? ms : 0;
 }
 
 } // namespace
@@ -60,10 +84,17 @@ int runStation(int argc, char **argv) {
         return commandLine.action == CommandLine::Action::SendTestAlert ? testsend::sendTestAlert(base)
                                                                         : testsend::sendTestMail(base);
     }
+    case CommandLine::Action::CheckConfig: {
+        QCoreApplication core(argc, argv);
+        return configcheck::run(stationBase(commandLine));
+    }
     case CommandLine::Action::Run:
         break;
     }
 
+    // Windows are made on the offscreen platform, so none reaches a display.
+    if (commandLine.headless)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zotowl"));
     QCoreApplication::setApplicationVersion(TForm1::versionText());
@@ -87,7 +118,13 @@ int runStation(int argc, char **argv) {
 
     // Watched before the windows exist, so a signal during start-up ends the program as soon as
     // the loop runs instead of killing it without its last log line.
-    TerminationSignals terminationSignals;
+    const int blockMs = debugBlockMs();
+    QList<int> otherSignals;
+    if (commandLine.headless)
+        otherSignals << SIGHUP;
+    if (blockMs > 0)
+        otherSignals << SIGUSR1;
+    TerminationSignals terminationSignals(otherSignals);
     if (!terminationSignals.isActive())
         complain(terminationSignals.errorString());
 
@@ -97,21 +134,46 @@ int runStation(int argc, char **argv) {
 
     // A signal may already be delivered while the windows are being created.
     std::unique_ptr<StationShell> shell;
+    std::unique_ptr<ServiceBridge> service;
     bool terminationPending = false;
-    QObject::connect(&terminationSignals, &TerminationSignals::received, &app, [&shell, &terminationPending] {
-        if (shell)
-            shell->Exit1Click();
-        else
-            terminationPending = true;
-    });
+    QObject::connect(&terminationSignals, &TerminationSignals::received, &app,
+                     [&shell, &service, &terminationPending, blockMs](int signalNumber) {
+                         if (signalNumber == SIGUSR1) {
+                             QThread::msleep(static_cast<unsigned long>(blockMs));
+                             return;
+                         }
+                         if (signalNumber == SIGHUP) {
+                             if (service)
+                                 service->reload();
+                             else if (shell)
+                                 shell->reloadFiles();
+                             return;
+                         }
+                         if (service)
+                             service->stopping();
+                         if (shell)
+                             shell->Exit1Click();
+                         else
+                             terminationPending = true;
+                     });
     shell = std::make_unique<StationShell>(base);
+    // No one can press the start button of a station without windows.
+    if (commandLine.headless)
+        shell->station().settings().startAuto = true;
+    service = std::make_unique<ServiceBridge>(*shell);
+    QObject::connect(shell.get(), &StationShell::ended, service.get(), &ServiceBridge::stopping);
     std::unique_ptr<RunStats> stats;
     if (RunStats::enabled())
         stats = std::make_unique<RunStats>(shell->station());
     QObject::connect(shell.get(), &StationShell::ended, &app, [] { QCoreApplication::exit(0); });
     shell->startStatusServer(commandLine.http, commandLine.webConfigFile);
-    if (!terminationPending)
-        shell->start();
+    if (!terminationPending) {
+        // No one sees a splash: straight on to the start-up continuation.
+        if (commandLine.headless)
+            shell->form1().Timer2Timer();
+        else
+            shell->start();
+    }
     if (terminationPending)
         shell->Exit1Click();
     // An end before the loop runs cannot stop the loop: it must not start then.

@@ -41,11 +41,18 @@ CommandLine CommandLine::parse(const QStringList &arguments) {
             result.action = Action::Version;
             return result;
         }
-        if (argument == QLatin1String("--send-test-alert") || argument == QLatin1String("--send-test-mail")) {
-            const Action send =
-                argument == QLatin1String("--send-test-alert") ? Action::SendTestAlert : Action::SendTestMail;
+        if (argument == QLatin1String("--headless")) {
+            result.headless = true;
+            continue;
+        }
+        if (argument == QLatin1String("--send-test-alert") || argument == QLatin1String("--send-test-mail") ||
+            argument == QLatin1String("--check-config")) {
+            const Action send = argument == QLatin1String("--send-test-alert")  ? Action::SendTestAlert
+                                : argument == QLatin1String("--send-test-mail") ? Action::SendTestMail
+                                                                                : Action::CheckConfig;
             if (result.action != Action::Run && result.action != send)
-                return failure(QStringLiteral("'--send-test-alert' and '--send-test-mail' go one at a time"));
+                return failure(
+                    QStringLiteral("'--send-test-alert', '--send-test-mail' and '--check-config' go one at a time"));
             result.action = send;
             continue;
         }
@@ -96,8 +103,8 @@ CommandLine CommandLine::parse(const QStringList &arguments) {
 
 QString CommandLine::helpText() {
     return QStringLiteral(
-        "Usage: zotowl [--base PATH] [--http ADDRESS:PORT] [--web.config.file PATH] [Qt options]\n"
-        "       zotowl [--base PATH] --send-test-alert | --send-test-mail\n"
+        "Usage: zotowl [--base PATH] [--http ADDRESS:PORT] [--web.config.file PATH] [--headless] [Qt options]\n"
+        "       zotowl [--base PATH] --send-test-alert | --send-test-mail | --check-config\n"
         "ZOT-OWL v3 monitoring station for networked remote power controllers.\n"
         "\n"
         "Options:\n"
@@ -118,6 +125,12 @@ QString CommandLine::helpText() {
         "                 Send the test mail with the settings' mail server and addresses,\n"
         "                 print the answer and end: exit code 0 when the server took it,\n"
         "                 1 otherwise. No window, no monitoring.\n"
+        "  --headless     Never show a window, even when a display is reachable; start\n"
+        "                 monitoring at the end of start-up whatever START.AUTO says;\n"
+        "                 SIGHUP reads the settings and device files again. For a service.\n"
+        "  --check-config Read the settings and device files of --base, print what is\n"
+        "                 wrong and end: exit code 0 when every file reads whole, 1\n"
+        "                 otherwise. No window, no monitoring.\n"
         "  -h, --help     Show this help and end.\n"
         "  -v, --version  Show the version and end.\n"
         "\n"

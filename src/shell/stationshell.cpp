@@ -13,10 +13,12 @@
 #include "dialogs/systemlogsearchwindow.h"
 #include "dialogs/temperaturechart.h"
 #include "evaluation/systemlog.h"
+#include "evaluation/systemlogjournal.h"
 #include "mainwindow/detailgrid.h"
 #include "mainwindow/groupdialog.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/topbar.h"
+#include "platform/journalwriter.h"
 #include "platform/soundplayer.h"
 #include "presenters/debugwindowpresenter.h"
 #include "presenters/powerbatchpresenter.h"
@@ -55,6 +57,13 @@ StationShell::StationShell(const BasePath &base, const Clock *clock, QObject *pa
     // The main window's creation: settings and today's system log are loaded, then "アプリの起動"
     // is written, before the window is built on those settings.
     m_station = std::make_unique<Station>(base, clock);
+    m_journal = std::make_unique<JournalWriter>();
+    if (m_journal->isActive()) {
+        connect(&m_station->systemLog(), &SystemLog::entryAdded, this,
+                [journal = m_journal.get()](int code, const QString &text, std::optional<AnnouncementKind> kind) {
+                    journal->send(systemlogjournal::fields(code, text, kind));
+                });
+    }
     m_station->soundPlayer().setBeepHook([] { QApplication::beep(); });
     // Before start: a log folder that refuses "アプリの起動" is told from the icon as well.
     connect(&m_station->notices(), &StationNotices::noticeAdded, m_tray.get(), &TrayIcon::showNotice);
@@ -210,12 +219,21 @@ void StationShell::wireDataWindow() {
 void StationShell::wireSettingsDialog() {
     connect(m_form2.get(), &TForm2::settingsDialogRequested, m_form8.get(), &TForm8::EditShow);
     connect(m_form8.get(), &QDialog::finished, m_form2.get(), &TForm2::settingsDialogClosed);
-    connect(m_form8.get(), &QDialog::accepted, this, [this] {
-        const Settings &s = m_station->settings();
-        if (QStringList{s.alertmanagerUrls, s.webhookUrls, s.alertStation, QString::number(s.alertmanagerSilences)} !=
-            m_alertSettings)
-            startAlerting();
-    });
+    connect(m_form8.get(), &QDialog::accepted, this, &StationShell::followAlertSettings);
+}
+
+void StationShell::followAlertSettings() {
+    const Settings &s = m_station->settings();
+    if (QStringList{s.alertmanagerUrls, s.webhookUrls, s.alertStation, QString::number(s.alertmanagerSilences)} !=
+        m_alertSettings)
+        startAlerting();
+}
+
+void StationShell::reloadFiles() {
+    if (m_ended)
+        return;
+    if (m_station->reloadFiles())
+        followAlertSettings();
 }
 
 void StationShell::wireDeviceDialogs() {

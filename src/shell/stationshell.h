@@ -32,6 +32,7 @@ class PowerBatchWindow;
 class StatusServer;
 class AlertForwarder;
 class TrayIcon;
+class JournalWriter;
 
 // The station's windows and their hand-overs: creates the splash Form1 with the tray icon, the
 // station with the main window Form2, the group dialog Form3, the data window Form4, the
@@ -65,6 +66,9 @@ public:
     // Hands the active alerts to the alert managers and webhooks of the settings ([ALERT]); a
     // URL that cannot be used is reported and left out. Again after the settings changed.
     void startAlerting();
+    // A service's SIGHUP: Station::reloadFiles, then the alert managers and webhooks again when
+    // [ALERT] changed, as after the settings dialog's "登録".
+    void reloadFiles();
     AlertForwarder *alertForwarder() const { return m_alertForwarder.get(); }
     // Null while the status server is off.
     StatusServer *statusServer() const { return m_statusServer.get(); }
@@ -106,8 +110,12 @@ private:
     void wireSettingsDialog();
     void wireDeviceDialogs();
     void end();
+    // Starts the alerting again when the [ALERT] values differ from those it runs with.
+    void followAlertSettings();
 
     // Declared in creation order, so the windows go in the reverse order.
+    // System-log lines also go to the journal when the station runs under a service manager.
+    std::unique_ptr<JournalWriter> m_journal;
     std::unique_ptr<TForm1> m_form1;
     std::unique_ptr<TrayIcon> m_tray;
     std::unique_ptr<Station> m_station;

@@ -12,12 +12,14 @@
 
 namespace {
 
-constexpr std::array<int, 2> HandledSignals{SIGTERM, SIGINT};
+constexpr std::size_t MaxHandled = 2 + TerminationSignals::MaxOtherSignals;
 
 // Written by the handler, read by the notifier; -1 while no instance is installed.
 int g_writeFd = -1;
 int g_readFd = -1;
-std::array<struct sigaction, HandledSignals.size()> g_previous{};
+std::array<int, MaxHandled> g_handled{};
+std::size_t g_handledCount = 0;
+std::array<struct sigaction, MaxHandled> g_previous{};
 
 extern "C" void onTerminationSignal(int signalNumber) {
     const int savedErrno = errno;
@@ -33,11 +35,19 @@ QString systemError(const char *what) {
 
 } // namespace
 
-TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent) {
+TerminationSignals::TerminationSignals(const QList<int> &otherSignals, QObject *parent) : QObject(parent) {
     if (g_writeFd >= 0) {
         m_error = QStringLiteral("termination signals are already being watched");
         return;
     }
+    if (otherSignals.size() > MaxOtherSignals) {
+        m_error = QStringLiteral("too many signals to watch");
+        return;
+    }
+    g_handled = {SIGTERM, SIGINT};
+    g_handledCount = 2;
+    for (const int other : otherSignals)
+        g_handled[g_handledCount++] = other;
     int fds[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, fds) != 0) {
         m_error = systemError("socketpair");
@@ -50,11 +60,11 @@ TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent) {
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < HandledSignals.size(); ++i) {
-        if (::sigaction(HandledSignals[i], &action, &g_previous[i]) != 0) {
+    for (std::size_t i = 0; i < g_handledCount; ++i) {
+        if (::sigaction(g_handled[i], &action, &g_previous[i]) != 0) {
             m_error = systemError("sigaction");
             for (std::size_t j = 0; j < i; ++j)
-                ::sigaction(HandledSignals[j], &g_previous[j], nullptr);
+                ::sigaction(g_handled[j], &g_previous[j], nullptr);
             ::close(g_writeFd);
             ::close(g_readFd);
             g_writeFd = g_readFd = -1;
@@ -78,8 +88,8 @@ TerminationSignals::~TerminationSignals() {
 }
 
 void TerminationSignals::restoreHandlers() {
-    for (std::size_t i = 0; i < HandledSignals.size(); ++i)
-        ::sigaction(HandledSignals[i], &g_previous[i], nullptr);
+    for (std::size_t i = 0; i < g_handledCount; ++i)
+        ::sigaction(g_handled[i], &g_previous[i], nullptr);
 }
 
 void TerminationSignals::readPending() {

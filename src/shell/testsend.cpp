@@ -19,7 +19,7 @@ namespace {
 
 Settings settingsOf(const BasePath &base) {
     QString problem;
-    const Settings settings = loadSettings(base.settingsFile(), base.folder(), &problem);
+    const Settings settings = loadSettings(base.settingsFile(), base.defaultLogFolder(), &problem);
     if (!problem.isEmpty())
         std::fprintf(stderr, "zotowl: %s\n", qPrintable(problem));
     return settings;

@@ -90,7 +90,7 @@ Station::Station(const BasePath &base, const Clock *clock, QObject *parent)
                                                             *m_acknowledgements, *m_maintenance, *m_notificationMail,
                                                             *m_systemLog)),
       m_powerCommandAudit(std::make_unique<PowerCommandAudit>(*m_tables, *m_systemLog, *m_clock)) {
-    m_settings.logDir = m_base.folder();
+    m_settings.logDir = m_base.defaultLogFolder();
     m_noticeText = NoticeStart.join(QLatin1Char('\n'));
 
     connect(m_receiver.get(), &UdpReceiver::datagramReceived, m_reception.get(), &ReceptionHandler::NMUDP1DataReceived);
@@ -162,7 +162,7 @@ Station::~Station() {
 void Station::start() {
     m_timer5.start();
     QString problem;
-    m_settings = loadSettings(m_base.settingsFile(), m_base.folder(), &problem);
+    m_settings = loadSettings(m_base.settingsFile(), m_base.defaultLogFolder(), &problem);
     // Told at the end of start-up, together with what the registry files held.
     if (!problem.isEmpty()) {
         m_startupProblems << problem;
@@ -183,6 +183,7 @@ void Station::beginStartupContinuation() {
 
 void Station::Timer3Timer() {
     m_timer3.stop();
+    m_startupFinished = true;
 
     const RegistryLoad registry = ::SettingDataLoad(*m_tables, m_base);
     m_startupProblems << registry.problems;
@@ -570,6 +571,44 @@ void Station::shutdown() {
 
 void Station::sendTestMail() {
     m_notificationMail->sendTestMail();
+}
+
+bool Station::reloadFiles() {
+    QString settingsProblem;
+    const Settings settings = loadSettings(m_base.settingsFile(), m_base.defaultLogFolder(), &settingsProblem);
+    DeviceTables fresh;
+    const RegistryLoad registry = ::SettingDataLoad(fresh, m_base);
+    QStringList problems = registry.problems;
+    if (!settingsProblem.isEmpty())
+        problems.prepend(settingsProblem);
+    if (!problems.isEmpty()) {
+        m_notices->report(StartupProblemCode,
+                          problems << QStringLiteral("設定を読み直せません。今の設定のまま監視を続けます。"));
+        return false;
+    }
+
+    m_settings = settings;
+    m_powerCommandAudit->outcomes().setVerifyMs(m_settings.powerVerifySeconds * 1000);
+    m_logRetention->run();
+
+    ButtonPushMode();
+    CellTable &devices = m_tables->StringGrid1;
+    for (int row = 1; row <= DeviceTables::MaxDevices; ++row) {
+        for (int column = 1; column <= RegistryLinesPerRow; ++column) {
+            const QString &cell = fresh.StringGrid1.cell(column, row);
+            if (devices.cell(column, row) != cell)
+                devices.setCell(column, row, cell);
+        }
+    }
+    m_tables->LastDataCnt();
+    m_tree->setGroups(registry.groups);
+    if (!registry.groupFileFound)
+        m_tree->TreeNodeRef();
+    rebuildAndSave();
+    m_tree->TreeNodeRef();
+    m_evaluator->IconDataCheck();
+    m_systemLog->SysLoging(ReloadedCode, QStringLiteral("設定を読み直しました"));
+    return true;
 }
 
 bool Station::IniSave() {

@@ -64,6 +64,7 @@ public:
     static constexpr int PortBoundCode = 922;      // the port bound on a later try
     static constexpr int LogOutageCode = 930;      // the log folder takes no lines
     static constexpr int LogResumedCode = 931;     // the log folder takes lines again
+    static constexpr int ReloadedCode = 13;        // settings and registry files read again
     static const QString RunningText;              // "監視中"
     static const QString StoppedText;              // "停止"
 
@@ -108,6 +109,13 @@ public:
     // The settings dialog's "送信テスト" with the mail settings in memory; the outcome comes back
     // as testMailReported.
     void sendTestMail();
+
+    // A service's reload: the settings file and the registry files read again and taken over as
+    // the settings dialog's and the registration dialog's "登録" take theirs, without stopping
+    // monitoring (a new port takes effect at the next start). A file that cannot be read whole
+    // changes nothing: the station keeps what it has and tells it (StartupProblemCode). True when
+    // the files were taken over.
+    bool reloadFiles();
 
     // Writes the settings file; false with errorRaised on failure.
     bool IniSave();
@@ -169,6 +177,8 @@ public:
     QString noticeText() const { return m_noticeText; } // Memo3
     // Bound UDP port, 0 when not listening.
     quint16 listeningPort() const;
+    // The start-up continuation (Timer3Timer) has run.
+    bool startupFinished() const { return m_startupFinished; }
     bool sweepRunning() const { return m_timer4.isActive(); }
     // The automatic start is waiting for its port.
     bool bindRetrying() const { return m_bindRetry.isActive(); }
@@ -238,6 +248,7 @@ private:
     QStringList devicesWithoutGroup() const;
 
     BasePath m_base;
+    bool m_startupFinished = false;
     std::unique_ptr<Clock> m_ownClock;
     const Clock *m_clock;
     Settings m_settings;
