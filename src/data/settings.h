@@ -49,6 +49,8 @@ struct Settings {
     QString httpPort;        // HTTP.PORT
     QString httpExternalUrl; // HTTP.EXTERNAL_URL: the status page as receivers' users reach it
     QString httpWebConfig;   // HTTP.WEB_CONFIG: the status server's web configuration file
+    QString httpAuthAttempts; // HTTP.AUTH_ATTEMPTS: failed logins from one address that lock it out
+    QString httpAuthLockout;  // HTTP.AUTH_LOCKOUT: seconds those count within, and of the lockout
     // NOTIFY: reminders and the hold time. All 0 (off) unless set; written only once set, so a
     // file without the section stays as it was.
     int reminderSoundMinutes = 0; // NOTIFY.REMIND_SOUND: repeat an unacknowledged alarm's sound

@@ -127,6 +127,8 @@ Settings loadSettings(const QString &path, const QString &defaultLogDir, QString
     s.httpPort = read.string(Http, QStringLiteral("PORT"), QString()).trimmed();
     s.httpExternalUrl = read.string(Http, QStringLiteral("EXTERNAL_URL"), QString()).trimmed();
     s.httpWebConfig = read.string(Http, QStringLiteral("WEB_CONFIG"), QString()).trimmed();
+    s.httpAuthAttempts = read.string(Http, QStringLiteral("AUTH_ATTEMPTS"), QString()).trimmed();
+    s.httpAuthLockout = read.string(Http, QStringLiteral("AUTH_LOCKOUT"), QString()).trimmed();
     // A negative or unreadable value is off; a larger one than the dialog offers is its maximum.
     const auto bounded = [&](const QString &key, int maximum) {
         return std::clamp(read.integer(Notify, key, 0), 0, maximum);

@@ -138,7 +138,7 @@ void StationShell::startStatusServer(const QString &commandLine, const QString &
             return;
         }
     }
-    auto server = std::make_unique<StatusServer>(*m_station);
+    auto server = std::make_unique<StatusServer>(*m_station, HttpLimits(), endpoint.authPolicy);
     server->setWebConfig(webConfig.config);
     const QString where = QStringLiteral("%1:%2").arg(endpoint.address.toString()).arg(endpoint.port);
     if (!server->start(endpoint.address, endpoint.port)) {

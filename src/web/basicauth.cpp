@@ -88,6 +88,12 @@ void BasicAuthenticator::check(const QHostAddress &peer, const QByteArray &autho
     }
     const qint64 now = m_clock.elapsed();
     forgetOld(now);
+    // Credentials already found right are no guess: a lockout others caused does not stop them.
+    const QByteArray digest = QCryptographicHash::hash(authorization, QCryptographicHash::Sha256);
+    if (!authorization.isEmpty() && m_believed.value(digest, -1) > now) {
+        done(Verdict::Allowed);
+        return;
+    }
     const auto address = m_addresses.constFind(peer.toString());
     if (address != m_addresses.cend() && address->lockedUntil > now) {
         recordFailure(peer, QStringLiteral("締め出し中"));
@@ -101,11 +107,6 @@ void BasicAuthenticator::check(const QHostAddress &peer, const QByteArray &autho
         if (!authorization.isEmpty())
             recordFailure(peer, QStringLiteral("読めない資格情報"));
         done(Verdict::Refused);
-        return;
-    }
-    const QByteArray digest = QCryptographicHash::hash(authorization, QCryptographicHash::Sha256);
-    if (m_believed.value(digest, -1) > now) {
-        done(Verdict::Allowed);
         return;
     }
     const bool known = m_users.contains(user);

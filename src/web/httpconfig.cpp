@@ -92,8 +92,30 @@ HttpEndpoint endpointOf(const Settings &settings, const QString &commandLine) {
     return endpoint;
 }
 
+// AUTH_ATTEMPTS (1 to 1000) and AUTH_LOCKOUT (1 to 86400 seconds), when set.
+HttpEndpoint withAuthPolicy(HttpEndpoint endpoint, const Settings &settings) {
+    if (!endpoint.enabled)
+        return endpoint;
+    const auto bounded = [](const QString &text, int maximum, int *value) {
+        bool ok = false;
+        const int number = text.toInt(&ok);
+        if (!ok || number < 1 || number > maximum)
+            return false;
+        *value = number;
+        return true;
+    };
+    if (!settings.httpAuthAttempts.isEmpty() &&
+        !bounded(settings.httpAuthAttempts, 1000, &endpoint.authPolicy.attempts))
+        return broken(QStringLiteral("HTTP.AUTH_ATTEMPTS"), settings.httpAuthAttempts);
+    int seconds = endpoint.authPolicy.lockoutMs / 1000;
+    if (!settings.httpAuthLockout.isEmpty() && !bounded(settings.httpAuthLockout, 86400, &seconds))
+        return broken(QStringLiteral("HTTP.AUTH_LOCKOUT"), settings.httpAuthLockout);
+    endpoint.authPolicy.windowMs = endpoint.authPolicy.lockoutMs = seconds * 1000;
+    return endpoint;
+}
+
 } // namespace
 
 HttpEndpoint httpEndpoint(const Settings &settings, const QString &commandLine) {
-    return withExternalUrl(endpointOf(settings, commandLine), settings.httpExternalUrl);
+    return withAuthPolicy(withExternalUrl(endpointOf(settings, commandLine), settings.httpExternalUrl), settings);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "web/basicauth.h"
+
 #include <QHostAddress>
 #include <QString>
 
@@ -15,6 +17,9 @@ struct HttpEndpoint {
     // The status page's address in the links alerts carry ("http://127.0.0.1:8080/"), without a
     // fragment; empty while the server is off.
     QString externalUrl;
+    // The lockout of addresses that fail to log in: AUTH_ATTEMPTS failures (default 5) within
+    // AUTH_LOCKOUT seconds (default 60) lock an address out for as long.
+    AuthPolicy authPolicy;
     // A clear message when a value is broken; the server then stays off.
     QString problem;
 };

@@ -81,7 +81,7 @@ TEST(BasicAuthenticator, WithoutUsersEveryoneIsAllowed) {
 
 TEST(BasicAuthenticator, ARightPasswordIsBelievedForAWhileUntilTheUsersChange) {
     AuthPolicy policy;
-    policy.cacheMs = 300;
+    policy.cacheMs = 1000;
     BasicAuthenticator auth(policy);
     auth.setUsers(users());
     const QByteArray right = basic("prometheus", "s3cret");
@@ -92,7 +92,7 @@ TEST(BasicAuthenticator, ARightPasswordIsBelievedForAWhileUntilTheUsersChange) {
         bool atOnce;
     } cases[] = {
         {"first check", 0, false, false},           {"again soon", 0, false, true},
-        {"after the while", 400, false, false},     {"soon after that", 0, false, true},
+        {"after the while", 1100, false, false},    {"soon after that", 0, false, true},
         {"after the list changed", 0, true, false},
     };
     for (const auto &c : cases) {
@@ -109,12 +109,14 @@ TEST(BasicAuthenticator, ARightPasswordIsBelievedForAWhileUntilTheUsersChange) {
 TEST(BasicAuthenticator, AnAddressIsLockedOutAfterTooManyFailuresAndToldOncePerInterval) {
     AuthPolicy policy;
     policy.attempts = 3;
-    policy.lockoutMs = 400;
+    policy.lockoutMs = 1000;
     BasicAuthenticator auth(policy);
     auth.setUsers(users());
     QSignalSpy told(&auth, &BasicAuthenticator::failureToTell);
     const QByteArray wrong = basic("prometheus", "guess");
     const QByteArray right = basic("prometheus", "s3cret");
+    // The same credentials in other words (the scheme's case), so they are believed apart.
+    const QByteArray believed = "basic " + QByteArray("prometheus:s3cret").toBase64();
     const QHostAddress other(QStringLiteral("192.0.2.8"));
     const struct {
         const char *name;
@@ -126,10 +128,12 @@ TEST(BasicAuthenticator, AnAddressIsLockedOutAfterTooManyFailuresAndToldOncePerI
     } cases[] = {
         {"first failure is told", wrong, Peer, 0, Verdict::Refused, 1},
         {"second is not", wrong, Peer, 0, Verdict::Refused, 1},
+        {"right password in between", believed, Peer, 0, Verdict::Allowed, 1},
         {"third locks out", wrong, Peer, 0, Verdict::Refused, 1},
         {"right password while locked out", right, Peer, 0, Verdict::LockedOut, 1},
+        {"right password found right before", believed, Peer, 0, Verdict::Allowed, 1},
         {"another address is not locked out", right, other, 0, Verdict::Allowed, 1},
-        {"after the lockout", right, Peer, 450, Verdict::Allowed, 1},
+        {"after the lockout", right, Peer, 1100, Verdict::Allowed, 1},
         {"another address's first failure is told", wrong, other, 0, Verdict::Refused, 2},
     };
     for (const auto &c : cases) {

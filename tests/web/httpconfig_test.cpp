@@ -137,3 +137,35 @@ TEST(HttpConfig, ExternalUrlGivenOrBuiltFromTheAddress) {
         }
     }
 }
+
+TEST(HttpConfig, LockoutOfFailingAddresses) {
+    const struct {
+        const char *name;
+        QString attempts, lockout;
+        int expectAttempts, expectMs;
+        QString problem; // the key named; empty: none
+    } cases[] = {
+        {"defaults", {}, {}, 5, 60000, {}},
+        {"both set", QStringLiteral("3"), QStringLiteral("300"), 3, 300000, {}},
+        {"attempts zero", QStringLiteral("0"), {}, 0, 0, QStringLiteral("HTTP.AUTH_ATTEMPTS")},
+        {"attempts of letters", QStringLiteral("five"), {}, 0, 0, QStringLiteral("HTTP.AUTH_ATTEMPTS")},
+        {"lockout negative", {}, QStringLiteral("-5"), 0, 0, QStringLiteral("HTTP.AUTH_LOCKOUT")},
+        {"lockout beyond a day", {}, QStringLiteral("86401"), 0, 0, QStringLiteral("HTTP.AUTH_LOCKOUT")},
+    };
+    for (const auto &c : cases) {
+        Settings settings;
+        settings.httpEnable = QStringLiteral("1");
+        settings.httpAuthAttempts = c.attempts;
+        settings.httpAuthLockout = c.lockout;
+        const HttpEndpoint endpoint = httpEndpoint(settings);
+        if (c.problem.isEmpty()) {
+            EXPECT_TRUE(endpoint.enabled) << c.name << endpoint.problem.toStdString();
+            EXPECT_EQ(endpoint.authPolicy.attempts, c.expectAttempts) << c.name;
+            EXPECT_EQ(endpoint.authPolicy.lockoutMs, c.expectMs) << c.name;
+            EXPECT_EQ(endpoint.authPolicy.windowMs, c.expectMs) << c.name;
+        } else {
+            EXPECT_FALSE(endpoint.enabled) << c.name;
+            EXPECT_TRUE(endpoint.problem.contains(c.problem)) << c.name << endpoint.problem.toStdString();
+        }
+    }
+}

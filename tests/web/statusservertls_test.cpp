@@ -13,8 +13,8 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QTest>
 #include <QTcpSocket>
+#include <QTest>
 
 #include <memory>
 #include <vector>
@@ -265,7 +265,7 @@ TEST(StatusServerTlsSite, PipelinedRequestsOfAClientThatDoesNotReadHoldOneAnswer
 TEST_F(StatusServerTls, ASecondRightAnswerNeedsNoNewCheckAndTheLockoutHolds) {
     AuthPolicy policy;
     policy.attempts = 3;
-    policy.lockoutMs = 500;
+    policy.lockoutMs = 1000;
     ASSERT_TRUE(start(TlsLines + "basic_auth_users:\n  prometheus: " + hash + "\n", HttpLimits(), policy));
     const QByteArray wrong = basic("prometheus", "guess");
     const QByteArray right = basic("prometheus", "s3cret");
@@ -273,7 +273,7 @@ TEST_F(StatusServerTls, ASecondRightAnswerNeedsNoNewCheckAndTheLockoutHolds) {
         QByteArray authorization;
         int waitMs;
         int status;
-    } steps[] = {{wrong, 0, 401}, {wrong, 0, 401}, {wrong, 0, 401}, {right, 0, 429}, {right, 600, 200}};
+    } steps[] = {{wrong, 0, 401}, {wrong, 0, 401}, {wrong, 0, 401}, {right, 0, 429}, {right, 1100, 200}};
     for (const auto &step : steps) {
         if (step.waitMs)
             QTest::qWait(step.waitMs);

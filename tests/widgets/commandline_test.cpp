@@ -85,9 +85,11 @@ TEST(CommandLine, WebConfigFileOptionTakesAPathInBothSpellings) {
         Action action;
         QString file;
     } cases[] = {
-        {{QStringLiteral("--web.config.file"), QStringLiteral("/etc/owl/web.yml")}, Action::Run,
+        {{QStringLiteral("--web.config.file"), QStringLiteral("/etc/owl/web.yml")},
+         Action::Run,
          QStringLiteral("/etc/owl/web.yml")},
-        {{QStringLiteral("--http=127.0.0.1:8443"), QStringLiteral("--web.config.file=web.yml")}, Action::Run,
+        {{QStringLiteral("--http=127.0.0.1:8443"), QStringLiteral("--web.config.file=web.yml")},
+         Action::Run,
          QStringLiteral("web.yml")},
         {{QStringLiteral("--http=127.0.0.1:8443")}, Action::Run, {}},
         {{QStringLiteral("--web.config.file")}, Action::Error, {}},
