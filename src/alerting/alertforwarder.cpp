@@ -6,11 +6,16 @@
 #include "data/devicetables.h"
 #include "data/settings.h"
 #include "data/texthelpers.h"
+#include "evaluation/evaluator.h"
 #include "evaluation/systemlog.h"
 #include "platform/clock.h"
 #include "platform/httppostclient.h"
+#include "reception/receptionhandler.h"
 #include "station/acknowledgements.h"
+#include "station/maintenanceschedule.h"
 #include "station/notificationgate.h"
+#include "station/powercommandaudit.h"
+#include "station/poweroutcomewatch.h"
 #include "station/station.h"
 
 #include <QFile>
@@ -67,8 +72,39 @@ AlertForwarder::AlertForwarder(Station &station, const AlertTargets &targets, co
     if (m_targets.silences && !m_targets.alertmanagerUrls.isEmpty())
         m_silences =
             std::make_unique<AlertSilences>(station.systemLog(), silencesPath(station), m_targets.alertmanagerUrls);
+    // A change makes the set stale at once; it is looked at when the pass ends, so a record is
+    // seen whole (one outlet's change is not taken for the end of another's trouble).
+    AnnouncementPoint &chain = station.evaluator().announcements();
+    m_chainSubscriptions = {chain.subscribe(AnnouncementStage::AlertSet,
+                                            [this](AnnouncementPassage &passage) {
+                                                if (passage.occasion != AnnouncementOccasion::Reminder)
+                                                    m_setStale = true;
+                                            }),
+                            chain.onPassEnd(AnnouncementStage::AlertSet, [this] {
+                                if (m_setStale)
+                                    poll();
+                            })};
+    connect(&station.acknowledgements(), &Acknowledgements::changed, this, &AlertForwarder::poll);
+    connect(&station.acknowledgements(), &Acknowledgements::reloaded, this, &AlertForwarder::poll);
+    connect(&station.maintenance(), &MaintenanceSchedule::changed, this, &AlertForwarder::poll);
+    connect(&station.notificationGate(), &NotificationGate::troublesDropped, this, &AlertForwarder::poll);
+    PowerCommandAudit &audit = station.powerCommandAudit();
+    connect(&audit, &PowerCommandAudit::outcomeKnown, this, &AlertForwarder::poll);
+    connect(&audit.outcomes(), &PowerOutcomeWatch::caughtUp, this, &AlertForwarder::poll);
+    connect(&audit.outcomes(), &PowerOutcomeWatch::superseded, this, &AlertForwarder::poll);
+    connect(&station.reception(), &ReceptionHandler::deviceRecordTaken, this, [this] {
+        if (!m_fromBefore.isEmpty())
+            poll();
+    });
+    m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &AlertForwarder::poll);
-    m_timer.start(PollIntervalMs);
+    // The first look: what was told before the start and what is due now.
+    m_timer.start(0);
+}
+
+AlertForwarder::~AlertForwarder() {
+    for (const int id : m_chainSubscriptions)
+        m_station.evaluator().announcements().unsubscribe(id);
 }
 
 QString AlertForwarder::queuePath(const Station &station) {
@@ -188,9 +224,12 @@ void AlertForwarder::setStatusPage(const QString &url) {
     m_statusPage = url;
     for (auto &[receiver, sender] : m_webhooks)
         sender.setExternalUrl(url);
+    // The alerts link to the page from now on.
+    poll();
 }
 
 void AlertForwarder::poll() {
+    m_setStale = false;
     m_delivery.dropExpired();
     const Clock &clock = m_station.clock();
     QList<OutgoingAlert> alerts =
@@ -221,4 +260,23 @@ void AlertForwarder::poll() {
     }
     if (posted)
         writeTold();
+    armTimedLook();
+}
+
+void AlertForwarder::armTimedLook() {
+    const qint64 now = m_station.clock().secondsSinceBoot();
+    qint64 wait = -1;
+    for (const auto &[url, sender] : m_alertmanagers) {
+        const qint64 at = sender.resendAt();
+        if (at >= 0)
+            wait = wait < 0 ? at - now : std::min(wait, at - now);
+    }
+    // Silences are pushed forward and retried by time: looked after at their retry pace.
+    if (m_silences && m_silences->any())
+        wait = wait < 0 ? AlertSilences::RetrySeconds : std::min(wait, AlertSilences::RetrySeconds);
+    if (wait < 0) {
+        m_timer.stop();
+        return;
+    }
+    m_timer.start(int(std::max<qint64>(wait, 0) * 1000));
 }

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <array>
 #include <map>
 #include <memory>
 
@@ -30,22 +31,24 @@ struct AlertTargets {
     static QString alertsApi(const QString &baseUrl);
 };
 
-// Hands the station's active alerts to the configured alert managers and webhooks. Every second
-// it looks at the set (a handful of outlets at most), and posts what the senders say is due
-// through one delivery queue (the file BASE.alq). What each receiver was last told is kept in
-// BASE.als: after a start, an alert told before stays as it was told until its device has been
-// heard from (and its trouble's hold time, if any, has passed) or is no longer registered; then it
-// goes on with its startsAt, or resolves. A device that stays silent keeps it firing: the station
-// times out only devices it heard from since its start.
+// Hands the station's active alerts to the configured alert managers and webhooks. It looks at
+// the set (a handful of outlets at most) when something it is made of changes: at the end of a
+// pass of the chain of announcements that brought a change (or what the gate let go later), an
+// acknowledgement, a maintenance window, troubles the gate drops, a power command's outcome, a
+// device heard while an alert told before the start waits for it. A timer remains for what is
+// due by time alone: the alert managers' re-sends and the silences' extensions and retries. What
+// the senders say is due goes through one delivery queue (the file BASE.alq). What each receiver was last told is kept
+// in BASE.als: after a start, an alert told before stays as it was told until its device has been heard from (and its
+// trouble's hold time, if any, has passed) or is no longer registered; then it goes on with its startsAt, or resolves.
+// A device that stays silent keeps it firing: the station times out only devices it heard from since its start.
 class AlertForwarder final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AlertForwarder)
 
 public:
-    static constexpr int PollIntervalMs = 1000;
-
     AlertForwarder(Station &station, const AlertTargets &targets, const AlertDeliveryLimits &limits = {},
                    QObject *parent = nullptr);
+    ~AlertForwarder() override;
 
     // The queue file beside the station's other files.
     static QString queuePath(const Station &station);
@@ -54,8 +57,11 @@ public:
     // The file of the silences made for acknowledgements, beside the queue.
     static QString silencesPath(const Station &station);
 
-    // Looks at the set and posts what is due; the timer calls it every PollIntervalMs.
+    // Looks at the set and posts what is due; every change of what the set is made of calls it,
+    // and the timer when a re-send falls due.
     void poll();
+    // When the timer looks next by itself (milliseconds from now), -1 while nothing is due by time.
+    int msUntilTimedLook() const { return m_timer.isActive() ? m_timer.remainingTime() : -1; }
     AlertDelivery &delivery() { return m_delivery; }
     // The status page the alerts link back to (each alert's generatorURL to its outlet there, a
     // webhook's externalURL to the page); empty, as at the start, while the page is off.
@@ -72,6 +78,8 @@ private:
     // as sent, so it resolves once.
     void resolveLegacyAcknowledged(const QList<OutgoingAlert> &active);
     bool heardSinceStart(int row) const;
+    // Arms the timer for the next re-send (and silence upkeep) the posts just made call for.
+    void armTimedLook();
 
     Station &m_station;
     AlertTargets m_targets;
@@ -85,5 +93,7 @@ private:
     QByteArray m_toldWritten;
     QString m_statusPage;
     std::unique_ptr<AlertSilences> m_silences; // while silences are on and an alert manager is set
-    QTimer m_timer;
+    std::array<int, 2> m_chainSubscriptions{};
+    bool m_setStale = false; // a change passed since the last look
+    QTimer m_timer;          // single-shot: what is due by time alone
 };

@@ -39,6 +39,8 @@ public:
     // One array that says what a body still waiting and a later one said: the later one's alerts,
     // then the waiting one's alerts the later one no longer names (those it had resolved).
     static QByteArray merged(const QByteArray &waiting, const QByteArray &later);
+    // The monotonic second the firing alerts are due to be sent again; -1 while none fires.
+    qint64 resendAt() const { return m_told.isEmpty() || m_sentAt < 0 ? -1 : m_sentAt + ResendSeconds; }
 
 private:
     qint64 m_sentAt = -1;

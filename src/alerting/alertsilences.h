@@ -30,6 +30,8 @@ public:
 
     // Creates, extends and expires silences so they follow the acknowledged alerts.
     void update(const QList<OutgoingAlert> &alerts, const QDateTime &now);
+    // Whether any silence is made, on its way or still to expire (update has work by time).
+    bool any() const { return !m_silences.isEmpty(); }
 
 private:
     struct Silence {

@@ -4,6 +4,8 @@
 #include "data/settings.h"
 #include "data/sjiscodec.h"
 #include "data/texthelpers.h"
+#include "domain/receivedrecord.h"
+#include "evaluation/notifyflags.h"
 #include "evaluation/statecode.h"
 #include "evaluation/systemlog.h"
 #include "platform/clock.h"
@@ -46,29 +48,6 @@ int fourDigits(const QString &text, int at) {
     return value;
 }
 
-// The notify flags (1-based positions) and the sound of a kind that has them.
-struct NotifySwitches {
-    int soundFlag;
-    int mailFlag;
-    SoundKind sound;
-};
-
-std::optional<NotifySwitches> notifySwitches(AnnouncementKind kind) {
-    switch (kind) {
-    case AnnouncementKind::Caution:
-        return NotifySwitches{10, 1, SoundKind::Caution};
-    case AnnouncementKind::Alarm:
-        return NotifySwitches{11, 2, SoundKind::Alarm};
-    case AnnouncementKind::Recovery:
-        return NotifySwitches{12, 3, SoundKind::Recovery};
-    case AnnouncementKind::TimeOut:
-        return NotifySwitches{13, 4, SoundKind::TimeOut};
-    case AnnouncementKind::Noted:
-        break;
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 // The state codes and names of a device row, valid while RowKey::codesRevision holds.
@@ -101,8 +80,11 @@ Evaluator::Evaluator(DeviceTables &tables, const Settings &settings, const Clock
     for (int image = 0; image < IconListModel::PictureCount; ++image)
         stateTexts << statecode::iconStateText(image, QString());
     m_icons.setStateTexts(stateTexts);
-    m_announcements.subscribe([this](const Announcement &a) { logAnnouncement(a); });
-    m_announcements.subscribe([this](const Announcement &a) { notify(a, m_gate ? m_gate(a) : NotificationChannels{}); });
+    m_announcements.subscribe(AnnouncementStage::SystemLog,
+                              [this](AnnouncementPassage &passage) { logAnnouncement(passage.announcement); });
+    m_announcements.subscribe(AnnouncementStage::Notifier,
+                              [this](AnnouncementPassage &passage) { notify(passage.announcement, passage.channels); });
+    m_announcements.onPassEnd(AnnouncementStage::Notifier, [this] { sendPendingMails(); });
 }
 
 Evaluator::~Evaluator() = default;
@@ -241,10 +223,6 @@ void Evaluator::logAnnouncement(const Announcement &announcement) {
                           announcement.kind);
 }
 
-bool Evaluator::notifyFlag(int row, int position) const {
-    return flagAt(m_tables.StringGrid1.cell(DeviceColumn::NotifyFlags, row), position);
-}
-
 void Evaluator::notify(const Announcement &announcement, NotificationChannels channels) {
     if (channels.sound)
         playSoundFor(announcement.row, announcement.kind);
@@ -253,20 +231,17 @@ void Evaluator::notify(const Announcement &announcement, NotificationChannels ch
 }
 
 void Evaluator::playSoundFor(int row, AnnouncementKind kind) {
-    const std::optional<NotifySwitches> switches = notifySwitches(kind);
-    if (switches && notifyFlag(row, switches->soundFlag))
-        playSound(switches->sound);
+    if (soundsKind(m_tables, row, kind))
+        playSound(notifySwitches(kind)->sound);
 }
 
 bool Evaluator::mailsKind(int row, AnnouncementKind kind) const {
-    const std::optional<NotifySwitches> switches = notifySwitches(kind);
-    return switches && notifyFlag(row, switches->mailFlag);
+    return ::mailsKind(m_tables, row, kind);
 }
 
 void Evaluator::collectMailLine(const Announcement &announcement) {
     const int row = announcement.row;
-    const std::optional<NotifySwitches> switches = notifySwitches(announcement.kind);
-    if (!switches || !notifyFlag(row, switches->mailFlag) || !rowCached(row))
+    if (!::mailsKind(m_tables, row, announcement.kind) || !rowCached(row))
         return;
     // Columns of the mail line are counted in Shift-JIS byte positions.
     QString prevText = announcement.previousText;
@@ -279,6 +254,43 @@ void Evaluator::collectMailLine(const Announcement &announcement) {
         sjis::padToBytes(announcement.nextText + blanks, 20) + QStringLiteral("<- ") +
         sjis::padToBytes(prevText + blanks, 12) +
         CsvField(m_tables.StringGrid1.cell(DeviceColumn::OutletNames, row), announcement.outlet));
+}
+
+int Evaluator::takeRecord(const ReceivedRecord &record) {
+    const bool sweepWasQuiet = quietSweepHolds();
+    IconReStetingData();
+    const int row = m_tables.registeredRow(record.field(RecordField::RxMac));
+    if (row != 0) {
+        storeInRow(row, record);
+        const int outlets = decimalOr(record.field(RecordField::OutletCount), 0);
+        emptyMailBody(row);
+        const QString iconFlags = m_tables.StringGrid1.cell(DeviceColumn::IconFlags, row);
+        for (int o = 1; o <= outlets; ++o) {
+            if (flagAt(iconFlags, o))
+                ListDataCheck(row, o);
+        }
+        sendPendingMails();
+    }
+    IconDataCheck();
+    if (sweepWasQuiet)
+        keepQuietSweep(row);
+    m_announcements.endPass();
+    return row;
+}
+
+void Evaluator::storeInRow(int row, const ReceivedRecord &record) {
+    CellTable &devices = m_tables.StringGrid1;
+    const int base = DeviceTables::StatusBase;
+    devices.setCell(DeviceColumn::PrevReceived, row,
+                    devices.cell(base + RecordField::RxDate, row) + QLatin1Char(',') +
+                        devices.cell(base + RecordField::RxTime, row));
+    devices.setCell(DeviceColumn::LastTick, row, QString::number(m_clock.secondsSinceBoot()));
+    for (int k = 1; k <= RecordField::Count; ++k)
+        devices.setCell(base + k, row, record.field(k));
+    devices.setCell(DeviceColumn::MacAddress, row, record.field(RecordField::RxMac));
+    devices.setCell(DeviceColumn::StatusBaseText, row, QString::number(DeviceTables::StatusBase));
+    devices.setCell(DeviceColumn::IpAddress, row, record.field(RecordField::RxIp));
+    devices.setCell(DeviceColumn::TempActions, row, record.field(RecordField::TempActionList));
 }
 
 bool Evaluator::modelInSync() const { return m_icons.revision() == m_modelSeen; }
@@ -591,7 +603,7 @@ void Evaluator::Timer4Timer() {
     }
     if (pending != 0)
         eMailSend1(pending);
-    sendPendingMails();
+    m_announcements.endPass();
     // A device that reports later only moves its own deadline further out.
     m_quietSweep = {!acted, m_tables.StringGrid1.revision(), m_icons.revision(), minutes, firstDeadline};
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/settings.h"
-#include "evaluation/announcement.h"
+#include "evaluation/announcementpoint.h"
 #include "models/iconlistmodel.h"
 
 #include <QList>
@@ -17,6 +17,7 @@ class Clock;
 class DeviceTables;
 class SoundPlayer;
 class SystemLog;
+struct ReceivedRecord;
 
 // The six state counters of the top bar, counted over the icons now listed.
 struct IconCounts {
@@ -41,11 +42,11 @@ struct StatusTexts {
 // State evaluation of every displayed outlet: the icon list's filtered rebuild, the icon refresh
 // with its announcements, the counters, the status-bar texts and the time-out sweep.
 //
-// Every change of an outlet's announced state is published at `announcements()`. The evaluator
-// subscribes first, in this order: the system-log line (code 200), the sound its kind calls for
-// when the device's notify flags ask for it, the mail line into the device's body when they ask
-// for a mail; the notification gate, when set, decides which of sound and mail go out now.
-// Whoever subscribes later hears each change after those ran.
+// Every change of an outlet's announced state is published at `announcements()`, the chain of
+// announcements. The evaluator takes two of its stages: the system-log line (code 200), and the
+// notifier: the sound its kind calls for and the mail line into the device's body, when the
+// device's notify flags ask for them and as far as the gate before it let them through. The end of
+// a pass of the chain sends the collected mails.
 //
 // The filtered rebuild behaves as if every icon were removed and added again with picture 9 and
 // refreshed, but it only re-evaluates device rows whose cells changed, whose time-out started,
@@ -67,18 +68,21 @@ public:
     void setMonitoring(bool running);
     bool monitoring() const { return m_monitoring; }
     AnnouncementPoint &announcements() { return m_announcements; }
-    // Which of an announcement's sound and mail line go out as it is published (both, unless a
-    // gate says otherwise). The gate may send the held ones later through `notify`.
-    using NotificationGate = std::function<NotificationChannels(const Announcement &)>;
-    void setNotificationGate(NotificationGate gate) { m_gate = std::move(gate); }
-    // The sound and/or mail line of an announcement the gate held back (or its reminder), as the
-    // device's notify flags allow. The mail line waits in the device's body for sendPendingMails.
+    // The notifier: the sound and/or mail line of an announcement, as the device's notify flags
+    // allow. The mail line waits in the device's body for sendPendingMails.
     void notify(const Announcement &announcement, NotificationChannels channels);
     // Plays the sound of that kind as the settings set it, when the device row's flag for it is set
     // (an announcement's sound, or a reminder's).
     void playSoundFor(int row, AnnouncementKind kind);
     // Whether the device row's notify flag for mailing that kind is set.
     bool mailsKind(int row, AnnouncementKind kind) const;
+
+    // The reception road's one call per datagram, once the record is in the receive buffer: the
+    // pending rebuild of the icon list, then the record into its registered device row with each
+    // displayed outlet evaluated and announced and the row's mail sent, the counters recounted and
+    // a quiet time-out sweep carried over. Returns the device row, 0 for a sender not registered
+    // (whose record goes to no device row).
+    int takeRecord(const ReceivedRecord &record);
 
     QString OutletStateCode(int row, int o) const;
     // Whether device row `row` is silent now: every code OutletStateCode gives it is a time-out code.
@@ -155,11 +159,13 @@ private:
     // its announcements and the write-back of column 18.
     void checkIcon(int row, int o, const QString &code, IconItem &icon);
     void announce(int row, int o, int prev, int next);
-    // The subscribers of the announcement point, in the order they subscribe: the log line, then
-    // what the gate lets through of the sound and the mail line.
+    // The evaluator's stages of the chain: the log line, then (the notifier) what the gate let
+    // through of the sound and the mail line.
     void logAnnouncement(const Announcement &announcement);
+    // The record's values into its registered device row (columns 19-64, the time-out clock, MAC,
+    // address and temperature actions).
+    void storeInRow(int row, const ReceivedRecord &record);
     void collectMailLine(const Announcement &announcement);
-    bool notifyFlag(int row, int position) const;
     void playSound(SoundKind kind);
     void writeIconStates(int row, const QString &text);
     // Re-evaluates one row as the rebuild would; returns the icons the row shows.
@@ -184,7 +190,6 @@ private:
     SoundPlayer &m_sound;
     bool m_monitoring = false;
     AnnouncementPoint m_announcements;
-    NotificationGate m_gate;
 
     mutable std::vector<RowKey> m_keys;
     mutable std::vector<RowCodes> m_codes;

@@ -130,11 +130,11 @@ QString MailSend::bareAddress(const QString &mailbox) {
     return mailbox.trimmed();
 }
 
-quint64 MailSend::send(const Settings &settings) {
+quint64 MailSend::send(const Settings &settings, const QStringList &body) {
     if (!addressTestPasses(settings))
         return 0;
 
-    const QByteArray body = convertBody();
+    const QByteArray converted = convertBody(body);
     const QStringList recipients = splitAddresses(settings.mailTo);
 
     if (settings.mailAuth == 0)
@@ -152,7 +152,7 @@ quint64 MailSend::send(const Settings &settings) {
     message.envelopeFrom = sjis::encode(bareAddress(settings.mailFrom));
     for (const QString &recipient : recipients)
         message.recipients.append(sjis::encode(bareAddress(recipient)));
-    message.content = compose(settings, recipients, messageId(message.envelopeFrom), body);
+    message.content = compose(settings, recipients, messageId(message.envelopeFrom), converted);
 
     const quint64 id = m_client.enqueue(std::move(message));
     if (id != 0)
@@ -160,23 +160,16 @@ quint64 MailSend::send(const Settings &settings) {
     return id;
 }
 
-// The buffer's text (every line ended by CR LF) converted to ISO-2022-JP, which also replaces
-// the buffer's lines. A line break inside an entry counts as a line break of the mail.
-QByteArray MailSend::convertBody() {
+// The body's text (every line ended by CR LF) converted to ISO-2022-JP. A line break inside an
+// entry counts as a line break of the mail.
+QByteArray MailSend::convertBody(const QStringList &body) {
     QString text;
-    for (const QString &line : std::as_const(m_body)) {
+    for (const QString &line : body) {
         QString normalised = line;
         normalised.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
         text += normalised.replace(QLatin1Char('\n'), QStringLiteral("\r\n")) + QStringLiteral("\r\n");
     }
-    const QByteArray converted = JapaneseConverter::toIso2022Jp(sjis::encode(text), JapaneseConverter::Code::ShiftJis);
-
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-    QStringList lines = QString::fromLatin1(converted).split(lineBreak);
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    m_body = lines;
-    return converted;
+    return JapaneseConverter::toIso2022Jp(sjis::encode(text), JapaneseConverter::Code::ShiftJis);
 }
 
 QByteArray MailSend::compose(const Settings &settings, const QStringList &recipients, const QByteArray &id,

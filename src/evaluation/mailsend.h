@@ -9,10 +9,9 @@
 class Clock;
 struct Settings;
 
-// The mail sender behind the hidden mail window `frmMessageEditor`: callers fill the body
-// buffer `Memo1` and call send, which mails the buffer as one plain-text ISO-2022-JP mail with
-// the mail settings of that moment. The exchange with the server runs on the SMTP client's
-// thread; its end comes back as `finished`.
+// The mail sender behind the hidden mail window `frmMessageEditor`: send mails the body lines it
+// is given as one plain-text ISO-2022-JP mail with the mail settings of that moment. The exchange with the server runs
+// on the SMTP client's thread; its end comes back as `finished`.
 class MailSend final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MailSend)
@@ -20,14 +19,10 @@ class MailSend final : public QObject {
 public:
     MailSend(SmtpClient &client, const Clock &clock, QObject *parent = nullptr);
 
-    // The body buffer, one text line per entry. After send it holds the text as it was
-    // mailed (ISO-2022-JP, one character per byte).
-    QStringList &Memo1() { return m_body; }
-    const QStringList &Memo1() const { return m_body; }
-
-    // Queues the body as one mail and returns its id. Returns 0 and sends nothing, silently,
-    // when the sender, the destination or the server is incomplete (addressTestPasses).
-    quint64 send(const Settings &settings);
+    // Queues the body (one text line per entry; a line break inside an entry is one of the mail)
+    // as one mail and returns its id. Returns 0 and sends nothing, silently, when the sender, the
+    // destination or the server is incomplete (addressTestPasses).
+    quint64 send(const Settings &settings, const QStringList &body);
 
     // The sender and the destination must each hold a "." and an "@", the server a ".".
     static bool addressTestPasses(const Settings &settings);
@@ -49,11 +44,10 @@ signals:
 private:
     QByteArray compose(const Settings &settings, const QStringList &recipients, const QByteArray &id,
                        const QByteArray &body) const;
-    QByteArray convertBody();
+    static QByteArray convertBody(const QStringList &body);
 
     SmtpClient &m_client;
     const Clock &m_clock;
-    QStringList m_body;
     SmtpAuth m_auth = SmtpAuth::None;
     QSet<quint64> m_pending;
     quint64 m_mailsSent = 0;

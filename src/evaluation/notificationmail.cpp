@@ -44,8 +44,7 @@ bool NotificationMail::takeFromDailyLimit() {
 quint64 NotificationMail::eMailSend1(int row, const QStringList &lines) {
     if (lines.isEmpty() || !takeFromDailyLimit())
         return 0;
-    m_mail.Memo1() = composeBody(m_tables, row, lines);
-    const quint64 id = m_mail.send(m_settings);
+    const quint64 id = m_mail.send(m_settings, composeBody(m_tables, row, lines));
     remember(id, QStringLiteral("ID") + ZeroPad(row, 3));
     return id;
 }
@@ -53,11 +52,11 @@ quint64 NotificationMail::eMailSend1(int row, const QStringList &lines) {
 quint64 NotificationMail::sendReminder(const QStringList &outletLines) {
     if (outletLines.isEmpty() || !takeFromDailyLimit())
         return 0;
-    m_mail.Memo1() = QStringList{m_clock.now().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")) + QLatin1Char(' ') +
-                                     ReminderHeading,
-                                 QString()} +
-                     outletLines;
-    const quint64 id = m_mail.send(m_settings);
+    const QStringList body =
+        QStringList{m_clock.now().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")) + QLatin1Char(' ') + ReminderHeading,
+                    QString()} +
+        outletLines;
+    const quint64 id = m_mail.send(m_settings, body);
     remember(id, QStringLiteral("リマインダー"));
     return id;
 }
@@ -89,8 +88,8 @@ QStringList NotificationMail::composeBody(const DeviceTables &tables, int row, c
 }
 
 void NotificationMail::sendTestMail() {
-    m_mail.Memo1() = {m_clock.now().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")) + QStringLiteral(" Test mail")};
-    const quint64 id = m_mail.send(m_settings);
+    const quint64 id = m_mail.send(
+        m_settings, {m_clock.now().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")) + QStringLiteral(" Test mail")});
     remember(id, QStringLiteral("送信テスト"));
     if (id != 0) {
         m_testMails.insert(id);

@@ -1,5 +1,6 @@
 #include "platform/httppostclient.h"
 
+#include "platform/curlfailure.h"
 #include "platform/maskedurl.h"
 #include "platform/smtpclient.h"
 
@@ -80,36 +81,6 @@ QString excerptText(const QByteArray &excerpt) {
 
 int checkAbort(void *userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<std::atomic<bool> *>(userData)->load() ? 1 : 0;
-}
-
-QString failureText(CURLcode rc, const char *detail) {
-    QString headline;
-    switch (rc) {
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-        headline = QStringLiteral("証明書を確認できません");
-        break;
-    case CURLE_OPERATION_TIMEDOUT:
-        headline = QStringLiteral("応答がありません");
-        break;
-    case CURLE_COULDNT_RESOLVE_HOST:
-        headline = QStringLiteral("送信先が見つかりません");
-        break;
-    case CURLE_COULDNT_CONNECT:
-        headline = QStringLiteral("接続できません");
-        break;
-    case CURLE_TOO_MANY_REDIRECTS:
-        headline = QStringLiteral("転送が %1 回を超えました").arg(HttpPostClient::MaxRedirects);
-        break;
-    case CURLE_UNSUPPORTED_PROTOCOL:
-        headline = QStringLiteral("転送先が別の方式です (http と https の間の転送には従いません)");
-        break;
-    default:
-        headline = QStringLiteral("接続が途中で切れました");
-        break;
-    }
-    return headline + QStringLiteral(": ") + QString::fromUtf8(detail[0] ? detail : curl_easy_strerror(rc));
 }
 
 struct CurlDeleter {
@@ -240,7 +211,8 @@ HttpPostResult HttpPostClient::transfer(const HttpPostRequest &request, std::chr
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     if (rc != CURLE_OK) {
-        result.error = failureText(rc, errorText);
+        result.error =
+            curlFailureHeadline(rc, CurlPeer::AlertReceiver) + QStringLiteral(": ") + curlFailureDetail(rc, errorText);
         // A redirect not followed is the receiver's answer, not a missing one.
         if (rc == CURLE_TOO_MANY_REDIRECTS || (rc == CURLE_UNSUPPORTED_PROTOCOL && status >= 300 && status < 400))
             result.status = int(status);

@@ -1,5 +1,6 @@
 #include "platform/smtpclient.h"
 
+#include "platform/curlfailure.h"
 #include <QFile>
 #include <QMetaObject>
 
@@ -55,42 +56,7 @@ int checkAbort(void *userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 // The reason of a failure in the user's words, then libcurl's detail and the server's own refusal.
 QString failureText(CURLcode rc, const char *detail, const QByteArray &serverReply) {
-    QString headline;
-    switch (rc) {
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-        headline = QStringLiteral("証明書を確認できません");
-        break;
-    case CURLE_USE_SSL_FAILED:
-        headline = QStringLiteral("サーバがSTARTTLSに対応していません");
-        break;
-    case CURLE_LOGIN_DENIED:
-        headline = QStringLiteral("ユーザ認証に失敗しました");
-        break;
-    case CURLE_SSL_CONNECT_ERROR:
-        headline = QStringLiteral("暗号化した接続を確立できません");
-        break;
-    case CURLE_OPERATION_TIMEDOUT:
-        headline = QStringLiteral("サーバが応答しません");
-        break;
-    case CURLE_COULDNT_RESOLVE_HOST:
-        headline = QStringLiteral("サーバが見つかりません");
-        break;
-    case CURLE_COULDNT_CONNECT:
-        headline = QStringLiteral("サーバに接続できません");
-        break;
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
-    case CURLE_GOT_NOTHING:
-    case CURLE_PARTIAL_FILE:
-        headline = QStringLiteral("サーバとの接続が途中で切れました");
-        break;
-    default:
-        headline = QStringLiteral("メールを送信できません");
-        break;
-    }
-    QString text = headline + QLatin1Char('\n') + QString::fromUtf8(detail[0] ? detail : curl_easy_strerror(rc));
+    QString text = curlFailureHeadline(rc, CurlPeer::MailServer) + QLatin1Char('\n') + curlFailureDetail(rc, detail);
     if (!serverReply.isEmpty())
         text += QStringLiteral(" (") + QString::fromUtf8(serverReply) + QLatin1Char(')');
     return text;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reception/receivedrecord.h"
+#include "domain/receivedrecord.h"
 #include "reception/transcription.h"
 
 #include <QByteArray>

@@ -111,22 +111,13 @@ void ReceptionHandler::storeRecord(const ReceivedRecord &record) {
     m_tables.StringGridBuff.setCell(0, slot, QString::number(m_tables.RevCount));
     for (int field = 1; field <= RecordField::Count; ++field)
         m_tables.StringGridBuff.setCell(field, slot, record.field(field));
-
-    const bool sweepWasQuiet = m_evaluator.quietSweepHolds();
-    m_evaluator.IconReStetingData();
-    DataInviteCheck(slot);
-    m_evaluator.IconDataCheck();
-    if (sweepWasQuiet)
-        m_evaluator.keepQuietSweep(m_tables.registeredRow(m_tables.StringGridBuff.cell(RecordField::RxMac, slot)));
+    handOn(m_evaluator.takeRecord(record), record);
     if (m_settings.saveTestData)
         saveTestData();
 }
 
-void ReceptionHandler::DataInviteCheck(int slot) {
-    const CellTable &buffer = m_tables.StringGridBuff;
-    const auto field = [&](int k) -> const QString & { return buffer.cell(k, slot); };
-
-    const int row = m_tables.registeredRow(field(RecordField::RxMac));
+void ReceptionHandler::handOn(int row, const ReceivedRecord &record) {
+    const auto field = [&](int k) { return record.field(k); };
     const QString sender =
         (QLatin1Char('[') + field(RecordField::RxIp) + QLatin1Char(']') + QString(7, QLatin1Char(' '))).left(17);
     QString suffix;
@@ -148,31 +139,11 @@ void ReceptionHandler::DataInviteCheck(int slot) {
         }
         suffix = sender + QStringLiteral("未登録");
     } else {
-        CellTable &devices = m_tables.StringGrid1;
-        const int base = DeviceTables::StatusBase;
-        devices.setCell(DeviceColumn::PrevReceived, row,
-                        devices.cell(base + RecordField::RxDate, row) + QLatin1Char(',') +
-                            devices.cell(base + RecordField::RxTime, row));
-        devices.setCell(DeviceColumn::LastTick, row, QString::number(m_clock.secondsSinceBoot()));
-        for (int k = 1; k <= RecordField::Count; ++k)
-            devices.setCell(base + k, row, field(k));
-        devices.setCell(DeviceColumn::MacAddress, row, field(RecordField::RxMac));
-        devices.setCell(DeviceColumn::StatusBaseText, row, QString::number(DeviceTables::StatusBase));
-        devices.setCell(DeviceColumn::IpAddress, row, field(RecordField::RxIp));
-        devices.setCell(DeviceColumn::TempActions, row, field(RecordField::TempActionList));
+        const CellTable &devices = m_tables.StringGrid1;
         suffix = sender + QStringLiteral("ID") + ZeroPad(row, 3);
-
-        const int outlets = decimalOr(field(RecordField::OutletCount), 0);
-        m_evaluator.emptyMailBody(row);
-        const QString iconFlags = devices.cell(DeviceColumn::IconFlags, row);
-        for (int o = 1; o <= outlets; ++o) {
-            if (flagAt(iconFlags, o))
-                m_evaluator.ListDataCheck(row, o);
-        }
-        m_evaluator.sendPendingMails();
-
         emit deviceRecordTaken(row);
 
+        const int outlets = decimalOr(field(RecordField::OutletCount), 0);
         const QDateTime now = m_clock.now();
         const QString logFlags = devices.cell(DeviceColumn::LogFlags, row);
         for (int o = 1; o <= outlets; ++o) {

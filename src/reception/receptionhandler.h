@@ -47,8 +47,6 @@ public:
     void oldZotDataCnv(const QByteArray &data);
     // Decodes the transcription in Memo1 and hands the record on.
     void RevDataLoging();
-    // Hands the record in receive-buffer slot `slot` to its device row or the candidate list.
-    void DataInviteCheck(int slot);
 
     // Datagrams handed to the handler, and those of them dropped as not from a controller.
     quint64 datagramsReceived() const { return m_datagramsReceived; }
@@ -82,8 +80,12 @@ signals:
 
 private:
     // Stores a decoded record in the next receive-buffer slot (and as Memo2, which the data
-    // window shows) and runs the rest of the road.
+    // window shows), hands it to the evaluator (one call) and runs the rest of the road.
     void storeRecord(const ReceivedRecord &record);
+    // What follows the evaluation (`DataInviteCheck`): a sender not registered (row 0) becomes a
+    // candidate; a registered device's record is told, its CSV lines written, the reception time
+    // and the fixed temperature device's history kept; then the reception line and the tree.
+    void handOn(int row, const ReceivedRecord &record);
     void saveTestData();
     void addReceptionLine(const QString &line);
     // Counts a cut datagram of the sender with that MAC and logs it when the device's last line is

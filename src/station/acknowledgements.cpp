@@ -3,7 +3,7 @@
 #include "data/devicetables.h"
 #include "data/sjiscodec.h"
 #include "data/texthelpers.h"
-#include "evaluation/announcement.h"
+#include "domain/announcement.h"
 #include "evaluation/systemlog.h"
 #include "platform/clock.h"
 

@@ -3,8 +3,8 @@
 #include "data/devicetables.h"
 #include "data/settings.h"
 #include "data/texthelpers.h"
-#include "evaluation/evaluator.h"
 #include "evaluation/notificationmail.h"
+#include "evaluation/notifyflags.h"
 #include "evaluation/systemlog.h"
 #include "platform/clock.h"
 #include "station/acknowledgements.h"
@@ -22,11 +22,20 @@ bool calledForReminders(int picture) { return picture == 2 || picture == 5 || pi
 } // namespace
 
 NotificationGate::NotificationGate(const Clock &clock, const Settings &settings, const DeviceTables &tables,
-                                   Evaluator &evaluator, const Acknowledgements &acknowledgements,
-                                   const MaintenanceSchedule &maintenance, NotificationMail &mail,
-                                   SystemLog &systemLog, QObject *parent)
-    : QObject(parent), m_clock(clock), m_settings(settings), m_tables(tables), m_evaluator(evaluator),
-      m_acknowledgements(acknowledgements), m_maintenance(maintenance), m_mail(mail), m_systemLog(systemLog) {}
+                                   AnnouncementPoint &chain, const Acknowledgements &acknowledgements,
+                                   const MaintenanceSchedule &maintenance, NotificationMail &mail, SystemLog &systemLog,
+                                   QObject *parent)
+    : QObject(parent), m_clock(clock), m_settings(settings), m_tables(tables), m_chain(chain),
+      m_acknowledgements(acknowledgements), m_maintenance(maintenance), m_mail(mail), m_systemLog(systemLog) {
+    m_subscription = m_chain.subscribe(AnnouncementStage::Gate, [this](AnnouncementPassage &passage) {
+        if (passage.occasion == AnnouncementOccasion::Change)
+            passage.channels = decide(passage.announcement);
+    });
+}
+
+NotificationGate::~NotificationGate() {
+    m_chain.unsubscribe(m_subscription);
+}
 
 bool NotificationGate::inMaintenance(const Announcement &announcement) const {
     return m_maintenance.isInMaintenance(announcement.row, announcement.outlet);
@@ -97,9 +106,9 @@ void NotificationGate::releaseHeld(qint64 now) {
         if (inMaintenance(trouble.latest))
             continue;
         markAnnounced(trouble, now);
-        m_evaluator.notify(trouble.latest, {});
+        m_chain.publishFromNotifier(trouble.latest, {}, AnnouncementOccasion::Released);
     }
-    m_evaluator.sendPendingMails();
+    m_chain.endPass();
 }
 
 void NotificationGate::maintenanceEnded(const MaintenanceWindow &window) {
@@ -115,16 +124,16 @@ void NotificationGate::maintenanceEnded(const MaintenanceWindow &window) {
         m_systemLog.SysLoging(MaintenanceEndAnnouncedCode, Acknowledgements::outletText(latest.row, latest.outlet) +
                                                                QStringLiteral(" メンテナンス終了時に継続中 ") +
                                                                latest.nextText);
-        // One sound of each kind, however many outlets are still in that trouble.
-        m_evaluator.notify(latest, {!sounded.contains(latest.kind), true});
-        sounded.insert(latest.kind);
         markAnnounced(trouble, now);
+        ++m_revision;
+        // One sound of each kind, however many outlets are still in that trouble.
+        const bool sound = !sounded.contains(latest.kind);
+        sounded.insert(latest.kind);
+        m_chain.publishFromNotifier(latest, {sound, true}, AnnouncementOccasion::Released);
         any = true;
     }
-    if (any) {
-        ++m_revision;
-        m_evaluator.sendPendingMails();
-    }
+    if (any)
+        m_chain.endPass();
 }
 
 void NotificationGate::markAnnounced(Trouble &trouble, qint64 now) {
@@ -155,9 +164,10 @@ void NotificationGate::remindBySound(qint64 now) {
     if (!loudest)
         return;
     // One sound for all that are due together: the alarm's when one of them is in alarm.
-    m_evaluator.playSoundFor(loudest->latest.row, loudest->latest.kind);
+    const Announcement loudestLatest = loudest->latest;
     for (Trouble *trouble : due)
         trouble->soundedAt = now;
+    m_chain.publishFromNotifier(loudestLatest, {true, false}, AnnouncementOccasion::Reminder);
 }
 
 void NotificationGate::remindByMail(qint64 now) {
@@ -168,7 +178,7 @@ void NotificationGate::remindByMail(qint64 now) {
     if (interval > 0) {
         for (const quint32 key : orderedKeys()) {
             const Trouble &trouble = m_troubles[key];
-            if (remindable(trouble) && m_evaluator.mailsKind(trouble.latest.row, trouble.latest.kind)) {
+            if (remindable(trouble) && mailsKind(m_tables, trouble.latest.row, trouble.latest.kind)) {
                 lines << reminderLine(trouble);
                 outlets << Acknowledgements::outletText(trouble.latest.row, trouble.latest.outlet);
                 earliest = std::min(earliest, trouble.announcedAt);
@@ -221,6 +231,7 @@ void NotificationGate::forgetAll() {
     m_troubles.clear();
     m_held.clear();
     m_reminderMailFrom = 0;
+    emit troublesDropped();
 }
 
 void NotificationGate::forgetRowsOutOfUse(const std::function<bool(int row)> &inUse) {
@@ -233,4 +244,5 @@ void NotificationGate::forgetRowsOutOfUse(const std::function<bool(int row)> &in
             it = m_troubles.erase(it);
         }
     }
+    emit troublesDropped();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "evaluation/announcement.h"
+#include "evaluation/announcementpoint.h"
 
 #include <QHash>
 #include <QObject>
@@ -11,7 +11,6 @@
 class Acknowledgements;
 class Clock;
 class DeviceTables;
-class Evaluator;
 class MaintenanceSchedule;
 class NotificationMail;
 class SystemLog;
@@ -29,7 +28,11 @@ struct Settings;
 // - Reminders (NOTIFY.REMIND_SOUND / REMIND_MAIL): an outlet in alarm or time-out that was
 //   announced and is neither acknowledged nor in maintenance sounds again every N minutes, and one
 //   mail lists all of them every M minutes.
-// Due work is done by `tick` on the station's clock timer; its times are the monotonic clock's.
+// The gate is a stage of the chain of announcements (after the system-log line, before the
+// notifier): it narrows what of a change sounds and mails and knows nothing of who sends it. What it
+// lets go later (held changes, the end of a window, reminder sounds) it publishes into the chain
+// from the notifier on. Due work is done by `tick` on the station's clock timer; its times are the
+// monotonic clock's.
 // An outlet in caution, alarm or time-out as the gate sees it.
 struct OutletTrouble {
     Announcement latest; // the change into the trouble it is in now (its time: since when)
@@ -48,11 +51,13 @@ public:
     static constexpr int ReminderMailCode = 320;
     static constexpr int BlipCode = 321;
 
-    NotificationGate(const Clock &clock, const Settings &settings, const DeviceTables &tables, Evaluator &evaluator,
+    // Subscribes to `chain` at its gate stage.
+    NotificationGate(const Clock &clock, const Settings &settings, const DeviceTables &tables, AnnouncementPoint &chain,
                      const Acknowledgements &acknowledgements, const MaintenanceSchedule &maintenance,
                      NotificationMail &mail, SystemLog &systemLog, QObject *parent = nullptr);
+    ~NotificationGate() override;
 
-    // The evaluator's gate: what of the announcement goes out now.
+    // What of a change goes out now.
     NotificationChannels decide(const Announcement &announcement);
     // Sends held changes whose hold time passed and the reminders that are due.
     void tick();
@@ -68,6 +73,10 @@ public:
     QList<OutletTrouble> troubles() const;
     // Moves whenever a trouble begins, changes, is announced or ends.
     quint64 revision() const { return m_revision; }
+
+signals:
+    // Troubles were dropped without an announcement (monitoring stopped, registrations went).
+    void troublesDropped();
 
 private:
     // What the gate knows of one outlet in trouble.
@@ -93,7 +102,8 @@ private:
     const Clock &m_clock;
     const Settings &m_settings;
     const DeviceTables &m_tables;
-    Evaluator &m_evaluator;
+    AnnouncementPoint &m_chain;
+    AnnouncementPoint::SubscriptionId m_subscription = 0;
     const Acknowledgements &m_acknowledgements;
     const MaintenanceSchedule &m_maintenance;
     NotificationMail &m_mail;

@@ -67,8 +67,7 @@ Station::Station(const BasePath &base, const Clock *clock, QObject *parent)
     : QObject(parent), m_base(base), m_ownClock(clock ? nullptr : std::make_unique<SystemClock>()),
       m_clock(clock ? clock : m_ownClock.get()), m_tables(std::make_unique<DeviceTables>()),
       m_tree(std::make_unique<GroupTreeModel>(*m_tables)), m_icons(std::make_unique<IconListModel>()),
-      m_receptionList(std::make_unique<QStringListModel>()),
-      m_logFiles(std::make_unique<LogFiles>(*m_clock)),
+      m_receptionList(std::make_unique<QStringListModel>()), m_logFiles(std::make_unique<LogFiles>(*m_clock)),
       m_systemLog(std::make_unique<SystemLog>(m_settings, *m_clock, *m_logFiles)),
       m_logRetention(std::make_unique<LogRetention>(m_settings, *m_clock, *m_systemLog)),
       m_notices(std::make_unique<StationNotices>(*m_clock, *m_systemLog,
@@ -80,15 +79,14 @@ Station::Station(const BasePath &base, const Clock *clock, QObject *parent)
       m_reception(std::make_unique<ReceptionHandler>(*m_tables, m_settings, *m_clock, *m_evaluator, *m_tree, *m_csvLog,
                                                      *m_receptionList, *m_systemLog)),
       m_smtpClient(std::make_unique<SmtpClient>()), m_mailSend(std::make_unique<MailSend>(*m_smtpClient, *m_clock)),
-      m_notificationMail(
-          std::make_unique<NotificationMail>(*m_tables, m_settings, m_mailCount, *m_mailSend, *m_clock)),
+      m_notificationMail(std::make_unique<NotificationMail>(*m_tables, m_settings, m_mailCount, *m_mailSend, *m_clock)),
       m_acknowledgements(std::make_unique<Acknowledgements>(*m_clock, *m_systemLog)),
-      m_maintenance(std::make_unique<MaintenanceSchedule>(*m_clock, *m_systemLog,
-                                                          [this](int row) { return groupOfRow(row); })),
+      m_maintenance(
+          std::make_unique<MaintenanceSchedule>(*m_clock, *m_systemLog, [this](int row) { return groupOfRow(row); })),
       m_powerSchedule(std::make_unique<PowerSchedule>(*m_clock, *m_systemLog, *m_maintenance)),
-      m_notificationGate(std::make_unique<NotificationGate>(*m_clock, m_settings, *m_tables, *m_evaluator,
-                                                            *m_acknowledgements, *m_maintenance, *m_notificationMail,
-                                                            *m_systemLog)),
+      m_notificationGate(std::make_unique<NotificationGate>(*m_clock, m_settings, *m_tables,
+                                                            m_evaluator->announcements(), *m_acknowledgements,
+                                                            *m_maintenance, *m_notificationMail, *m_systemLog)),
       m_powerCommandAudit(std::make_unique<PowerCommandAudit>(*m_tables, *m_systemLog, *m_clock)) {
     m_settings.logDir = m_base.defaultLogFolder();
     m_noticeText = NoticeStart.join(QLatin1Char('\n'));
@@ -124,10 +122,12 @@ Station::Station(const BasePath &base, const Clock *clock, QObject *parent)
     connect(m_notificationMail.get(), &NotificationMail::failureForLog, this,
             [this](const QString &line) { m_systemLog->SysLoging(NotificationMail::FailedMailLogCode, line); });
 
-    m_evaluator->setNotificationGate(
-        [this](const Announcement &announcement) { return m_notificationGate->decide(announcement); });
-    m_evaluator->announcements().subscribe(
-        [this](const Announcement &announcement) { m_acknowledgements->announced(announcement); });
+    // The gate subscribed itself; the acknowledgements follow it on the gate's stage, so whatever
+    // comes after the gate hears a change with the acknowledgement it ended already cleared.
+    m_evaluator->announcements().subscribe(AnnouncementStage::Gate, [this](AnnouncementPassage &passage) {
+        if (passage.occasion == AnnouncementOccasion::Change)
+            m_acknowledgements->announced(passage.announcement);
+    });
     connect(m_maintenance.get(), &MaintenanceSchedule::windowEnded, m_notificationGate.get(),
             &NotificationGate::maintenanceEnded);
     connect(m_acknowledgements.get(), &Acknowledgements::changed, this, [this](int row, int outlet) {

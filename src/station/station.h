@@ -270,13 +270,13 @@ private:
     std::unique_ptr<SmtpClient> m_smtpClient;
     std::unique_ptr<MailSend> m_mailSend;
     std::unique_ptr<NotificationMail> m_notificationMail;
-    // Subscribed to the announcements after the evaluator's own subscribers.
+    // On the chain of announcements right after the gate.
     std::unique_ptr<Acknowledgements> m_acknowledgements;
     std::unique_ptr<MaintenanceSchedule> m_maintenance;
     // Saves maintenance windows around its runs, so it comes after the maintenance schedule.
     std::unique_ptr<PowerSchedule> m_powerSchedule;
     QList<PowerBatch *> m_scheduledBatches;
-    // Decides when the evaluator's announcements sound and mail (hold time, maintenance, reminders).
+    // The gate stage of the chain: when announcements sound and mail (hold time, maintenance, reminders).
     std::unique_ptr<NotificationGate> m_notificationGate;
     std::unique_ptr<PowerCommandAudit> m_powerCommandAudit;
     // Lines of the acknowledgement file of kinds this version does not know, written back unchanged.

@@ -2,11 +2,24 @@
 
 #include "web/statuspages.h"
 
-StatusPublisher::StatusPublisher(Station &station, QObject *parent) : QObject(parent), m_cache(station) {
+#include "evaluation/evaluator.h"
+#include "station/station.h"
+
+StatusPublisher::StatusPublisher(Station &station, QObject *parent)
+    : QObject(parent), m_cache(station), m_station(station) {
     m_worker.setMaxThreadCount(1);
+    m_chainSubscription = station.evaluator().announcements().subscribe(
+        AnnouncementStage::StatusCache, [this](AnnouncementPassage &passage) {
+            if (passage.occasion == AnnouncementOccasion::Reminder)
+                return;
+            // What was built (or is being built) from before the change is no longer shared.
+            for (Slot &slot : m_slots)
+                slot.takenAt.invalidate();
+        });
 }
 
 StatusPublisher::~StatusPublisher() {
+    m_station.evaluator().announcements().unsubscribe(m_chainSubscription);
     // A serialization under way reads the writer and hands its result to this object.
     m_worker.waitForDone();
 }

@@ -22,7 +22,9 @@ enum class StatusPage { Html, Json, Metrics };
 // Builds the status server's answers away from the UI thread. A request takes a snapshot of the
 // station on the UI thread (cheap: the cache's parts are shared, not copied) and the text is
 // serialized on a worker thread; the finished bytes go to every request that waits for that page
-// and to those that come within ShareMs of the snapshot, so many clients cost one build.
+// and to those that come within ShareMs of the snapshot, so many clients cost one build. A change
+// passing the chain of announcements at its status-cache stage ends the sharing of what was built
+// before it: the next request shows the change.
 class StatusPublisher final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(StatusPublisher)
@@ -66,6 +68,8 @@ private:
 
     StatusCache m_cache;
     MetricsWriter m_writer; // used on the worker thread only
+    Station &m_station;
+    int m_chainSubscription = 0;
     std::array<Slot, 3> m_slots;
     quint64 m_serializations = 0;
     std::function<void()> m_hook;

@@ -5,10 +5,15 @@
 #include "alerting/alertforwarder.h"
 #include "data/devicetables.h"
 #include "data/settings.h"
+#include "evaluation/evaluator.h"
 #include "platform/smtpclient.h"
+#include "reception/receptionhandler.h"
+#include "station/acknowledgements.h"
+#include "station/notificationgate.h"
+#include "station/powercommandaudit.h"
+#include "station/poweroutcomewatch.h"
 #include "support/childprocess.h"
 #include "support/httpreceiver.h"
-#include "station/acknowledgements.h"
 #include "support/stationrig.h"
 #include "support/testcertificates.h"
 
@@ -771,6 +776,57 @@ TEST_F(AlertingStation, ARedirectFromHttpsToHttpIsRefused) {
     ASSERT_EQ(failed.size(), 1);
     EXPECT_TRUE(failed[0].contains(QStringLiteral("HTTP 307"))) << failed[0].toStdString();
     EXPECT_TRUE(failed[0].contains(QStringLiteral("転送"))) << failed[0].toStdString();
+}
+
+// A change is on its way to the receiver by the end of the datagram that brought it, before any
+// timer of the forwarder could have run: a subscriber added after everything else hears it with the
+// log line written and the gate's trouble recorded, and once the record is taken in the alert is
+// queued.
+TEST_F(AlertingStation, AnAnnouncedChangeIsOnItsWayToTheReceiverWhenItsDatagramIsTakenIn) {
+    boot();
+    HttpReceiver receiver;
+    auto sender = forwarder({receiver.url()});
+    QStringList heard;
+    rig.station->evaluator().announcements().subscribe([&](const Announcement &announcement) {
+        bool inTrouble = false;
+        for (const OutletTrouble &trouble : rig.station->notificationGate().troubles())
+            inTrouble = inTrouble || (trouble.latest.row == 1 && trouble.latest.outlet == announcement.outlet);
+        heard << QStringLiteral("outlet %1 logged %2 trouble %3")
+                     .arg(announcement.outlet)
+                     .arg(syslog(QStringLiteral("0200")).contains(QStringLiteral("ID001 Outlet2 PING 異常")))
+                     .arg(inTrouble);
+    });
+    std::vector<bool> pendingWhenTaken;
+    QObject::connect(&rig.station->reception(), &ReceptionHandler::deviceRecordTaken, rig.station.get(),
+                     [&] { pendingWhenTaken.push_back(sender->delivery().hasPending(receiver.url())); });
+    ASSERT_TRUE(sendPing(VerdictAbnormal));
+    EXPECT_EQ(heard, QStringList{QStringLiteral("outlet 2 logged 1 trouble 1")});
+    EXPECT_EQ(pendingWhenTaken, std::vector<bool>{true});
+    ASSERT_TRUE(waitUntil([&] { return receiver.taken.size() == 1; }));
+    EXPECT_EQ(json(receiver.taken[0])[u"status"].toString(), QStringLiteral("firing"));
+}
+
+// An accepted power command whose outlet never reports the commanded state is posted the moment
+// its outcome is known, without waiting for anything to look.
+TEST_F(AlertingStation, AnUnconfirmedPowerCommandIsOnItsWayWhenItsOutcomeIsKnown) {
+    boot();
+    HttpReceiver receiver;
+    auto sender = forwarder({receiver.url()});
+    PowerCommandAudit &audit = rig.station->powerCommandAudit();
+    audit.outcomes().setVerifyMs(50);
+    std::vector<std::pair<PowerResult, bool>> outcomes;
+    QObject::connect(&audit, &PowerCommandAudit::outcomeKnown, rig.station.get(),
+                     [&](quint64, int, int, PowerResult result, const QString &) {
+                         outcomes.push_back({result, sender->delivery().hasPending(receiver.url())});
+                     });
+    audit.record(QStringLiteral("operator"), 1, 1, PowerAction::Off, PowerResult::Ok, QStringLiteral("OK."));
+    ASSERT_TRUE(waitUntil([&] { return !outcomes.empty(); }));
+    EXPECT_EQ(outcomes[0].first, PowerResult::Unconfirmed);
+    EXPECT_TRUE(outcomes[0].second);
+    ASSERT_TRUE(waitUntil([&] { return receiver.taken.size() == 1; }));
+    const QJsonArray alerts = json(receiver.taken[0])[u"alerts"].toArray();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0][u"labels"][u"alertname"].toString(), QStringLiteral("ZotowlPowerUnconfirmed"));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "evaluatorrig.h"
 
-#include "evaluation/announcement.h"
+#include "evaluation/announcementpoint.h"
 
 #include <gtest/gtest.h>
 
@@ -156,6 +156,58 @@ TEST(AnnouncementPoint, ALateSubscriberHearsEveryChangeAfterLogSoundAndMail) {
         }
         EXPECT_EQ(seen[i].sounds, soundsSoFar);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The chain keeps its stages in their stated order whatever order the subscribers came in; the
+// gate's narrowing is what the notifier gets; what the gate lets go later starts at the notifier,
+// and a subscriber of changes only does not hear it.
+TEST(AnnouncementChain, StagesRunInTheirOrderWhateverTheOrderOfSubscription) {
+    AnnouncementPoint point;
+    std::vector<QString> calls;
+    const auto record = [&calls](const char *name) {
+        return [&calls, name](AnnouncementPassage &passage) {
+            calls.push_back(QString::fromLatin1(name) + QLatin1Char(passage.channels.sound ? 'S' : '-') +
+                            QLatin1Char(passage.channels.mail ? 'M' : '-'));
+        };
+    };
+    point.subscribe([&calls](const Announcement &) { calls.push_back(QStringLiteral("change")); });
+    point.subscribe(AnnouncementStage::Later, record("later"));
+    point.subscribe(AnnouncementStage::StatusCache, record("status"));
+    point.subscribe(AnnouncementStage::AlertSet, record("alerts"));
+    point.subscribe(AnnouncementStage::Notifier, record("notifier"));
+    point.subscribe(AnnouncementStage::Gate, [](AnnouncementPassage &passage) { passage.channels.sound = false; });
+    point.subscribe(AnnouncementStage::Gate, record("gate"));
+    point.subscribe(AnnouncementStage::SystemLog, record("log"));
+    int passEnds = 0;
+    point.onPassEnd(AnnouncementStage::Later, [&passEnds] { ++passEnds; });
+
+    point.publish(Announcement{});
+    EXPECT_EQ(calls,
+              (std::vector<QString>{"logSM", "gate-M", "notifier-M", "alerts-M", "status-M", "change", "later-M"}));
+
+    calls.clear();
+    point.publishFromNotifier(Announcement{}, {true, false}, AnnouncementOccasion::Released);
+    point.endPass();
+    EXPECT_EQ(calls, (std::vector<QString>{"notifierS-", "alertsS-", "statusS-", "laterS-"}));
+    EXPECT_EQ(passEnds, 1);
+}
+
+TEST(AnnouncementChain, AnUnsubscribedConsumerHearsNothingMore) {
+    AnnouncementPoint point;
+    int kept = 0;
+    int gone = 0;
+    point.subscribe(AnnouncementStage::AlertSet, [&kept](AnnouncementPassage &) { ++kept; });
+    const AnnouncementPoint::SubscriptionId id =
+        point.subscribe(AnnouncementStage::AlertSet, [&gone](AnnouncementPassage &) { ++gone; });
+    point.publish(Announcement{});
+    point.unsubscribe(id);
+    point.publish(Announcement{});
+    EXPECT_EQ(kept, 2);
+    EXPECT_EQ(gone, 1);
 }
 
 } // namespace

@@ -59,10 +59,10 @@ TEST(MailSend, SendsJapaneseMailThatAnIndependentDecoderReadsBack) {
     s.mailFrom = QStringLiteral("監視局 <station@example.jp>");
     s.mailTo = QStringLiteral(" ops@example.jp , \"Owl, Team\" <team@example.jp>,");
     s.mailSubject = QStringLiteral("監視 Report");
-    rig.mail.Memo1() = {QStringLiteral("2024/05/06 07:08:09"), QStringLiteral("ID001 ｻｰﾊﾞ室 (G001 本社)"), QString(),
-                        QStringLiteral("1: 異常 <- 正常")};
+    const QStringList body{QStringLiteral("2024/05/06 07:08:09"), QStringLiteral("ID001 ｻｰﾊﾞ室 (G001 本社)"), QString(),
+                           QStringLiteral("1: 異常 <- 正常")};
 
-    const quint64 id = rig.mail.send(s);
+    const quint64 id = rig.mail.send(s, body);
     ASSERT_NE(id, 0u);
     ASSERT_TRUE(waitForReports(rig.spy, 1));
     EXPECT_EQ(rig.spy.at(0).at(0).value<quint64>(), id);
@@ -104,25 +104,19 @@ TEST(MailSend, SendsJapaneseMailThatAnIndependentDecoderReadsBack) {
     EXPECT_TRUE(decoded[QStringLiteral("defects")].toArray().isEmpty());
     EXPECT_EQ(decoded[QStringLiteral("body")].toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
               QStringLiteral("2024/05/06 07:08:09\nID001 サーバ室 (G001 本社)\n\n1: 異常 <- 正常\n"));
-
-    // The buffer is left holding the text as mailed.
-    EXPECT_EQ(rig.mail.Memo1().join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"),
-              QString::fromLatin1(expectedBody));
 }
 
-TEST(MailSend, SevenBitMailGoesOutUnchangedAndStaysUnchangedInTheBuffer) {
+TEST(MailSend, SevenBitMailGoesOutUnchanged) {
     MailRig rig;
     ASSERT_TRUE(rig.server.isRunning()) << rig.server.error().toStdString();
     const QStringList body{QStringLiteral("Test mail"), QStringLiteral("line two")};
-    rig.mail.Memo1() = body;
-    ASSERT_NE(rig.mail.send(mailSettings(rig.server.port())), 0u);
+    ASSERT_NE(rig.mail.send(mailSettings(rig.server.port()), body), 0u);
     ASSERT_TRUE(waitForReports(rig.spy, 1));
     ASSERT_TRUE(rig.spy.at(0).at(1).toBool()) << rig.spy.at(0).at(2).toString().toStdString();
     const auto mails = rig.server.mails();
     ASSERT_EQ(mails.size(), 1);
     EXPECT_EQ(bodyOf(mails[0].raw), QByteArray("Test mail\r\nline two\r\n"));
     EXPECT_TRUE(headerLines(mails[0].raw).contains(QStringLiteral("Subject: ZOT-OWL v3 Report")));
-    EXPECT_EQ(rig.mail.Memo1(), body);
 }
 
 TEST(MailSend, IncompleteAddressesSendNothingAndReportNothing) {
@@ -144,18 +138,15 @@ TEST(MailSend, IncompleteAddressesSendNothingAndReportNothing) {
         {"destination without an at sign", QStringLiteral("station@example.jp"), QStringLiteral("127.0.0.1"),
          QStringLiteral("ops.example.jp")},
     };
-    rig.mail.Memo1() = {QStringLiteral("状態変化")};
     for (const Case &c : cases) {
         Settings s = mailSettings(rig.server.port());
         s.mailFrom = c.from;
         s.mailServer = c.server;
         s.mailTo = c.to;
-        EXPECT_EQ(rig.mail.send(s), 0u) << c.name;
-        EXPECT_EQ(rig.mail.Memo1(), QStringList{QStringLiteral("状態変化")}) << c.name;
+        EXPECT_EQ(rig.mail.send(s, {QStringLiteral("状態変化")}), 0u) << c.name;
     }
     // A complete mail afterwards is the only one that reaches the server and the only report.
-    rig.mail.Memo1() = {QStringLiteral("ok")};
-    ASSERT_NE(rig.mail.send(mailSettings(rig.server.port())), 0u);
+    ASSERT_NE(rig.mail.send(mailSettings(rig.server.port()), {QStringLiteral("ok")}), 0u);
     ASSERT_TRUE(waitForReports(rig.spy, 1));
     EXPECT_EQ(rig.spy.count(), 1);
     const auto mails = rig.server.mails();
@@ -179,14 +170,13 @@ TEST(MailSend, AuthenticationFollowsTheSettingAndKeepsThePreviousChoiceForOtherV
         {0, QStringLiteral("s3cret"), false, QStringLiteral("530")},
         {1, QStringLiteral("wrong"), false, QStringLiteral("535")},
     };
-    rig.mail.Memo1() = {QStringLiteral("test")};
     int i = 0;
     for (const Step &step : steps) {
         Settings s = mailSettings(rig.server.port());
         s.mailAuth = step.authType;
         s.mailUser = QStringLiteral("owl");
         s.mailPassword = step.password;
-        ASSERT_NE(rig.mail.send(s), 0u);
+        ASSERT_NE(rig.mail.send(s, {QStringLiteral("test")}), 0u);
         ASSERT_TRUE(waitForReports(rig.spy, i + 1)) << "step " << i;
         const bool ok = rig.spy.at(i).at(1).toBool();
         const QString reason = rig.spy.at(i).at(2).toString();
@@ -206,8 +196,7 @@ TEST(MailSend, LongJapaneseSubjectIsFoldedIntoShortWordsThatDecodeWhole) {
     Settings s = mailSettings(rig.server.port());
     s.mailSubject =
         QStringLiteral("電源監視装置の状態変化通知電源監視装置の状態変化通知電源監視装置の状態変化通知 Report");
-    rig.mail.Memo1() = {QStringLiteral("x")};
-    ASSERT_NE(rig.mail.send(s), 0u);
+    ASSERT_NE(rig.mail.send(s, {QStringLiteral("x")}), 0u);
     ASSERT_TRUE(waitForReports(rig.spy, 1));
     const auto mails = rig.server.mails();
     ASSERT_EQ(mails.size(), 1);

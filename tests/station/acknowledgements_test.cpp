@@ -2,7 +2,7 @@
 // clock, and the file that keeps them over a restart.
 
 #include "data/settings.h"
-#include "evaluation/announcement.h"
+#include "evaluation/announcementpoint.h"
 #include "evaluation/logfiles.h"
 #include "evaluation/systemlog.h"
 #include "models/grouptreemodel.h"

@@ -2,7 +2,13 @@
 // station fed real datagrams with its clock moved by hand. The log and the icons never wait.
 
 #include "data/devicetables.h"
+#include "data/mailcount.h"
 #include "evaluation/evaluator.h"
+#include "evaluation/logfiles.h"
+#include "evaluation/mailsend.h"
+#include "evaluation/notificationmail.h"
+#include "evaluation/systemlog.h"
+#include "platform/smtpclient.h"
 #include "station/acknowledgements.h"
 #include "station/maintenanceschedule.h"
 #include "station/notificationgate.h"
@@ -10,6 +16,7 @@
 
 #include <QHashSeed>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -276,6 +283,59 @@ TEST_F(GatedStation, AStoppedStationOwesNoReminderNorHeldAnnouncement) {
     EXPECT_TRUE(sounds.isEmpty());
     EXPECT_TRUE(mailLines.isEmpty());
     EXPECT_EQ(rig.station->notificationGate().heldCount(), 0);
+}
+
+// The gate stands on the chain on its own, with no evaluator anywhere: what it narrows and what it
+// lets go later is all the notifier stage after it ever gets.
+TEST(NotificationGateAlone, NarrowsChangesAndLetsHeldOnesAndRemindersGoDownTheChain) {
+    QTemporaryDir dir;
+    ManualClock clock{100000};
+    Settings settings;
+    settings.logDir = dir.path() + QLatin1Char('/');
+    settings.holdSeconds = 60;
+    settings.reminderSoundMinutes = 2;
+    DeviceTables tables;
+    LogFiles logFiles{clock};
+    SystemLog log{settings, clock, logFiles};
+    SmtpClient smtp;
+    MailSend mailSend{smtp, clock};
+    MailCount mailCount;
+    NotificationMail mail{tables, settings, mailCount, mailSend, clock};
+    Acknowledgements acknowledgements{clock, log};
+    MaintenanceSchedule maintenance{clock, log, [](int) { return QString(); }};
+    AnnouncementPoint chain;
+    NotificationGate gate{clock, settings, tables, chain, acknowledgements, maintenance, mail, log};
+
+    QStringList notified;
+    chain.subscribe(AnnouncementStage::Notifier, [&notified](AnnouncementPassage &passage) {
+        static const char *const occasions[] = {"change", "released", "reminder"};
+        notified << QStringLiteral("%1 o%2 %3%4")
+                        .arg(QLatin1String(occasions[int(passage.occasion)]))
+                        .arg(passage.announcement.outlet)
+                        .arg(QLatin1Char(passage.channels.sound ? 'S' : '-'))
+                        .arg(QLatin1Char(passage.channels.mail ? 'M' : '-'));
+    });
+    int passEnds = 0;
+    chain.onPassEnd(AnnouncementStage::Notifier, [&passEnds] { ++passEnds; });
+    const auto change = [&](int outlet, int previous, int next) {
+        chain.publish(Announcement{1, outlet, previous, next, QString(), QString(), announcementKind(previous, next),
+                                   clock.now()});
+    };
+
+    change(2, 0, 2); // into alarm: held
+    clock.advanceSeconds(61);
+    gate.tick(); // the hold passed: sound and mail go out now
+    EXPECT_EQ(passEnds, 1);
+    clock.advanceSeconds(120);
+    gate.tick(); // still in alarm: the reminder sound
+    change(3, 0, 2);
+    change(3, 2, 0); // a blip inside the hold time: nothing at all
+    gate.tick();
+
+    EXPECT_EQ(notified,
+              (QStringList{"change o2 --", "released o2 SM", "reminder o2 S-", "change o3 --", "change o3 --"}));
+    EXPECT_EQ(gate.heldCount(), 0);
+    EXPECT_EQ(gate.troubles().size(), 1);
 }
 
 } // namespace

@@ -270,12 +270,10 @@ TEST_F(StatusServerTest, DroppedDatagramsAndMailsAreCounted) {
     s.mailServer = QStringLiteral("127.0.0.1");
     s.mailPort = smtp.port();
     MailSend &mail = rig.station->mailSend();
-    mail.Memo1() = QStringList{QStringLiteral("test")};
-    ASSERT_NE(mail.send(s), 0u);
+    ASSERT_NE(mail.send(s, {QStringLiteral("test")}), 0u);
     ASSERT_TRUE(waitUntil([&] { return mail.mailsSent() == 1; }, 20000));
     s.mailPort = SmtpServerFixture::closedPort();
-    mail.Memo1() = QStringList{QStringLiteral("test")};
-    ASSERT_NE(mail.send(s), 0u);
+    ASSERT_NE(mail.send(s, {QStringLiteral("test")}), 0u);
     ASSERT_TRUE(waitUntil([&] { return mail.mailsFailed() == 1; }, 20000));
 
     const QString text = metrics();

@@ -3,9 +3,6 @@
 #include <QDateTime>
 #include <QString>
 
-#include <functional>
-#include <vector>
-
 // What an announced change of an outlet's state calls for. Caution, alarm, recovery and time-out
 // each have their own sound and mail switch in the device's notify flags; a change that is only
 // noted (power on/off, undetermined, a return to normal from an undetermined state) is logged and
@@ -25,6 +22,8 @@ struct Announcement {
     QString nextText;
     AnnouncementKind kind = AnnouncementKind::Noted;
     QDateTime when;
+
+    bool operator==(const Announcement &other) const = default;
 };
 
 // What of an announcement is sent: its sound, its mail line.
@@ -35,20 +34,4 @@ struct NotificationChannels {
     static NotificationChannels none() { return {false, false}; }
     bool any() const { return sound || mail; }
     bool operator==(const NotificationChannels &other) const = default;
-};
-
-// The one place state changes are published. Subscribers are called one after another, in the
-// order they subscribed, each seeing what the earlier ones did. The evaluator subscribes first:
-// the system-log line, then the sound and the mail line into the device's body as far as its
-// notification gate lets them through.
-// A subscriber must not subscribe others while a publication runs.
-class AnnouncementPoint {
-public:
-    using Subscriber = std::function<void(const Announcement &)>;
-
-    void subscribe(Subscriber subscriber);
-    void publish(const Announcement &announcement) const;
-
-private:
-    std::vector<Subscriber> m_subscribers;
 };

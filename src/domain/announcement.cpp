@@ -1,6 +1,4 @@
-#include "evaluation/announcement.h"
-
-#include <utility>
+#include "domain/announcement.h"
 
 AnnouncementKind announcementKind(int previous, int next) {
     switch (next) {
@@ -19,11 +17,4 @@ AnnouncementKind announcementKind(int previous, int next) {
     default:
         return AnnouncementKind::Noted;
     }
-}
-
-void AnnouncementPoint::subscribe(Subscriber subscriber) { m_subscribers.push_back(std::move(subscriber)); }
-
-void AnnouncementPoint::publish(const Announcement &announcement) const {
-    for (const Subscriber &subscriber : m_subscribers)
-        subscriber(announcement);
 }
