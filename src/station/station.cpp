@@ -3,10 +3,10 @@
 #include "data/atomicfile.h"
 #include "data/devicetables.h"
 #include "data/linereader.h"
-#include "data/registryfiles.h"
 #include "data/regularfile.h"
-#include "data/settingsfile.h"
+#include "data/registryfiles.h"
 #include "data/sjiscodec.h"
+#include "data/settingsfile.h"
 #include "data/texthelpers.h"
 #include "evaluation/csvlog.h"
 #include "evaluation/evaluator.h"
@@ -24,14 +24,14 @@
 #include "reception/receptionhandler.h"
 #include "station/acknowledgements.h"
 #include "station/deviceconfig.h"
-#include "station/fullrebuild.h"
-#include "station/incidentfilelines.h"
-#include "station/maintenanceschedule.h"
-#include "station/notificationgate.h"
 #include "station/powerbatch.h"
 #include "station/powercommandaudit.h"
 #include "station/powerengine.h"
+#include "station/fullrebuild.h"
+#include "station/incidentfilelines.h"
+#include "station/maintenanceschedule.h"
 #include "station/powerschedule.h"
+#include "station/notificationgate.h"
 #include "station/stationnotices.h"
 
 #include <QCoreApplication>
@@ -68,7 +68,8 @@ Station::Station(const BasePath &base, const Clock *clock, QObject *parent)
     : QObject(parent), m_base(base), m_ownClock(clock ? nullptr : std::make_unique<SystemClock>()),
       m_clock(clock ? clock : m_ownClock.get()), m_tables(std::make_unique<DeviceTables>()),
       m_tree(std::make_unique<GroupTreeModel>(*m_tables)), m_icons(std::make_unique<IconListModel>()),
-      m_receptionList(std::make_unique<QStringListModel>()), m_logFiles(std::make_unique<LogFiles>(*m_clock)),
+      m_receptionList(std::make_unique<QStringListModel>()),
+      m_logFiles(std::make_unique<LogFiles>(*m_clock)),
       m_systemLog(std::make_unique<SystemLog>(m_settings, *m_clock, *m_logFiles)),
       m_logRetention(std::make_unique<LogRetention>(m_settings, *m_clock, *m_systemLog)),
       m_notices(std::make_unique<StationNotices>(*m_clock, *m_systemLog,
@@ -80,10 +81,11 @@ Station::Station(const BasePath &base, const Clock *clock, QObject *parent)
       m_reception(std::make_unique<ReceptionHandler>(*m_tables, m_settings, *m_clock, *m_evaluator, *m_tree, *m_csvLog,
                                                      *m_receptionList, *m_systemLog)),
       m_smtpClient(std::make_unique<SmtpClient>()), m_mailSend(std::make_unique<MailSend>(*m_smtpClient, *m_clock)),
-      m_notificationMail(std::make_unique<NotificationMail>(*m_tables, m_settings, m_mailCount, *m_mailSend, *m_clock)),
+      m_notificationMail(
+          std::make_unique<NotificationMail>(*m_tables, m_settings, m_mailCount, *m_mailSend, *m_clock)),
       m_acknowledgements(std::make_unique<Acknowledgements>(*m_clock, *m_systemLog)),
-      m_maintenance(
-          std::make_unique<MaintenanceSchedule>(*m_clock, *m_systemLog, [this](int row) { return groupOfRow(row); })),
+      m_maintenance(std::make_unique<MaintenanceSchedule>(*m_clock, *m_systemLog,
+                                                          [this](int row) { return groupOfRow(row); })),
       m_powerSchedule(std::make_unique<PowerSchedule>(*m_clock, *m_systemLog, *m_maintenance)),
       m_notificationGate(std::make_unique<NotificationGate>(*m_clock, m_settings, *m_tables, *m_evaluator,
                                                             *m_acknowledgements, *m_maintenance, *m_notificationMail,
@@ -109,11 +111,10 @@ Station::Station(const BasePath &base, const Clock *clock, QObject *parent)
     connect(
         m_logFiles.get(), &LogFiles::writeResumed, this,
         [this](qint64 written, qint64 dropped) {
-            m_notices->report(
-                LogResumedCode,
-                {QStringLiteral("ログの書き込みを再開しました (保持していた %1 行を書き込み、%2 行を破棄)")
-                     .arg(written)
-                     .arg(dropped)});
+            m_notices->report(LogResumedCode,
+                              {QStringLiteral("ログの書き込みを再開しました (保持していた %1 行を書き込み、%2 行を破棄)")
+                                   .arg(written)
+                                   .arg(dropped)});
         },
         Qt::QueuedConnection);
     connect(m_evaluator.get(), &Evaluator::mailReady, m_notificationMail.get(), &NotificationMail::eMailSend1);
@@ -197,8 +198,7 @@ void Station::Timer3Timer() {
     m_startupProblems << devicesWithoutGroup();
     if (!m_startupProblems.isEmpty()) {
         if (!m_unreadableFiles.isEmpty())
-            m_startupProblems << QStringLiteral(
-                "読み込めた分で起動します。元のファイルは次に保存する前に *.unreadable-日付-時刻 として残します。");
+            m_startupProblems << QStringLiteral("読み込めた分で起動します。元のファイルは次に保存する前に *.unreadable-日付-時刻 として残します。");
         m_notices->report(StartupProblemCode, m_startupProblems);
         m_startupProblems.clear();
     }
@@ -287,16 +287,14 @@ void Station::loadIncidentFile() {
             unreadableSchedules = m_powerSchedule->readFileLines(lines.powerSchedules);
         }
         if (!decoded)
-            problem =
-                QStringLiteral("%1 に Shift-JIS として読めない文字があります。").arg(QDir::toNativeSeparators(path));
+            problem = QStringLiteral("%1 に Shift-JIS として読めない文字があります。").arg(QDir::toNativeSeparators(path));
         else if (!unreadable.isEmpty())
             problem = QStringLiteral("%1 の確認 %2 行を読み込めません (最初の行: %3)。")
                           .arg(QDir::toNativeSeparators(path))
                           .arg(unreadable.size())
                           .arg(quotedLine(unreadable.first()));
         if (decoded && !superseded.isEmpty()) {
-            m_startupProblems << QStringLiteral("%1 に同じアウトレットの確認が重なっています。長く続く方を読み込み、%2 "
-                                                "行を外しました (最初の行: %3)。")
+            m_startupProblems << QStringLiteral("%1 に同じアウトレットの確認が重なっています。長く続く方を読み込み、%2 行を外しました (最初の行: %3)。")
                                      .arg(QDir::toNativeSeparators(path))
                                      .arg(superseded.size())
                                      .arg(quotedLine(superseded.first()));
@@ -613,9 +611,7 @@ quint16 Station::listeningPort() const {
     return m_receiver->localPort();
 }
 
-QString Station::refTimeText() const {
-    return m_reception->refTimeText();
-}
+QString Station::refTimeText() const { return m_reception->refTimeText(); }
 
 void Station::setPictures(const QList<QIcon> &treePictures, const QList<QIcon> &iconPictures) {
     m_tree->setPictures(treePictures);
@@ -636,9 +632,7 @@ void Station::watchDatagrams(const QObject *context, std::function<void()> onDat
             [onDatagram = std::move(onDatagram)] { onDatagram(); });
 }
 
-quint64 Station::datagramsOverrun() const {
-    return m_receiver->droppedCount();
-}
+quint64 Station::datagramsOverrun() const { return m_receiver->droppedCount(); }
 
 void Station::setMonitoring(bool running) {
     if (running == m_monitoring)
