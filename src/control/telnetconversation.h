@@ -1,5 +1,6 @@
 #pragma once
 
+#include "domain/poweraction.h"
 #include "platform/telnetclient.h"
 
 #include <QMetaType>
@@ -53,7 +54,6 @@ quint16 telnetPortFromText(const QString &text);
 TelnetTarget telnetCommandTarget(const DeviceTables &tables, int row, const TelnetTarget &fallback);
 
 // The power command line for an outlet: "PON", "POF" or "POR" followed by the outlet number.
-enum class PowerAction { On, Off, Reboot };
 QString powerCommandLine(PowerAction action, int outlet);
 
 // Whether a device's answer to a command line plainly refuses it ("Command not found.", "Error",

@@ -1,19 +1,10 @@
 #include "dialogs/devicetelnet.h"
 
-#include "dialogs/outletwindow.h"
 #include "dialogs/registrationdialog.h"
-#include "presenters/powercommandtarget.h"
-#include "station/acknowledgements.h"
-#include "station/powercommandaudit.h"
-#include "station/station.h"
 #include "widgetkit/messagebox.h"
 
-#include <utility>
-
-DeviceTelnet::DeviceTelnet(Station &station, TForm5 &form5, TForm7 &form7, QObject *parent)
-    : QObject(parent), m_station(station), m_form5(form5), m_form7(form7) {
+DeviceTelnet::DeviceTelnet(TForm5 &form5, QObject *parent) : QObject(parent), m_form5(form5) {
     connect(&m_form5, &TForm5::queryRequested, this, &DeviceTelnet::BitBtn3Click);
-    connect(&m_form7.presenter(), &OutletPresenter::powerCommandRequested, this, &DeviceTelnet::powerCommand);
     connect(&m_conversation, &TelnetConversation::finished, this, &DeviceTelnet::finished);
 }
 
@@ -26,33 +17,13 @@ void DeviceTelnet::BitBtn3Click() {
                                         QStringLiteral("」は正しい番号ではありません。"));
         return;
     }
-    m_lastPort = port;
     m_form5.setQueryEnabled(false);
-    m_pendingPower.reset();
     m_conversation.tenletcnt(TelnetConversation::InformationQuery, QString(),
                              TelnetTarget{m_form5.queryHost(), port, m_form5.queryPassword()});
 }
 
-void DeviceTelnet::powerCommand(int row, PowerAction action, int outlet) {
-    m_form5.setQueryEnabled(false);
-    const TelnetTarget fallback{QString(), m_lastPort, m_form5.queryPassword()};
-    m_pendingPower = PendingPower{row, action, outlet};
-    m_conversation.tenletcnt(TelnetConversation::Command, powerCommandLine(action, outlet),
-                             powerCommandTarget(m_station, row, fallback));
-}
-
-void DeviceTelnet::finished(TelnetConversation::Ending ending, int mode, const QString &message,
+void DeviceTelnet::finished(TelnetConversation::Ending ending, int, const QString &message,
                             const TelnetAnswers &answers) {
-    QString shown = message;
-    if (mode == TelnetConversation::Command && m_pendingPower) {
-        const PendingPower power = *std::exchange(m_pendingPower, std::nullopt);
-        const QString &answer = m_conversation.commandAnswer();
-        const PowerResult result = PowerCommandAudit::resultOf(ending, m_conversation.failure(), answer);
-        m_station.powerCommandAudit().record(Acknowledgements::loginName(), power.row, power.outlet, power.action,
-                                             result, answer);
-        if (result == PowerResult::Rejected)
-            shown = PowerCommandAudit::resultText(result) + QStringLiteral("\r\r") + quotedAnswer(answer);
-    }
     if (ending == TelnetConversation::Ending::Information) {
         const int outlets = qBound(0, m_form5.outletCount(), int(TForm5::Outlets));
         if (const QString refusal = telnetRefusalText(answers); !refusal.isEmpty())
@@ -63,9 +34,8 @@ void DeviceTelnet::finished(TelnetConversation::Ending ending, int mode, const Q
                 names << answers.outletName(k);
             m_form5.fillFromDevice(answers.AnsSysName, answers.AnsSysDescr, names);
         }
-    } else if (!shown.isEmpty()) {
-        MessageBox::error(mode == TelnetConversation::Command ? static_cast<QWidget *>(&m_form7) : &m_form5, shown);
+    } else if (!message.isEmpty()) {
+        MessageBox::error(&m_form5, message);
     }
     m_form5.MaskEdit1Change();
-    m_form7.btnmask(2);
 }

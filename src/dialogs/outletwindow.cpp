@@ -27,8 +27,8 @@ QPushButton *button(const QString &objectName, const QString &caption, QWidget *
 
 } // namespace
 
-TForm7::TForm7(Station &station, QWidget *parent)
-    : QDialog(parent), m_presenter(new OutletPresenter(station, this)),
+TForm7::TForm7(Station &station, PowerEngine &power, QWidget *parent)
+    : QDialog(parent), m_presenter(new OutletPresenter(station, power, this)),
       m_openUrl([](const QUrl &url) { return QDesktopServices::openUrl(url); }),
       m_startProgram([](const QString &program, const QStringList &arguments) {
           return QProcess::startDetached(program, arguments);
@@ -123,6 +123,12 @@ TForm7::TForm7(Station &station, QWidget *parent)
 
     connect(m_presenter, &OutletPresenter::closeRequested, this, &TForm7::close);
     connect(m_presenter, &OutletPresenter::viewChanged, this, [this] { showView(m_presenter->view()); });
+    // The power buttons are masked while a command runs and given back when it ended.
+    connect(m_presenter, &OutletPresenter::powerCommandRequested, this, [this] {
+        close();
+        btnmask(0);
+    });
+    connect(m_presenter, &OutletPresenter::powerCommandEnded, this, &TForm7::powerCommandEnded);
     btnmask(0);
     m_bitBtn1->setEnabled(false);
     m_bitBtn2->setEnabled(false);
@@ -203,9 +209,13 @@ void TForm7::powerCommand(PowerAction action) {
     if (const QString question = m_presenter->powerQuestion(action);
         !question.isEmpty() && MessageBox::question(this, question) != MessageBox::Yes)
         return;
-    close();
-    btnmask(0);
     m_presenter->power(action);
+}
+
+void TForm7::powerCommandEnded(const QString &message) {
+    if (!message.isEmpty())
+        MessageBox::error(this, message);
+    btnmask(2);
 }
 
 void TForm7::BitBtn4Click() {

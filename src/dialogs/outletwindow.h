@@ -10,12 +10,14 @@
 
 class QLabel;
 class QPushButton;
+class PowerEngine;
 class Station;
 
 // TForm7, the outlet window `Form7` "個別情報": one outlet of one registered device, its power buttons
 // (ON/OFF/REBOOT through the device's telnet service), "接続(&C)" (web page or telnet terminal),
-// "詳細(&S)", "編集(&E)" and "閉じる(&X)", "履歴..." and the outlet's acknowledgement with "確認..." and "確認取消". Lays out what its OutletPresenter shows and forwards
-// the clicks to it.
+// "詳細(&S)", "編集(&E)" and "閉じる(&X)", "履歴..." and the outlet's acknowledgement with "確認..." and "確認取消".
+// Lays out what its OutletPresenter shows and forwards the clicks to it; its power commands go through the power engine
+// it is given.
 class TForm7 final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TForm7)
@@ -27,7 +29,7 @@ public:
     // The terminal that runs the telnet program: started with an argument list, never a command line.
     static const QString TerminalProgram; // "x-terminal-emulator"
 
-    explicit TForm7(Station &station, QWidget *parent = nullptr);
+    TForm7(Station &station, PowerEngine &power, QWidget *parent = nullptr);
 
     OutletPresenter &presenter() { return *m_presenter; }
     int IconRow() const { return m_presenter->row(); }
@@ -37,7 +39,7 @@ public:
 
     // Fills the window with the requested outlet, or the device part alone (the name is the
     // historical one: the main window's icon list asks first). mode 0 shows the window, 1 only
-    // fills it. Power commands go out as the presenter's powerCommandRequested.
+    // fills it.
     void listicondata(const OutletRequest &request, int mode);
     // 0 disables the three power buttons, 1 enables them, 2 gives them PowerBtnEnabled.
     void btnmask(int type);
@@ -69,6 +71,7 @@ signals:
 
 private:
     void powerCommand(PowerAction action);
+    void powerCommandEnded(const QString &message);
     void showView(const OutletView &view);
 
     OutletPresenter *m_presenter = nullptr;

@@ -3,9 +3,10 @@
 #include "data/devicetables.h"
 #include "data/texthelpers.h"
 #include "evaluation/statecode.h"
-#include "models/grouptreemodel.h"
 #include "station/acknowledgements.h"
+#include "station/powerbatch.h"
 #include "station/powercommandaudit.h"
+#include "station/powerengine.h"
 #include "station/station.h"
 
 namespace {
@@ -26,8 +27,27 @@ PowerPicture powerPicture(const QString &entry, int outlet) {
 
 } // namespace
 
-OutletPresenter::OutletPresenter(Station &station, QObject *parent)
-    : QObject(parent), m_station(station), m_monitoringStopped([&station] { return !station.monitoring(); }) {
+QString outletCommandMessage(PowerResult result, const QString &answer) {
+    switch (result) {
+    case PowerResult::Ok:
+    case PowerResult::Confirmed:
+    case PowerResult::Unconfirmed:
+        return {};
+    case PowerResult::Rejected:
+        return PowerCommandAudit::resultText(result) + QStringLiteral("\r\r") + quotedAnswer(answer);
+    case PowerResult::Password:
+        return TelnetConversation::endingMessage(TelnetConversation::Ending::WrongPassword);
+    case PowerResult::Refused:
+    case PowerResult::Timeout:
+    case PowerResult::Closed:
+        break;
+    }
+    return TelnetConversation::endingMessage(TelnetConversation::Ending::TimeOut);
+}
+
+OutletPresenter::OutletPresenter(Station &station, PowerEngine &power, QObject *parent)
+    : QObject(parent), m_station(station), m_power(power),
+      m_monitoringStopped([&station] { return !station.monitoring(); }) {
     connect(&m_station, &Station::dialogsCloseRequested, this, &OutletPresenter::closeRequested);
     connect(&m_station.acknowledgements(), &Acknowledgements::changed, this, [this](int row, int outlet) {
         if (row != m_row || outlet != m_outlet || outlet == 0)
@@ -77,17 +97,17 @@ void OutletPresenter::showRequest(const OutletRequest &request) {
 }
 
 QString OutletPresenter::powerQuestion(PowerAction action) const {
-    if (action == PowerAction::On || !m_station.settings().powerConfirm)
-        return {};
-    const CellTable &devices = m_station.tables().StringGrid1;
-    const QString group = GroupTreeModel::withoutCount(devices.cell(DeviceColumn::GroupText, m_row));
-    return QStringLiteral("ID") + ZeroPad(m_row, 3) + u' ' + m_view.deviceName + QStringLiteral(" (") + group +
-           QStringLiteral(") の Outlet") + QString::number(m_outlet) + QStringLiteral(" 「") + m_view.outletName +
-           QStringLiteral("」 を ") + PowerCommandAudit::actionText(action) + QStringLiteral(" にしますか？");
+    return m_power.outletQuestion(IconKey{m_row, m_outlet}, action);
 }
 
 void OutletPresenter::power(PowerAction action) {
+    PowerBatch *command = m_power.batch({IconKey{m_row, m_outlet}}, action, Acknowledgements::loginName(), this);
+    connect(command, &PowerBatch::outletFinished, this, [this, command](int index, PowerResult result) {
+        emit powerCommandEnded(outletCommandMessage(result, command->answer(index)));
+    });
+    connect(command, &PowerBatch::finished, command, &QObject::deleteLater);
     emit powerCommandRequested(m_row, action, m_outlet);
+    command->start();
 }
 
 int OutletPresenter::selectShownRow() {

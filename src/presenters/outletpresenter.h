@@ -11,7 +11,13 @@
 
 #include <functional>
 
+class PowerEngine;
 class Station;
+enum class PowerResult;
+
+// What the outlet window shows when its command ended: nothing for an accepted command, a refusal
+// with the device's answer, or the message of the conversation's ending.
+QString outletCommandMessage(PowerResult result, const QString &answer);
 
 // The picture beside the power buttons: the outlet's power entry 0001 (on), 0000 (off), or none.
 enum class PowerPicture { None, On, Off };
@@ -38,13 +44,14 @@ struct OutletView {
 
 // What the outlet window "個別情報" holds and does, without widgets: the device row and outlet
 // shown, the view of them read from the station's tables, and the actions of its buttons. The
-// window lays the view out and forwards clicks here.
+// window lays the view out and forwards clicks here. Its power commands go through the power
+// engine as batches of one.
 class OutletPresenter final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(OutletPresenter)
 
 public:
-    explicit OutletPresenter(Station &station, QObject *parent = nullptr);
+    OutletPresenter(Station &station, PowerEngine &power, QObject *parent = nullptr);
 
     // Reads the view of the requested outlet (or of the device part alone) from the tables.
     void showRequest(const OutletRequest &request);
@@ -57,10 +64,11 @@ public:
     // button decides, the station's state when nothing is given.
     void setMonitoringStoppedProbe(std::function<bool()> probe) { m_monitoringStopped = std::move(probe); }
 
-    // The question to ask before `action` on the shown outlet: OFF and REBOOT ask unless the
-    // setting turns it off, naming the device, its group and the outlet; empty for no question.
+    // The question to ask before `action` on the shown outlet, by the engine's confirmation rule
+    // (OFF and REBOOT ask unless the setting turns it off), naming the device, its group and the
+    // outlet; empty for no question.
     QString powerQuestion(PowerAction action) const;
-    // ON, OFF or REBOOT for the shown outlet.
+    // ON, OFF or REBOOT for the shown outlet, sent by the power engine as the login user.
     void power(PowerAction action);
     // The acknowledgement dialog's request for the shown outlet: the refusal to show, or empty.
     QString acknowledge(const AcknowledgementRequest &request);
@@ -74,7 +82,10 @@ public:
     ConnectTarget connectTarget(int row);
 
 signals:
+    // A command for the shown outlet went to the power engine.
     void powerCommandRequested(int row, PowerAction action, int outlet);
+    // That command ended: `message` to show (outletCommandMessage), empty when accepted.
+    void powerCommandEnded(const QString &message);
     // "詳細", "接続" or "編集" chose the device row the detail dialog follows.
     void detailRowChosen(int row);
     // The view was read again (the shown outlet's acknowledgement came or went).
@@ -84,6 +95,7 @@ signals:
 
 private:
     Station &m_station;
+    PowerEngine &m_power;
     std::function<bool()> m_monitoringStopped;
     int m_row = 0;
     int m_outlet = 0;

@@ -1,20 +1,7 @@
 #include "presenters/powerbatchpresenter.h"
 
-#include "data/devicetables.h"
-#include "data/texthelpers.h"
-#include "models/grouptreemodel.h"
 #include "station/acknowledgements.h"
 #include "station/powerbatch.h"
-#include "station/station.h"
-
-QString powerTargetText(const DeviceTables &tables, const IconKey &target) {
-    const CellTable &devices = tables.StringGrid1;
-    const QString group = GroupTreeModel::withoutCount(devices.cell(DeviceColumn::GroupText, target.row));
-    return QStringLiteral("ID") + ZeroPad(target.row, 3) + u' ' + devices.cell(DeviceColumn::DeviceName, target.row) +
-           QStringLiteral(" (") + group + QStringLiteral(") Outlet") + QString::number(target.outlet) +
-           QStringLiteral(" 「") + CsvField(devices.cell(DeviceColumn::OutletNames, target.row), target.outlet) +
-           QStringLiteral("」");
-}
 
 const QString PowerProgressModel::WaitingText = QStringLiteral("待機");
 const QString PowerProgressModel::RunningText = QStringLiteral("実行中");
@@ -58,17 +45,10 @@ QVariant PowerProgressModel::headerData(int section, Qt::Orientation orientation
     return section == OutletColumn ? QStringLiteral("アウトレット") : QStringLiteral("結果");
 }
 
-PowerBatchPresenter::PowerBatchPresenter(Station &station, QObject *parent) : QObject(parent), m_station(station) {}
+PowerBatchPresenter::PowerBatchPresenter(PowerEngine &power, QObject *parent) : QObject(parent), m_power(power) {}
 
 QString PowerBatchPresenter::question(const QList<IconKey> &targets, PowerAction action) const {
-    if (!m_station.settings().powerConfirm || targets.isEmpty() || (action == PowerAction::On && targets.size() < 2))
-        return {};
-    QString text = QStringLiteral("次の %1 個のアウトレットを %2 にしますか？\r")
-                       .arg(targets.size())
-                       .arg(PowerCommandAudit::actionText(action));
-    for (const IconKey &target : targets)
-        text += u'\r' + powerTargetText(m_station.tables(), target);
-    return text;
+    return m_power.question(targets, action);
 }
 
 bool PowerBatchPresenter::run(const QList<IconKey> &targets, PowerAction action) {
@@ -78,9 +58,9 @@ bool PowerBatchPresenter::run(const QList<IconKey> &targets, PowerAction action)
         m_batch->deleteLater();
     QStringList outlets;
     for (const IconKey &target : targets)
-        outlets << powerTargetText(m_station.tables(), target);
+        outlets << powerTargetText(m_power.tables(), target);
     m_model.reset(outlets);
-    m_batch = new PowerBatch(m_station, targets, action, Acknowledgements::loginName(), this);
+    m_batch = m_power.batch(targets, action, Acknowledgements::loginName(), this);
     connect(m_batch, &PowerBatch::outletStarted, this, [this](int index) {
         m_model.setState(index, PowerProgressModel::RunningText);
         emit changed();
@@ -154,12 +134,11 @@ QString PowerBatchPresenter::summary() const {
             break;
         }
     }
-    QString text =
-        PowerCommandAudit::actionText(m_batch->action()) + QStringLiteral(" %1 個: 終了 %2 (受付 %3, 失敗 %4)")
-                                                               .arg(m_batch->count())
-                                                               .arg(ended)
-                                                               .arg(accepted)
-                                                               .arg(ended - accepted);
+    QString text = powerActionText(m_batch->action()) + QStringLiteral(" %1 個: 終了 %2 (受付 %3, 失敗 %4)")
+                                                            .arg(m_batch->count())
+                                                            .arg(ended)
+                                                            .arg(accepted)
+                                                            .arg(ended - accepted);
     if (confirmed > 0)
         text += QStringLiteral(", 状態確認 %1").arg(confirmed);
     if (unconfirmed > 0)

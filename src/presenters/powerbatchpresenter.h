@@ -3,18 +3,14 @@
 #include "control/telnetconversation.h"
 #include "models/iconlistmodel.h"
 #include "station/powercommandaudit.h"
+#include "station/powerengine.h"
 
 #include <QAbstractTableModel>
 #include <QList>
 #include <QObject>
 #include <QString>
 
-class DeviceTables;
 class PowerBatch;
-class Station;
-
-// One outlet as the confirmation and the progress name it: "ID012 機器12 (G001 グループ1) Outlet2 「サーバB」".
-QString powerTargetText(const DeviceTables &tables, const IconKey &target);
 
 // The rows of the progress window: each outlet of the batch and where it stands, "待機", "実行中",
 // the result in the audit line's words (for an accepted command, later the outcome of its watch:
@@ -46,16 +42,16 @@ private:
 };
 
 // What the progress window "電源操作" holds and does, without widgets: the question asked before
-// a batch, the batch itself (sent as the login user) and its rows, and "中止".
+// a batch, the batch itself (made by the power engine, sent as the login user) and its rows, and "中止".
 class PowerBatchPresenter final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PowerBatchPresenter)
 
 public:
-    explicit PowerBatchPresenter(Station &station, QObject *parent = nullptr);
+    explicit PowerBatchPresenter(PowerEngine &power, QObject *parent = nullptr);
 
-    // The question to ask before `action` on the targets, listing each of them; empty for none:
-    // nothing is asked when the confirmation setting is off, nor for ON to a single outlet.
+    // The question to ask before `action` on the targets, listing each of them; empty for none
+    // (the engine's confirmation rule: not when the setting is off, nor for ON to a single outlet).
     QString question(const QList<IconKey> &targets, PowerAction action) const;
 
     // Starts the batch (nothing when one is still running or there are no targets); false then.
@@ -78,7 +74,7 @@ signals:
     void finished();
 
 private:
-    Station &m_station;
+    PowerEngine &m_power;
     PowerProgressModel m_model;
     PowerBatch *m_batch = nullptr;
 };

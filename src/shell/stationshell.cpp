@@ -80,7 +80,7 @@ StationShell::StationShell(const BasePath &base, const Clock *clock, QObject *pa
     m_form4 = std::make_unique<TForm4>(*m_form4Presenter);
     m_form5 = std::make_unique<TForm5>(*m_station, m_form2.get());
     m_form6 = std::make_unique<TForm6>(*m_station);
-    m_form7 = std::make_unique<TForm7>(*m_station);
+    m_form7 = std::make_unique<TForm7>(*m_station, m_station->powerEngine());
     m_form9 = std::make_unique<TForm9>();
     m_form8 = std::make_unique<TForm8>(*m_station, *m_form9);
     m_form11 = std::make_unique<TForm11>(*m_station);
@@ -92,8 +92,8 @@ StationShell::StationShell(const BasePath &base, const Clock *clock, QObject *pa
     m_historyWindow->presenter().setNamer([station = m_station.get()](int row, int outlet) {
         return scopechoices::outletCaption(*station, row, outlet);
     });
-    m_deviceTelnet = std::make_unique<DeviceTelnet>(*m_station, *m_form5, *m_form7);
-    m_powerBatchPresenter = std::make_unique<PowerBatchPresenter>(*m_station);
+    m_deviceTelnet = std::make_unique<DeviceTelnet>(*m_form5);
+    m_powerBatchPresenter = std::make_unique<PowerBatchPresenter>(m_station->powerEngine());
     m_powerBatchWindow = std::make_unique<PowerBatchWindow>(*m_powerBatchPresenter, m_form2.get());
     m_injector = std::make_unique<DebugInjector>(m_station->tables(), m_station->reception(), m_station->clock());
 

@@ -6,7 +6,6 @@
 #include "evaluation/statecode.h"
 #include "platform/clock.h"
 #include "station/acknowledgements.h"
-#include "station/station.h"
 
 #include <algorithm>
 
@@ -66,11 +65,6 @@ PowerBatch::PowerBatch(const DeviceTables &tables, PowerCommandAudit &audit, con
     connect(&m_onDelay, &QTimer::timeout, this, &PowerBatch::pump);
     connect(&m_audit, &PowerCommandAudit::outcomeKnown, this, &PowerBatch::outcomeKnown);
 }
-
-PowerBatch::PowerBatch(Station &station, const QList<IconKey> &targets, PowerAction action, const QString &actor,
-                       QObject *parent)
-    : PowerBatch(station.tables(), station.powerCommandAudit(), station.clock(), targets, action, actor,
-                 Options::of(station.settings()), parent) {}
 
 void PowerBatch::start() {
     if (m_started)
@@ -158,6 +152,7 @@ void PowerBatch::conversationEnded(int index, TelnetConversation *conversation, 
     Outlet &outlet = m_outlets[index];
     outlet.state = State::Ended;
     outlet.result = result;
+    outlet.answer = answer;
     --m_running;
     m_busyRows.removeOne(target.row);
     outlet.watch = m_audit.record(m_actor, target.row, target.outlet, m_action, result, answer);

@@ -14,7 +14,6 @@
 
 class Clock;
 class DeviceTables;
-class Station;
 struct Settings;
 
 // Whether device row `row` allows ON/OFF/REBOOT from this station (field 7 of its ConnectSetting
@@ -65,9 +64,6 @@ public:
 
     PowerBatch(const DeviceTables &tables, PowerCommandAudit &audit, const Clock &clock, const QList<IconKey> &targets,
                PowerAction action, const QString &actor, const Options &options, QObject *parent = nullptr);
-    // Over the station's tables, audit trail and clock, with the options of its settings.
-    PowerBatch(Station &station, const QList<IconKey> &targets, PowerAction action, const QString &actor,
-               QObject *parent = nullptr);
 
     // Starts the first commands; an empty batch finishes at once.
     void start();
@@ -82,6 +78,8 @@ public:
     State state(int index) const { return m_outlets.at(index).state; }
     // Set once the outlet's command ended (not for a cancelled one).
     std::optional<PowerResult> result(int index) const { return m_outlets.at(index).result; }
+    // What the device answered to the outlet's command line (TelnetConversation::commandAnswer).
+    const QString &answer(int index) const { return m_outlets.at(index).answer; }
     // Confirmed or Unconfirmed once the audit trail's watch of an accepted command ended; this
     // may come after finished(), which does not wait for it.
     std::optional<PowerResult> outcome(int index) const { return m_outlets.at(index).outcome; }
@@ -104,6 +102,7 @@ private:
     struct Outlet {
         State state = State::Waiting;
         std::optional<PowerResult> result;
+        QString answer;
         QDateTime startedAt;
         quint64 watch = 0; // the audit trail's watch of an accepted command
         std::optional<PowerResult> outcome;

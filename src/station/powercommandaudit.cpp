@@ -41,18 +41,6 @@ PowerResult PowerCommandAudit::resultOf(TelnetConversation::Ending ending, Telne
     return PowerResult::Timeout;
 }
 
-QString PowerCommandAudit::actionText(PowerAction action) {
-    switch (action) {
-    case PowerAction::On:
-        return QStringLiteral("ON");
-    case PowerAction::Off:
-        return QStringLiteral("OFF");
-    case PowerAction::Reboot:
-        break;
-    }
-    return QStringLiteral("REBOOT");
-}
-
 QString PowerCommandAudit::resultText(PowerResult result) {
     switch (result) {
     case PowerResult::Ok:
@@ -73,10 +61,6 @@ QString PowerCommandAudit::resultText(PowerResult result) {
         break;
     }
     return QStringLiteral("機器が途中で接続を切りました");
-}
-
-QString PowerCommandAudit::actionLabel(PowerAction action) {
-    return actionText(action).toLower();
 }
 
 QString PowerCommandAudit::resultLabel(PowerResult result) {
@@ -105,7 +89,7 @@ QString PowerCommandAudit::line(const QString &user, int row, int outlet, PowerA
                                 const QString &answer) const {
     const QString name = m_tables.StringGrid1.cell(DeviceColumn::DeviceName, row);
     QString text = QStringLiteral("電源操作 ID") + ZeroPad(row, 3) + u' ' + name + QStringLiteral(" Outlet") +
-                   QString::number(outlet) + u' ' + actionText(action) + QStringLiteral(" [") +
+                   QString::number(outlet) + u' ' + powerActionText(action) + QStringLiteral(" [") +
                    Acknowledgements::userField(user) + QStringLiteral("] ") + resultText(result);
     if (const QString quoted = quotedAnswer(answer); !quoted.isEmpty())
         text += QStringLiteral(" 応答「") + quoted + QStringLiteral("」");
@@ -125,7 +109,7 @@ quint64 PowerCommandAudit::record(const QString &user, int row, int outlet, Powe
 }
 
 QString PowerCommandAudit::goalText(PowerAction action) {
-    return action == PowerAction::Reboot ? QStringLiteral("OFF → ON") : actionText(action);
+    return action == PowerAction::Reboot ? QStringLiteral("OFF → ON") : powerActionText(action);
 }
 
 void PowerCommandAudit::watchEnded(quint64 id, bool confirmed) {

@@ -53,13 +53,13 @@ public:
     // device's answer for a CommandDone: a refusing answer is Rejected).
     static PowerResult resultOf(TelnetConversation::Ending ending, TelnetConversation::Failure failure,
                                 const QString &answer = {});
-    // "ON", "OFF", "REBOOT".
-    static QString actionText(PowerAction action);
+    // The action's texts, kept with PowerAction (powerActionText, powerActionLabel).
+    static QString actionText(PowerAction action) { return powerActionText(action); }
+    static QString actionLabel(PowerAction action) { return powerActionLabel(action); }
     // The result in the operator's words, as the audit line ends.
     static QString resultText(PowerResult result);
-    // The label values of /metrics: "on"/"off"/"reboot" and "ok"/"password"/"refused"/"timeout"/
-    // "closed"/"rejected"/"confirmed"/"unconfirmed".
-    static QString actionLabel(PowerAction action);
+    // The label values of /metrics: "ok"/"password"/"refused"/"timeout"/"closed"/"rejected"/
+    // "confirmed"/"unconfirmed".
     static QString resultLabel(PowerResult result);
 
     // The line for a command: "電源操作 ID001 機器名 Outlet2 OFF [user] 機器が受け付けました 応答「OK.」"

@@ -26,6 +26,7 @@
 #include "station/deviceconfig.h"
 #include "station/powerbatch.h"
 #include "station/powercommandaudit.h"
+#include "station/powerengine.h"
 #include "station/fullrebuild.h"
 #include "station/incidentfilelines.h"
 #include "station/maintenanceschedule.h"
@@ -87,7 +88,8 @@ Station::Station(const BasePath &base, const Clock *clock, QObject *parent)
       m_notificationGate(std::make_unique<NotificationGate>(*m_clock, m_settings, *m_tables,
                                                             m_evaluator->announcements(), *m_acknowledgements,
                                                             *m_maintenance, *m_notificationMail, *m_systemLog)),
-      m_powerCommandAudit(std::make_unique<PowerCommandAudit>(*m_tables, *m_systemLog, *m_clock)) {
+      m_powerCommandAudit(std::make_unique<PowerCommandAudit>(*m_tables, *m_systemLog, *m_clock)),
+      m_powerEngine(std::make_unique<PowerEngine>(*m_tables, *m_powerCommandAudit, *m_clock, m_settings)) {
     m_settings.logDir = m_base.defaultLogFolder();
     m_noticeText = NoticeStart.join(QLatin1Char('\n'));
 
@@ -374,13 +376,11 @@ void Station::runScheduledPower(const PowerScheduleEntry &entry) {
         return;
     }
     // Unattended: no question, no window; each outlet's ending is in the audit trail.
-    auto *batch = new PowerBatch(*this, targets, entry.action, entry.actorName(), this);
-    m_scheduledBatches.append(batch);
-    connect(batch, &PowerBatch::finished, this, [this, batch] {
-        m_scheduledBatches.removeOne(batch);
-        batch->deleteLater();
-    });
-    batch->start();
+    m_powerEngine->batch(targets, entry.action, entry.actorName())->start();
+}
+
+QList<PowerBatch *> Station::scheduledPowerBatches() const {
+    return m_powerEngine->kept();
 }
 
 bool Station::saveIncidentFile() {
@@ -546,9 +546,8 @@ void Station::Timer5Timer() {
 }
 
 void Station::shutdown() {
-    // A scheduled run sends nothing more once the program ends.
-    for (PowerBatch *batch : std::as_const(m_scheduledBatches))
-        batch->cancel();
+    // No power command is sent once the program ends.
+    m_powerEngine->cancelAll();
     m_bindRetry.stop();
     m_timer3.stop();
     m_timer4.stop();

@@ -19,6 +19,7 @@ class PowerCommandAudit;
 enum class PowerResult;
 class MaintenanceSchedule;
 class PowerBatch;
+class PowerEngine;
 class PowerSchedule;
 struct IconKey;
 struct PowerScheduleEntry;
@@ -156,14 +157,16 @@ public:
     MailSend &mailSend() { return *m_mailSend; }
     Acknowledgements &acknowledgements() { return *m_acknowledgements; }
     MaintenanceSchedule &maintenance() { return *m_maintenance; }
-    // A run it says is `due` goes out at once as a PowerBatch recorded for the schedule's name.
+    // A run it says is `due` goes out at once through the power engine, recorded for the schedule's name.
     PowerSchedule &powerSchedule() { return *m_powerSchedule; }
     // The outlets a power schedule's run switches, in row and outlet order: the outlets of the
     // entry's scope on registered devices that allow power control.
     QList<IconKey> powerScheduleTargets(const PowerScheduleEntry &entry) const;
     // The scheduled runs still sending their commands.
-    const QList<PowerBatch *> &scheduledPowerBatches() const { return m_scheduledBatches; }
+    QList<PowerBatch *> scheduledPowerBatches() const;
     PowerCommandAudit &powerCommandAudit() { return *m_powerCommandAudit; }
+    // Every ON, OFF and REBOOT goes through it: the windows receive it, the schedules use it.
+    PowerEngine &powerEngine() { return *m_powerEngine; }
     const PowerCommandAudit &powerCommandAudit() const { return *m_powerCommandAudit; }
     NotificationGate &notificationGate() { return *m_notificationGate; }
 
@@ -275,10 +278,10 @@ private:
     std::unique_ptr<MaintenanceSchedule> m_maintenance;
     // Saves maintenance windows around its runs, so it comes after the maintenance schedule.
     std::unique_ptr<PowerSchedule> m_powerSchedule;
-    QList<PowerBatch *> m_scheduledBatches;
     // The gate stage of the chain: when announcements sound and mail (hold time, maintenance, reminders).
     std::unique_ptr<NotificationGate> m_notificationGate;
     std::unique_ptr<PowerCommandAudit> m_powerCommandAudit;
+    std::unique_ptr<PowerEngine> m_powerEngine;
     // Lines of the acknowledgement file of kinds this version does not know, written back unchanged.
     QStringList m_unknownIncidentLines;
     // Keys of the icons marked as in maintenance.

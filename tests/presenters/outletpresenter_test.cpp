@@ -41,7 +41,7 @@ protected:
         heard.connect = connectSetting;
         rig.bootMonitoring({{1, silent}, {DeviceRow, heard}});
         ASSERT_TRUE(rig.station->monitoring());
-        presenter = std::make_unique<OutletPresenter>(*rig.station);
+        presenter = std::make_unique<OutletPresenter>(*rig.station, rig.station->powerEngine());
     }
 
     bool hear(bool firstOutletOn) {

@@ -32,7 +32,7 @@ protected:
         rig.writeRegistry({{2, rack}});
         rig.boot();
         rig.station->tables().StringGrid1.setCell(DeviceColumn::OutletNames, 2, QStringLiteral("ルータ,サーバ,,,"));
-        presenter = std::make_unique<PowerBatchPresenter>(*rig.station);
+        presenter = std::make_unique<PowerBatchPresenter>(rig.station->powerEngine());
     }
 
     Rig rig;
@@ -121,7 +121,7 @@ TEST(PowerBatchPresenterOutcome, RowsEndOnWhatTheOutletsReported) {
     rig.writeSettings({}, {QStringLiteral("[START]"), QStringLiteral("AUTO=1"), QStringLiteral("[POWER]"),
                            QStringLiteral("ON_DELAY=0"), QStringLiteral("VERIFY_SEC=1")});
     rig.boot();
-    PowerBatchPresenter presenter(*rig.station);
+    PowerBatchPresenter presenter(rig.station->powerEngine());
     QSignalSpy finished(&presenter, &PowerBatchPresenter::finished);
     ASSERT_TRUE(presenter.run({{3, 1}, {3, 4}}, PowerAction::On));
     ASSERT_TRUE(waitUntil([&] { return finished.size() == 1; }));

@@ -74,7 +74,9 @@ protected:
     // Sends `action` to outlet 4 as a batch of one and waits until its conversation ended.
     std::optional<PowerResult> run(PowerAction action) {
         command = powerCommandLine(action, Outlet).toLatin1();
-        PowerBatch batch(*rig.station, {IconKey{Row, Outlet}}, action, QStringLiteral("tester"));
+        PowerBatch batch(rig.station->tables(), rig.station->powerCommandAudit(), rig.station->clock(),
+                         {IconKey{Row, Outlet}}, action, QStringLiteral("tester"),
+                         PowerBatch::Options::of(rig.station->settings()));
         batch.start();
         if (!waitUntil([&] { return batch.isFinished(); }))
             return std::nullopt;

@@ -138,7 +138,7 @@ protected:
         boot({{1, first}}, {QStringLiteral("TEMP=1")});
         form5 = std::make_unique<TForm5>(station(), form.get());
         form6 = std::make_unique<TForm6>(station());
-        form7 = std::make_unique<TForm7>(station());
+        form7 = std::make_unique<TForm7>(station(), station().powerEngine());
         form8 = std::make_unique<TForm8>(station(), form9);
         form11 = std::make_unique<TForm11>(station());
         form->setDetailGrid(new DetailGrid(station()));
@@ -153,7 +153,7 @@ protected:
         form->treePane()->PopupMenu1Popup();
         treeMenuItem(QStringLiteral("PopBtnUptime"))->trigger();
         uptime = form->findChild<UptimeTableWindow *>();
-        powerBatchPresenter = std::make_unique<PowerBatchPresenter>(station());
+        powerBatchPresenter = std::make_unique<PowerBatchPresenter>(station().powerEngine());
         powerBatch = std::make_unique<PowerBatchWindow>(*powerBatchPresenter, form.get());
         powerBatch->show();
         powerPresenter = std::make_unique<PowerSchedulePresenter>(station());

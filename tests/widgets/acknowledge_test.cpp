@@ -98,7 +98,7 @@ TEST_F(Acknowledging, TheDialogRefusesAnEmptyCommentAndStaysOpen) {
 }
 
 TEST_F(Acknowledging, OutletWindowShowsWhoWhenAndWhyAndFollowsTheClear) {
-    TForm7 outletWindow(station());
+    TForm7 outletWindow(station(), station().powerEngine());
     outletWindow.listicondata(OutletRequest{1, 2, 2}, 1);
     auto *acknowledge = outletWindow.findChild<QPushButton *>(QStringLiteral("AcknowledgeButton"));
     auto *withdraw = outletWindow.findChild<QPushButton *>(QStringLiteral("WithdrawButton"));

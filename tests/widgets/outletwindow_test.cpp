@@ -18,13 +18,15 @@
 #include <QPushButton>
 #include <QTcpServer>
 
+#include <algorithm>
+
 namespace {
 
 class Form7Test : public Form2Fixture {
 protected:
     void SetUp() override {
         boot({{1, device(1)}, {12, device(12)}});
-        form7 = std::make_unique<TForm7>(station());
+        form7 = std::make_unique<TForm7>(station(), station().powerEngine());
         form7->setUrlOpener([this](const QUrl &url) {
             opened << url.toString();
             return true;
@@ -240,7 +242,7 @@ protected:
         QString error;
         ASSERT_TRUE(service->listen(0, &error)) << error.toStdString();
         form5 = std::make_unique<TForm5>(station(), form.get());
-        telnet = std::make_unique<DeviceTelnet>(station(), *form5, *form7);
+        telnet = std::make_unique<DeviceTelnet>(*form5);
         telnet->conversation().setLoginPause(10);
         QObject::connect(
             service.get(), &SimTelnetService::powerCommand, service.get(),
@@ -311,6 +313,46 @@ TEST_F(DeviceTelnetTest, ARefusedCommandIsLoggedAndShownWithTheDevicesAnswer) {
     EXPECT_EQ(boxes.shown()[0].kind, MessageBox::Error);
     EXPECT_TRUE(boxes.texts()[0].startsWith(QStringLiteral("機器がコマンドを拒否しました")));
     EXPECT_TRUE(boxes.texts()[0].endsWith(QStringLiteral("\nCommand not found."))) << boxes.texts()[0].toStdString();
+}
+
+// The window opened again for another outlet while its first command still runs: the second
+// command goes out beside the first, and each is sent and audited.
+TEST_F(DeviceTelnetTest, ASecondCommandWhileTheFirstRunsDropsNeither) {
+    form7->listicondata(OutletRequest{12, 1, 7}, 0);
+    button("BitBtn7")->click();
+    ASSERT_FALSE(powerButtonsEnabled());
+    form7->listicondata(OutletRequest{12, 2, 7}, 0);
+    ASSERT_TRUE(powerButtonsEnabled());
+    button("BitBtn7")->click();
+    ASSERT_TRUE(stationrig::waitUntil([this] {
+        return station().powerCommandAudit().count(PowerAction::On, PowerResult::Ok) == 2;
+    })) << lastLogLine().toStdString();
+    std::sort(switched.begin(), switched.end());
+    EXPECT_EQ(switched, (QList<std::pair<SimTelnetService::Power, int>>{{SimTelnetService::Power::On, 1},
+                                                                        {SimTelnetService::Power::On, 2}}));
+    const QStringList audit = station().systemLog().lines().filter(QStringLiteral("(0330) "));
+    EXPECT_EQ(audit.filter(QStringLiteral(" Outlet1 ON [")).size(), 1);
+    EXPECT_EQ(audit.filter(QStringLiteral(" Outlet2 ON [")).size(), 1);
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
+// The registration dialog's "情報取得" while the outlet window's command runs: both conversations
+// end, the command audited and the dialog filled.
+TEST_F(DeviceTelnetTest, TheInformationQueryLeavesARunningCommandAlone) {
+    form7->listicondata(OutletRequest{12, 3, 7}, 0);
+    button("BitBtn7")->click();
+    form5->editRegistration(12);
+    form5->findChild<QLineEdit *>(QStringLiteral("Edit12"))->setText(QString::number(service->port()));
+    boxes.answer({MessageBox::Yes});
+    form5->findChild<QPushButton *>(QStringLiteral("BitBtn3"))->click();
+    auto *name = form5->findChild<QLineEdit *>(QStringLiteral("Edit9"));
+    ASSERT_TRUE(stationrig::waitUntil([&] { return name->text() == service->sysName(); }));
+    ASSERT_TRUE(stationrig::waitUntil([this] { return button("BitBtn7")->isEnabled(); }));
+    EXPECT_EQ(switched, (QList<std::pair<SimTelnetService::Power, int>>{{SimTelnetService::Power::On, 3}}));
+    EXPECT_TRUE(lastLogLine().endsWith(QStringLiteral(" 電源操作 ID012 機器12 Outlet3 ON [") +
+                                       Acknowledgements::loginName() +
+                                       QStringLiteral("] 機器が受け付けました 応答「OK. SIM012>」")))
+        << lastLogLine().toStdString();
 }
 
 TEST_F(DeviceTelnetTest, NoToTheQuestionSendsNothingAndOnNeverAsks) {

@@ -47,7 +47,7 @@ protected:
         closed.close();
         rows.append({4, device(4)});
         boot(rows);
-        presenter = std::make_unique<PowerBatchPresenter>(station());
+        presenter = std::make_unique<PowerBatchPresenter>(station().powerEngine());
         window = std::make_unique<PowerBatchWindow>(*presenter, form.get());
         QObject::connect(form.get(), &TForm2::powerBatchRequested, form.get(),
                          [this](const QList<IconKey> &targets, PowerAction action) {
