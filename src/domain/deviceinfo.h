@@ -35,8 +35,16 @@ struct DeviceInfo {
     QString telnetPassword;    // decoded
     bool powerControl = false; // power commands allowed from the outlet window
     QList<OutletInfo> outlets; // 1..outletCount, in order
+    // What its last datagram said: when (the station's date and time texts; empty before the
+    // first), its temperature text, and the second since boot it arrived (0 before the first).
+    QString receivedDate;
+    QString receivedTime;
+    QString temperature;
+    qint64 lastTick = 0;
 
     bool isValid() const { return id >= 1 && id <= OutletId::MaxDevice; }
+    // Shown in the icon list and on the status page: a device whose MAC is a whole address.
+    bool isListed() const { return mac.size() > 8; }
     // The group's code, "G001".
     QString groupCode() const { return group.left(4); }
     // "ID007".
