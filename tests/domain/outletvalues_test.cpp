@@ -34,6 +34,8 @@ TEST(OutletIdTest, EveryOutletOfAFullSiteIsItsOwnKey) {
     EXPECT_EQ(seen.value({12, 3}), 1203);
     EXPECT_EQ(seen.value({3, 9}), 309);
     EXPECT_FALSE(seen.contains({0, 1}));
+    // Swapped numbers must not share a hash, or outlets of different devices would crowd one bucket.
+    EXPECT_NE(qHash(OutletId{1, 2}), qHash(OutletId{2, 1}));
     EXPECT_LT((OutletId{1, 8}), (OutletId{2, 1}));
     EXPECT_LT((OutletId{2, 1}), (OutletId{2, 2}));
 }
