@@ -505,14 +505,7 @@ IconCounts Evaluator::IconDataCheck() {
 }
 
 IconCounts Evaluator::iconCounts() const {
-    IconCounts counts;
-    counts.ok = m_icons.imageCount(0) + m_icons.imageCount(3);
-    counts.caution = m_icons.imageCount(1) + m_icons.imageCount(4);
-    counts.ng = m_icons.imageCount(2) + m_icons.imageCount(5);
-    counts.unknown = m_icons.imageCount(8) + m_icons.imageCount(9);
-    counts.on = m_icons.imageCount(7);
-    counts.off = m_icons.imageCount(6);
-    return counts;
+    return IconCounts::ofPictures(m_icons.imageCounts());
 }
 
 StatusTexts Evaluator::LvIconClk(const QString &key) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/settings.h"
+#include "domain/iconcounts.h"
 #include "evaluation/announcementpoint.h"
 #include "models/iconlistmodel.h"
 
@@ -18,19 +19,6 @@ class DeviceTables;
 class SoundPlayer;
 class SystemLog;
 struct ReceivedRecord;
-
-// The six state counters of the top bar, counted over the icons now listed.
-struct IconCounts {
-    int ok = 0;      // Panel12: images 0, 3
-    int caution = 0; // Panel13: images 1, 4
-    int ng = 0;      // Panel14: images 2, 5
-    int unknown = 0; // Panel15: images 8, 9
-    int on = 0;      // Panel17: image 7
-    int off = 0;     // Panel19: image 6
-
-    bool operator==(const IconCounts &other) const = default;
-};
-Q_DECLARE_METATYPE(IconCounts)
 
 // The five panels of the status bar `StatusBar1` for the selected icon.
 struct StatusTexts {

@@ -4,6 +4,7 @@
 #include "data/devicetables.h"
 #include "data/sjiscodec.h"
 #include "data/texthelpers.h"
+#include "domain/outletstate.h"
 
 #include <algorithm>
 
@@ -143,31 +144,13 @@ QString temperatureCaption(const QString &caption, const QString &temperature) {
 }
 
 QString iconStateText(int image, const QString &temperature) {
-    const QString t = temperature.isEmpty() ? QString() : QStringLiteral(" (") + temperature + Celsius + QLatin1Char(')');
-    switch (image) {
-    case 0:
-        return QStringLiteral("PING 正常");
-    case 1:
-        return QStringLiteral("PING 注意");
-    case 2:
-        return QStringLiteral("PING 異常");
-    case 3:
-        return QStringLiteral("温度 正常") + t;
-    case 4:
-        return QStringLiteral("温度 注意") + t;
-    case 5:
-        return QStringLiteral("温度 警報") + t;
-    case 6:
-        return QStringLiteral("電源 OFF");
-    case 7:
-        return QStringLiteral("電源 ON");
-    case 8:
-        return QStringLiteral("TimeOut");
-    case 9:
-        return QStringLiteral("不明");
-    default:
+    const std::optional<OutletState> state = outletstate::fromPicture(image);
+    if (!state)
         return {};
-    }
+    QString text = outletstate::text(*state);
+    if (outletstate::kindOf(*state) == OutletKind::Temperature && !temperature.isEmpty())
+        text += QStringLiteral(" (") + temperature + Celsius + QLatin1Char(')');
+    return text;
 }
 
 bool passesFilter(const FilterButtons &down, int k, int s) {

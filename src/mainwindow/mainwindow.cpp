@@ -26,8 +26,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TForm2::TForm2(Station &station, QWidget *parent)
-    : QMainWindow(parent), m_station(station),
+TForm2::TForm2(Station &station, const Settings &settings, StationNotices &notices, QWidget *parent)
+    : QMainWindow(parent), m_station(station), m_settings(settings), m_notices(notices),
       m_trayAvailable([] { return QSystemTrayIcon::isSystemTrayAvailable(); }) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("ZOT-OWL v3"));
@@ -80,7 +80,8 @@ TForm2::TForm2(Station &station, QWidget *parent)
 
 MaintenanceListWindow *TForm2::showMaintenanceWindow() {
     if (!m_maintenanceWindow) {
-        m_maintenancePresenter = new MaintenancePresenter(m_station, this);
+        m_maintenancePresenter = new MaintenancePresenter(m_station.maintenance(), m_station.directory(),
+                                                          m_station.tree(), m_station.clock(), this);
         m_maintenanceWindow = new MaintenanceListWindow(*m_maintenancePresenter, this);
     }
     windowplacement::placeBeside(*m_maintenanceWindow, this);
@@ -91,7 +92,7 @@ MaintenanceListWindow *TForm2::showMaintenanceWindow() {
 }
 
 UptimeTableWindow *TForm2::showUptimeWindow(const QList<UptimeOutlet> &outlets, const QString &name) {
-    auto *window = new UptimeTableWindow(m_station.settings(), this);
+    auto *window = new UptimeTableWindow(m_settings, this);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->showOutlets(outlets, name);
     return window;
@@ -140,9 +141,9 @@ void TForm2::connectStation() {
     connect(&station, &Station::noticeRequested, this,
             [this](const QString &text) { MessageBox::information(this, text); });
     // What was told before the window was built is shown as well.
-    for (const StationNotice &notice : station.notices().kept())
+    for (const StationNotice &notice : m_notices.kept())
         m_noticePanel->addNotice(notice);
-    connect(&station.notices(), &StationNotices::noticeAdded, m_noticePanel, &NoticePanel::addNotice);
+    connect(&m_notices, &StationNotices::noticeAdded, m_noticePanel, &NoticePanel::addNotice);
 
     m_topBar->setClockText(station.clockText());
     m_topBar->setRefTimeText(station.refTimeText());

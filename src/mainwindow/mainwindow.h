@@ -19,6 +19,8 @@ class MaintenancePresenter;
 class NoticePanel;
 class QLabel;
 class Station;
+class StationNotices;
+struct Settings;
 class TopBar;
 class TreePane;
 class UptimeTableWindow;
@@ -40,7 +42,8 @@ public:
 
     // The station's settings should be loaded (Station::start) before the window is built: the
     // filter buttons take their states from them.
-    explicit TForm2(Station &station, QWidget *parent = nullptr);
+    // settings: what the uptime windows read with; notices: what the notice strip lists.
+    TForm2(Station &station, const Settings &settings, StationNotices &notices, QWidget *parent = nullptr);
 
     Station &station() const { return m_station; }
     TopBar *topBar() const { return m_topBar; }
@@ -123,6 +126,8 @@ private:
     void setLastWindowState(int state);
 
     Station &m_station;
+    const Settings &m_settings;
+    StationNotices &m_notices;
     TopBar *m_topBar = nullptr;
     TreePane *m_treePane = nullptr;
     IconListPanel *m_iconListPanel = nullptr;

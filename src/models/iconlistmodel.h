@@ -80,6 +80,8 @@ public:
 
     // Number of icons showing picture image (0..9); other images are not counted.
     int imageCount(int image) const;
+    // Icons per picture number, all ten at once.
+    const std::array<int, PictureCount> &imageCounts() const { return m_imageCounts; }
 
     // Changes with every change of the list, content or order, so a caller that mirrors the list
     // can tell whether anyone else touched it.

@@ -1,22 +1,15 @@
 #include "presenters/connecttarget.h"
 
-#include "data/devicetables.h"
-#include "data/texthelpers.h"
+#include "station/devicedirectory.h"
 
 #include <QHostAddress>
 #include <QRegularExpression>
 
-ConnectTarget ConnectTarget::of(const DeviceTables &tables, int row) {
-    ConnectTarget target;
-    if (row < 1 || row > DeviceTables::MaxDevices)
-        return target;
-    const CellTable &devices = tables.StringGrid1;
-    const QString &connect = devices.cell(DeviceColumn::ConnectSetting, row);
-    target.method = CsvField(connect, 1);
-    target.host = CsvField(connect, 6) == QLatin1String("1") ? devices.cell(DeviceColumn::IpAddress, row)
-                                                              : CsvField(connect, 2);
-    target.port = CsvField(connect, 3);
-    return target;
+ConnectTarget ConnectTarget::of(const DeviceDirectory &directory, int id) {
+    const std::optional<DeviceInfo> device = directory.device(id);
+    if (!device)
+        return {};
+    return {device->connectMethod, device->connectHost, device->connectPort};
 }
 
 QString ConnectTarget::address() const {
@@ -46,8 +39,8 @@ bool ConnectTarget::isPlainHost(const QString &host) {
     if (ipv4.match(host).hasMatch())
         return QHostAddress(host).protocol() == QAbstractSocket::IPv4Protocol;
     // A host name: letters, digits and inner hyphens in dot-separated labels, never all digits.
-    static const QRegularExpression name(
-        QStringLiteral("^(?=.{1,253}$)([A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)(\\.[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*$"));
+    static const QRegularExpression name(QStringLiteral("^(?=.{1,253}$)([A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)("
+                                                        "\\.[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*$"));
     static const QRegularExpression numeric(QStringLiteral("^[0-9.]+$"));
     return name.match(host).hasMatch() && !numeric.match(host).hasMatch();
 }

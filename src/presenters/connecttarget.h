@@ -3,17 +3,18 @@
 #include <QString>
 #include <QStringList>
 
-class DeviceTables;
+class DeviceDirectory;
 
 // Where "接続(&C)" of the outlet window goes for a device row: its web page or a telnet terminal,
 // from the row's connection settings. Only a plain IPv4 address or host name and a numeric port
 // are ever handed to the browser or the terminal.
 struct ConnectTarget final {
-    QString method; // field 1 of ConnectSetting: "http", "telnet", "なし" or anything typed
-    QString host;   // field 2, or the received IpAddress when field 6 is "1"
-    QString port;   // field 3
+    QString method; // the device's connection method: "http", "telnet", "なし" or anything typed
+    QString host;   // its connection host, the received address when it is reached there
+    QString port;
 
-    static ConnectTarget of(const DeviceTables &tables, int row);
+    // Empty for an id that holds no device.
+    static ConnectTarget of(const DeviceDirectory &directory, int id);
 
     bool isTelnet() const { return method == QLatin1String("telnet"); }
     // "http://" + host + ":" + port, the port left out (the colon kept) when it is "80".

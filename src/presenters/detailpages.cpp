@@ -4,7 +4,6 @@
 #include "data/texthelpers.h"
 #include "evaluation/evaluator.h"
 #include "evaluation/logpaths.h"
-#include "models/grouptreemodel.h"
 #include "platform/clock.h"
 #include "presenters/acknowledgementrequest.h"
 #include "station/station.h"
@@ -146,7 +145,9 @@ QString DetailPages::field(int row, int recordField) const {
     return column(row, DeviceTables::StatusBase + recordField);
 }
 
-QString DetailPages::column(int row, int column) const { return m_tables.StringGrid1.cell(column, row); }
+QString DetailPages::column(int row, int column) const {
+    return m_tables.StringGrid1.cell(column, row);
+}
 
 void DetailPages::networkPage(DetailPage &page, int row) const {
     const QString mac = column(row, DeviceColumn::MacAddress);
@@ -156,15 +157,16 @@ void DetailPages::networkPage(DetailPage &page, int row) const {
         identity = {u"ターミナルID", ZeroPad(HexToInt(mac.mid(12, 2) + mac.mid(15, 2)), 3)};
     }
     const QString connect = column(row, DeviceColumn::ConnectSetting);
-    fillNameValue(page, {QString(), QStringLiteral("名"), QStringLiteral("値")},
-                  {
-                      {u"更新日時", field(row, RecordField::RxDate) + QLatin1Char(' ') + field(row, RecordField::RxTime)},
-                      identity,
-                      {u"IPアドレス", column(row, DeviceColumn::IpAddress)},
-                      {u"接続方式", CsvField(connect, 1)},
-                      {u"接続IPアドレス", CsvField(connect, 2)},
-                      {u"接続PORT", CsvField(connect, 3)},
-                  });
+    fillNameValue(
+        page, {QString(), QStringLiteral("名"), QStringLiteral("値")},
+        {
+            {u"更新日時", field(row, RecordField::RxDate) + QLatin1Char(' ') + field(row, RecordField::RxTime)},
+            identity,
+            {u"IPアドレス", column(row, DeviceColumn::IpAddress)},
+            {u"接続方式", CsvField(connect, 1)},
+            {u"接続IPアドレス", CsvField(connect, 2)},
+            {u"接続PORT", CsvField(connect, 3)},
+        });
 }
 
 void DetailPages::temperaturePage(DetailPage &page, int row) const {
@@ -228,7 +230,7 @@ void DetailPages::settingsPage(DetailPage &page, int row) const {
                   {
                       {u"ID番号", QStringLiteral("ID") + ZeroPad(row, 3)},
                       {u"機器名称", column(row, DeviceColumn::DeviceName)},
-                      {u"グループ名", GroupTreeModel::withoutCount(column(row, DeviceColumn::GroupText))},
+                      {u"グループ名", column(row, DeviceColumn::GroupText)},
                       {u"アウトレット数", CsvField(outletPing, 1)},
                       {u"PING監視数", CsvField(outletPing, 2)},
                       {u"前回受信時間", column(row, DeviceColumn::PrevReceived)},
@@ -255,10 +257,10 @@ void DetailPages::memoPage(DetailPage &page, int row) const {
 }
 
 DetailGridSource DetailGridSource::of(Station &station) {
-    return {DetailPages(station.tables(),
-                        [&evaluator = station.evaluator()](int row, int outlet) {
-                            return evaluator.OutletStateCode(row, outlet);
-                        },
-                        [&station](int row, int outlet) { return acknowledging::outletNote(station, row, outlet); }),
-            [&station] { return station.clock().now().date(); }};
+    return {
+        DetailPages(
+            station.tables(),
+            [&evaluator = station.evaluator()](int row, int outlet) { return evaluator.OutletStateCode(row, outlet); },
+            [&station](int row, int outlet) { return acknowledging::outletNote(station, row, outlet); }),
+        [&station] { return station.clock().now().date(); }};
 }

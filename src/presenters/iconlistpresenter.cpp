@@ -1,11 +1,10 @@
 #include "presenters/iconlistpresenter.h"
 
-#include "data/devicetables.h"
-#include "data/texthelpers.h"
 #include "evaluation/evaluator.h"
 #include "evaluation/systemlog.h"
 #include "models/iconlistmodel.h"
 #include "reception/receptionhandler.h"
+#include "station/devicedirectory.h"
 #include "station/powerbatch.h"
 #include "station/station.h"
 
@@ -56,11 +55,8 @@ OutletButtons IconListPresenter::outletButtons(int row, bool monitoringStopped) 
 }
 
 QString IconListPresenter::temperatureChartTitle() const {
-    const int row = m_station.settings().tempDevice;
-    QString name;
-    if (row >= 1 && row <= DeviceTables::MaxDevices)
-        name = m_station.tables().StringGrid1.cell(DeviceColumn::DeviceName, row);
-    return QStringLiteral("ID") + ZeroPad(row, 3) + QLatin1Char(' ') + name;
+    const int id = m_station.settings().tempDevice;
+    return OutletId::deviceText(id) + QLatin1Char(' ') + m_station.directory().name(id);
 }
 
 QList<IconKey> IconListPresenter::powerTargets(const QStringList &keys) const {
@@ -91,4 +87,6 @@ QString IconListPresenter::acknowledge(const QString &key, const Acknowledgement
     return acknowledging::acknowledge(m_station, {IconKey::parse(key)}, request);
 }
 
-void IconListPresenter::withdraw(const QString &key) { acknowledging::withdraw(m_station, {IconKey::parse(key)}); }
+void IconListPresenter::withdraw(const QString &key) {
+    acknowledging::withdraw(m_station, {IconKey::parse(key)});
+}

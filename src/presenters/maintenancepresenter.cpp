@@ -1,9 +1,10 @@
 #include "presenters/maintenancepresenter.h"
 
+#include "models/grouptreemodel.h"
 #include "platform/clock.h"
 #include "presenters/scopechoices.h"
 #include "station/acknowledgements.h"
-#include "station/station.h"
+#include "station/devicedirectory.h"
 
 #include <algorithm>
 
@@ -13,8 +14,10 @@ constexpr int DefaultHours = 2;
 
 } // namespace
 
-MaintenancePresenter::MaintenancePresenter(Station &station, QObject *parent) : QObject(parent), m_station(station) {
-    connect(&station.maintenance(), &MaintenanceSchedule::changed, this, &MaintenancePresenter::rowsChanged);
+MaintenancePresenter::MaintenancePresenter(MaintenanceSchedule &schedule, const DeviceDirectory &directory,
+                                           const GroupTreeModel &tree, const Clock &clock, QObject *parent)
+    : QObject(parent), m_schedule(schedule), m_directory(directory), m_tree(tree), m_clock(clock) {
+    connect(&m_schedule, &MaintenanceSchedule::changed, this, &MaintenancePresenter::rowsChanged);
 }
 
 QStringList MaintenancePresenter::headers() {
@@ -23,8 +26,8 @@ QStringList MaintenancePresenter::headers() {
 }
 
 QList<MaintenanceTableRow> MaintenancePresenter::rows() const {
-    const MaintenanceSchedule &schedule = m_station.maintenance();
-    const QDateTime now = m_station.clock().now();
+    const MaintenanceSchedule &schedule = m_schedule;
+    const QDateTime now = m_clock.now();
     struct Sorted {
         MaintenanceTableRow row;
         QDateTime nextStart; // invalid: will not open again
@@ -35,7 +38,8 @@ QList<MaintenanceTableRow> MaintenancePresenter::rows() const {
         entry.row.id = window.id;
         entry.row.active = schedule.isActive(window.id);
         entry.row.state = entry.row.active ? QStringLiteral("実施中") : QStringLiteral("予定");
-        entry.row.scope = scopechoices::caption(m_station, window.scope, window.row, window.outlet, window.group);
+        entry.row.scope =
+            scopechoices::caption(m_directory, m_tree.groups(), window.scope, window.row, window.outlet, window.group);
         entry.row.period = schedule.timingText(window);
         entry.row.comment = window.comment;
         entry.row.user = window.user;
@@ -61,7 +65,7 @@ MaintenanceForm MaintenancePresenter::newForm(int row, int outlet) const {
     form.scope = outlet > 0 ? MaintenanceScope::Outlet : MaintenanceScope::Device;
     form.row = row;
     form.outlet = outlet > 0 ? outlet : 1;
-    const QDateTime now = m_station.clock().now();
+    const QDateTime now = m_clock.now();
     const QDateTime minute(now.date(), QTime(now.time().hour(), now.time().minute()), now.timeZone());
     form.hours = DefaultHours;
     form.start = minute;
@@ -82,7 +86,7 @@ MaintenanceForm MaintenancePresenter::newGroupForm(const QString &group) const {
 }
 
 std::optional<MaintenanceForm> MaintenancePresenter::formFor(int id) const {
-    const std::optional<MaintenanceWindow> window = m_station.maintenance().find(id);
+    const std::optional<MaintenanceWindow> window = m_schedule.find(id);
     if (!window)
         return std::nullopt;
     MaintenanceForm form = newForm();
@@ -121,7 +125,7 @@ QString MaintenancePresenter::submit(const MaintenanceForm &form) {
         if (form.hours < 1 || form.hours > MaxHours)
             return QStringLiteral("時間は 1 から %1 で指定してください。").arg(MaxHours);
         window.timing = MaintenanceTiming::OneOff;
-        window.start = m_station.clock().now();
+        window.start = m_clock.now();
         window.end = window.start.addSecs(qint64(form.hours) * 3600);
         break;
     }
@@ -138,12 +142,18 @@ QString MaintenancePresenter::submit(const MaintenanceForm &form) {
         break;
     }
     QString problem;
-    m_station.maintenance().save(window, Acknowledgements::loginName(), &problem);
+    m_schedule.save(window, Acknowledgements::loginName(), &problem);
     return problem;
 }
 
-bool MaintenancePresenter::remove(int id) { return m_station.maintenance().remove(id, Acknowledgements::loginName()); }
+bool MaintenancePresenter::remove(int id) {
+    return m_schedule.remove(id, Acknowledgements::loginName());
+}
 
-QList<std::pair<int, QString>> MaintenancePresenter::devices() const { return scopechoices::devices(m_station); }
+QList<std::pair<int, QString>> MaintenancePresenter::devices() const {
+    return scopechoices::devices(m_directory);
+}
 
-QList<std::pair<QString, QString>> MaintenancePresenter::groups() const { return scopechoices::groups(m_station); }
+QList<std::pair<QString, QString>> MaintenancePresenter::groups() const {
+    return scopechoices::groups(m_tree.groups());
+}

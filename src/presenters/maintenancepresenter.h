@@ -11,7 +11,9 @@
 
 #include <optional>
 
-class Station;
+class Clock;
+class DeviceDirectory;
+class GroupTreeModel;
 
 // One line of the "メンテナンス予定" table.
 struct MaintenanceTableRow {
@@ -54,7 +56,9 @@ class MaintenancePresenter final : public QObject {
 public:
     static constexpr int MaxHours = 72;
 
-    explicit MaintenancePresenter(Station &station, QObject *parent = nullptr);
+    // The devices and the tree's group list name the scopes; the clock says what "now" is.
+    MaintenancePresenter(MaintenanceSchedule &schedule, const DeviceDirectory &directory, const GroupTreeModel &tree,
+                         const Clock &clock, QObject *parent = nullptr);
 
     static QStringList headers();
     // Open windows first, then the others by their next start.
@@ -81,5 +85,8 @@ signals:
     void rowsChanged();
 
 private:
-    Station &m_station;
+    MaintenanceSchedule &m_schedule;
+    const DeviceDirectory &m_directory;
+    const GroupTreeModel &m_tree;
+    const Clock &m_clock;
 };

@@ -74,7 +74,7 @@ void OutletPresenter::showRequest(const OutletRequest &request) {
 
     OutletView view;
     view.buttons = OutletButtons::of(tables, row, m_monitoringStopped());
-    view.connectsByTelnet = ConnectTarget::of(tables, row).isTelnet();
+    view.connectsByTelnet = ConnectTarget::of(m_station.directory(), row).isTelnet();
     view.powerControl = rowValid && CsvField(cell(DeviceColumn::ConnectSetting), 7) == QLatin1String("1");
     view.updated = cell(DeviceTables::StatusBase + RecordField::RxDate) + QLatin1Char(' ') +
                    cell(DeviceTables::StatusBase + RecordField::RxTime);
@@ -117,7 +117,7 @@ int OutletPresenter::selectShownRow() {
 
 ConnectTarget OutletPresenter::connectTarget(int row) {
     emit detailRowChosen(row);
-    return ConnectTarget::of(m_station.tables(), row);
+    return ConnectTarget::of(m_station.directory(), row);
 }
 
 QString OutletPresenter::acknowledge(const AcknowledgementRequest &request) {

@@ -1,10 +1,11 @@
 #include "presenters/powerschedulepresenter.h"
 
+#include "models/grouptreemodel.h"
 #include "platform/clock.h"
 #include "presenters/scopechoices.h"
 #include "station/acknowledgements.h"
+#include "station/devicedirectory.h"
 #include "station/powercommandaudit.h"
-#include "station/station.h"
 
 #include <algorithm>
 
@@ -14,9 +15,10 @@ const QString DateTimeFormat = QStringLiteral("yyyy/MM/dd hh:mm");
 
 } // namespace
 
-PowerSchedulePresenter::PowerSchedulePresenter(Station &station, QObject *parent)
-    : QObject(parent), m_station(station) {
-    connect(&station.powerSchedule(), &PowerSchedule::changed, this, &PowerSchedulePresenter::rowsChanged);
+PowerSchedulePresenter::PowerSchedulePresenter(PowerSchedule &schedule, const DeviceDirectory &directory,
+                                               const GroupTreeModel &tree, const Clock &clock, QObject *parent)
+    : QObject(parent), m_schedule(schedule), m_directory(directory), m_tree(tree), m_clock(clock) {
+    connect(&m_schedule, &PowerSchedule::changed, this, &PowerSchedulePresenter::rowsChanged);
 }
 
 QStringList PowerSchedulePresenter::headers() {
@@ -25,7 +27,7 @@ QStringList PowerSchedulePresenter::headers() {
 }
 
 QList<PowerScheduleTableRow> PowerSchedulePresenter::rows() const {
-    const PowerSchedule &schedule = m_station.powerSchedule();
+    const PowerSchedule &schedule = m_schedule;
     struct Sorted {
         PowerScheduleTableRow row;
         QDateTime next; // invalid: done
@@ -38,7 +40,8 @@ QList<PowerScheduleTableRow> PowerSchedulePresenter::rows() const {
         line.row.id = entry.id;
         line.row.next = line.next.isValid() ? line.next.toString(DateTimeFormat) : QStringLiteral("済");
         line.row.action = PowerCommandAudit::actionText(entry.action);
-        line.row.scope = scopechoices::caption(m_station, entry.scope, entry.row, entry.outlet, entry.group);
+        line.row.scope =
+            scopechoices::caption(m_directory, m_tree.groups(), entry.scope, entry.row, entry.outlet, entry.group);
         line.row.timing = schedule.timingText(entry);
         line.row.comment = entry.comment;
         line.row.maintenance = entry.maintenanceMinutes > 0 ? QStringLiteral("%1 分").arg(entry.maintenanceMinutes)
@@ -64,14 +67,14 @@ PowerScheduleForm PowerSchedulePresenter::newForm() const {
     const QList<std::pair<QString, QString>> knownGroups = groups();
     if (!knownGroups.isEmpty())
         form.group = knownGroups.first().first;
-    const QDateTime now = m_station.clock().now();
+    const QDateTime now = m_clock.now();
     form.at = QDateTime(now.date(), QTime(now.time().hour(), 0), now.timeZone()).addSecs(3600);
     form.time = QTime(3, 0);
     return form;
 }
 
 std::optional<PowerScheduleForm> PowerSchedulePresenter::formFor(int id) const {
-    const std::optional<PowerScheduleEntry> entry = m_station.powerSchedule().find(id);
+    const std::optional<PowerScheduleEntry> entry = m_schedule.find(id);
     if (!entry)
         return std::nullopt;
     PowerScheduleForm form = newForm();
@@ -113,18 +116,18 @@ QString PowerSchedulePresenter::submit(const PowerScheduleForm &form) {
     entry.comment = form.comment;
     entry.maintenanceMinutes = form.maintenanceMinutes;
     QString problem;
-    m_station.powerSchedule().save(entry, Acknowledgements::loginName(), &problem);
+    m_schedule.save(entry, Acknowledgements::loginName(), &problem);
     return problem;
 }
 
 bool PowerSchedulePresenter::remove(int id) {
-    return m_station.powerSchedule().remove(id, Acknowledgements::loginName());
+    return m_schedule.remove(id, Acknowledgements::loginName());
 }
 
 QList<std::pair<int, QString>> PowerSchedulePresenter::devices() const {
-    return scopechoices::devices(m_station);
+    return scopechoices::devices(m_directory);
 }
 
 QList<std::pair<QString, QString>> PowerSchedulePresenter::groups() const {
-    return scopechoices::groups(m_station);
+    return scopechoices::groups(m_tree.groups());
 }

@@ -11,7 +11,9 @@
 
 #include <optional>
 
-class Station;
+class Clock;
+class DeviceDirectory;
+class GroupTreeModel;
 
 // One line of the "電源スケジュール" table.
 struct PowerScheduleTableRow {
@@ -48,7 +50,9 @@ class PowerSchedulePresenter final : public QObject {
     Q_DISABLE_COPY_MOVE(PowerSchedulePresenter)
 
 public:
-    explicit PowerSchedulePresenter(Station &station, QObject *parent = nullptr);
+    // The devices and the tree's group list name the scopes; the clock says what "now" is.
+    PowerSchedulePresenter(PowerSchedule &schedule, const DeviceDirectory &directory, const GroupTreeModel &tree,
+                           const Clock &clock, QObject *parent = nullptr);
 
     static QStringList headers();
     // By next run, the done one-off entries last.
@@ -75,5 +79,8 @@ signals:
     void rowsChanged();
 
 private:
-    Station &m_station;
+    PowerSchedule &m_schedule;
+    const DeviceDirectory &m_directory;
+    const GroupTreeModel &m_tree;
+    const Clock &m_clock;
 };

@@ -1,9 +1,6 @@
 #include "presenters/scopechoices.h"
 
-#include "data/devicetables.h"
-#include "data/texthelpers.h"
-#include "models/grouptreemodel.h"
-#include "station/station.h"
+#include "station/devicedirectory.h"
 
 namespace scopechoices {
 
@@ -13,46 +10,41 @@ const QString UnregisteredGroup = QStringLiteral("G000");
 
 } // namespace
 
-QList<std::pair<int, QString>> devices(Station &station) {
+QList<std::pair<int, QString>> devices(const DeviceDirectory &directory) {
     QList<std::pair<int, QString>> devices;
-    const DeviceTables &tables = station.tables();
-    for (int row = 1; row <= DeviceTables::MaxDevices; ++row) {
-        if (tables.rowInUse(row))
-            devices.append({row, QStringLiteral("ID") + ZeroPad(row, 3) + QLatin1Char(' ') +
-                                     tables.StringGrid1.cell(DeviceColumn::DeviceName, row)});
-    }
+    for (const int id : directory.ids())
+        devices.append({id, OutletId::deviceText(id) + QLatin1Char(' ') + directory.name(id)});
     return devices;
 }
 
-QList<std::pair<QString, QString>> groups(Station &station) {
+QList<std::pair<QString, QString>> groups(const QStringList &groupList) {
     QList<std::pair<QString, QString>> groups;
-    for (const QString &text : station.tree().groups()) {
+    for (const QString &text : groupList) {
         const QString code = text.left(4);
         if (code != UnregisteredGroup)
-            groups.append({code, GroupTreeModel::withoutCount(text)});
+            groups.append({code, text});
     }
     return groups;
 }
 
-QString caption(Station &station, MaintenanceScope scope, int row, int outlet, const QString &group) {
+QString caption(const DeviceDirectory &directory, const QStringList &groupList, MaintenanceScope scope, int row,
+                int outlet, const QString &group) {
     const QString text = MaintenanceSchedule::scopeText(scope, row, outlet, group);
     QString name;
     if (scope == MaintenanceScope::Group) {
-        for (const auto &[code, groupText] : groups(station)) {
+        for (const auto &[code, groupText] : groups(groupList)) {
             if (code == group)
                 name = groupText.mid(code.size()).trimmed();
         }
-    } else if (row >= 1 && row <= DeviceTables::MaxDevices && station.tables().rowInUse(row)) {
-        name = station.tables().StringGrid1.cell(DeviceColumn::DeviceName, row);
+    } else {
+        name = directory.name(row);
     }
     return name.isEmpty() ? text : text + QLatin1Char(' ') + name;
 }
 
-QString outletCaption(Station &station, int row, int outlet) {
-    const QString text = caption(station, MaintenanceScope::Outlet, row, outlet, {});
-    if (row < 1 || row > DeviceTables::MaxDevices || !station.tables().rowInUse(row))
-        return text;
-    const QString name = CsvField(station.tables().StringGrid1.cell(DeviceColumn::OutletNames, row), outlet).trimmed();
+QString outletCaption(const DeviceDirectory &directory, int row, int outlet) {
+    const QString text = caption(directory, {}, MaintenanceScope::Outlet, row, outlet, {});
+    const QString name = directory.outletName({row, outlet}).trimmed();
     return name.isEmpty() ? text : text + QStringLiteral(" 「") + name + QStringLiteral("」");
 }
 

@@ -130,7 +130,7 @@ QList<int> TreePanePresenter::deviceRowsBelow(const QModelIndex &selected) {
 }
 
 QList<UptimeOutlet> TreePanePresenter::uptimeOutletsBelow(const QModelIndex &selected) const {
-    return uptimeOutletsOf(m_station.tables(), deviceRowsBelow(selected));
+    return uptimeOutletsOf(m_station.directory(), deviceRowsBelow(selected));
 }
 
 QList<IconKey> TreePanePresenter::outletsBelow(const QModelIndex &selected, bool (*wanted)(Station &, int, int)) const {

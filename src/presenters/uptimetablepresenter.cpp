@@ -1,24 +1,23 @@
 #include "presenters/uptimetablepresenter.h"
 
-#include "data/devicetables.h"
 #include "data/settings.h"
 #include "data/sjiscodec.h"
 #include "data/texthelpers.h"
-#include "evaluation/statecode.h"
 #include "history/outlethistoryreader.h"
 #include "history/outlettimeline.h"
 #include "presenters/offthreadrun.h"
+#include "station/devicedirectory.h"
 
 #include <memory>
 
-QList<UptimeOutlet> uptimeOutletsOf(const DeviceTables &tables, const QList<int> &rows) {
+QList<UptimeOutlet> uptimeOutletsOf(const DeviceDirectory &directory, const QList<int> &ids) {
     QList<UptimeOutlet> outlets;
-    for (int row : rows) {
-        const QString deviceName = tables.StringGrid1.cell(DeviceColumn::DeviceName, row);
-        const QString names = tables.StringGrid1.cell(DeviceColumn::OutletNames, row);
-        const int count = statecode::outletCount(tables.StringGrid1, row);
-        for (int o = 1; o <= count; ++o)
-            outlets.append({row, o, deviceName, CsvField(names, o)});
+    for (int id : ids) {
+        const std::optional<DeviceInfo> device = directory.device(id);
+        if (!device)
+            continue;
+        for (const OutletInfo &outlet : device->outlets)
+            outlets.append({id, outlet.id.outlet, device->name, outlet.name});
     }
     return outlets;
 }
@@ -45,7 +44,9 @@ int UptimeTableModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : int(std::min(m_outlets.size(), m_figures.size()));
 }
 
-int UptimeTableModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : ColumnCount; }
+int UptimeTableModel::columnCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
 
 QVariant UptimeTableModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
@@ -63,9 +64,7 @@ QVariant UptimeTableModel::data(const QModelIndex &index, int role) const {
     const auto share = [display](const std::optional<double> &s) -> QVariant {
         return display ? QVariant(shareText(s)) : QVariant(s.value_or(-1.0));
     };
-    const auto duration = [display](qint64 s) -> QVariant {
-        return display ? QVariant(durationText(s)) : QVariant(s);
-    };
+    const auto duration = [display](qint64 s) -> QVariant { return display ? QVariant(durationText(s)) : QVariant(s); };
     switch (index.column()) {
     case Id:
         if (o.row <= 0)
@@ -101,11 +100,18 @@ QVariant UptimeTableModel::data(const QModelIndex &index, int role) const {
 QVariant UptimeTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
         return {};
-    static const QStringList captions{
-        QStringLiteral("ID"),           QStringLiteral("機器"),         QStringLiteral("アウトレット"),
-        QStringLiteral("名称"),         QStringLiteral("通電率"),       QStringLiteral("PING正常率"),
-        QStringLiteral("警報回数"),     QStringLiteral("警報合計"),     QStringLiteral("警報最長"),
-        QStringLiteral("タイムアウト回数"), QStringLiteral("タイムアウト合計"), QStringLiteral("タイムアウト最長")};
+    static const QStringList captions{QStringLiteral("ID"),
+                                      QStringLiteral("機器"),
+                                      QStringLiteral("アウトレット"),
+                                      QStringLiteral("名称"),
+                                      QStringLiteral("通電率"),
+                                      QStringLiteral("PING正常率"),
+                                      QStringLiteral("警報回数"),
+                                      QStringLiteral("警報合計"),
+                                      QStringLiteral("警報最長"),
+                                      QStringLiteral("タイムアウト回数"),
+                                      QStringLiteral("タイムアウト合計"),
+                                      QStringLiteral("タイムアウト最長")};
     return captions.value(section);
 }
 
@@ -127,7 +133,8 @@ void UptimeTablePresenter::read(const QList<UptimeOutlet> &outlets, const Histor
     const QString logDir = m_settings.logDir;
     const int timeoutMinutes = m_settings.timeoutMinutes;
     m_run->start(
-        [result, logDir, timeoutMinutes, range](const std::atomic_bool &cancel, const OffThreadRun::Progress &progress) {
+        [result, logDir, timeoutMinutes, range](const std::atomic_bool &cancel,
+                                                const OffThreadRun::Progress &progress) {
             const int total = int(result->outlets.size());
             for (const UptimeOutlet &o : std::as_const(result->outlets)) {
                 const OutletHistory history =
@@ -155,7 +162,9 @@ void UptimeTablePresenter::read(const QList<UptimeOutlet> &outlets, const Histor
     emit readStarted();
 }
 
-void UptimeTablePresenter::cancel() { m_run->cancel(); }
+void UptimeTablePresenter::cancel() {
+    m_run->cancel();
+}
 
 QString UptimeTablePresenter::summary() const {
     if (m_cancelled)
@@ -163,7 +172,9 @@ QString UptimeTablePresenter::summary() const {
     return QStringLiteral("%1 アウトレット").arg(m_model->rowCount());
 }
 
-bool UptimeTablePresenter::reading() const { return m_run->running(); }
+bool UptimeTablePresenter::reading() const {
+    return m_run->running();
+}
 
 bool UptimeTablePresenter::exportCsv(const QString &path, QString *problem) const {
     QStringList header;

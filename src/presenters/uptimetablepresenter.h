@@ -9,7 +9,7 @@
 
 #include <functional>
 
-class DeviceTables;
+class DeviceDirectory;
 class OffThreadRun;
 struct Settings;
 
@@ -21,8 +21,8 @@ struct UptimeOutlet {
     QString outletName;
 };
 
-// The outlets 1 to n (n from the device row) of the device rows `rows`, in that order.
-QList<UptimeOutlet> uptimeOutletsOf(const DeviceTables &tables, const QList<int> &rows);
+// The outlets of the devices `ids`, in that order (an id that holds no device has none).
+QList<UptimeOutlet> uptimeOutletsOf(const DeviceDirectory &directory, const QList<int> &ids);
 
 // One row per outlet: ID, device, outlet, name, the two shares and the alarm and time-out spells.
 // Display texts for the eye; Qt::UserRole holds the plain number, so a sort is by value. A row of no
@@ -33,8 +33,19 @@ class UptimeTableModel final : public QAbstractTableModel {
 
 public:
     enum Column {
-        Id, Device, Outlet, Name, PoweredOn, PingNormal, AlarmCount, AlarmTotal, AlarmLongest,
-        TimeOutCount, TimeOutTotal, TimeOutLongest, ColumnCount
+        Id,
+        Device,
+        Outlet,
+        Name,
+        PoweredOn,
+        PingNormal,
+        AlarmCount,
+        AlarmTotal,
+        AlarmLongest,
+        TimeOutCount,
+        TimeOutTotal,
+        TimeOutLongest,
+        ColumnCount
     };
 
     explicit UptimeTableModel(QObject *parent = nullptr) : QAbstractTableModel(parent) {}

@@ -69,7 +69,7 @@ StationShell::StationShell(const BasePath &base, const Clock *clock, QObject *pa
     connect(&m_station->notices(), &StationNotices::noticeAdded, m_tray.get(), &TrayIcon::showNotice);
     m_station->start();
     startAlerting();
-    m_form2 = std::make_unique<TForm2>(*m_station);
+    m_form2 = std::make_unique<TForm2>(*m_station, m_station->settings(), m_station->notices());
     auto *detailGrid = new DetailGrid(*m_station);
     detailGrid->StringGridSelectClear();
     m_form2->setDetailGrid(detailGrid);
@@ -86,11 +86,12 @@ StationShell::StationShell(const BasePath &base, const Clock *clock, QObject *pa
     m_form11 = std::make_unique<TForm11>(*m_station);
     m_logSearchPresenter = std::make_unique<SystemLogSearchPresenter>(m_station->settings(), m_station->clock());
     m_logSearchWindow = std::make_unique<SystemLogSearchWindow>(*m_logSearchPresenter);
-    m_powerSchedulePresenter = std::make_unique<PowerSchedulePresenter>(*m_station);
+    m_powerSchedulePresenter = std::make_unique<PowerSchedulePresenter>(
+        m_station->powerSchedule(), m_station->directory(), m_station->tree(), m_station->clock());
     m_powerScheduleWindow = std::make_unique<PowerScheduleListWindow>(*m_powerSchedulePresenter);
     m_historyWindow = std::make_unique<OutletHistoryWindow>(m_station->settings());
     m_historyWindow->presenter().setNamer([station = m_station.get()](int row, int outlet) {
-        return scopechoices::outletCaption(*station, row, outlet);
+        return scopechoices::outletCaption(station->directory(), row, outlet);
     });
     m_deviceTelnet = std::make_unique<DeviceTelnet>(*m_form5);
     m_powerBatchPresenter = std::make_unique<PowerBatchPresenter>(m_station->powerEngine());

@@ -24,6 +24,7 @@
 #include "reception/receptionhandler.h"
 #include "station/acknowledgements.h"
 #include "station/deviceconfig.h"
+#include "station/devicedirectory.h"
 #include "station/powerbatch.h"
 #include "station/powercommandaudit.h"
 #include "station/powerengine.h"
@@ -76,6 +77,8 @@ Station::Station(const BasePath &base, const Clock *clock, QObject *parent)
       m_csvLog(std::make_unique<CsvLog>(*m_tables, m_settings, *m_clock, *m_logFiles)),
       m_soundPlayer(std::make_unique<SoundPlayer>()),
       m_evaluator(std::make_unique<Evaluator>(*m_tables, m_settings, *m_clock, *m_icons, *m_systemLog, *m_soundPlayer)),
+      m_directory(std::make_unique<DeviceDirectory>(
+          *m_tables, [&evaluator = *m_evaluator](int id, int outlet) { return evaluator.OutletStateCode(id, outlet); })),
       m_receiver(std::make_unique<UdpReceiver>()),
       m_reception(std::make_unique<ReceptionHandler>(*m_tables, m_settings, *m_clock, *m_evaluator, *m_tree, *m_csvLog,
                                                      *m_receptionList, *m_systemLog)),

@@ -27,6 +27,7 @@ class NotificationGate;
 class Clock;
 struct IconCounts;
 class CsvLog;
+class DeviceDirectory;
 class DeviceTables;
 class Evaluator;
 class GroupTreeModel;
@@ -140,6 +141,8 @@ public:
     Settings &settings() { return m_settings; }
     MailCount &mailCount() { return m_mailCount; }
     DeviceTables &tables() { return *m_tables; }
+    // The registered devices as values, for everything above the core.
+    const DeviceDirectory &directory() const { return *m_directory; }
     GroupTreeModel &tree() { return *m_tree; }
     IconListModel &icons() { return *m_icons; }
     QStringListModel &receptionList() { return *m_receptionList; }
@@ -267,6 +270,7 @@ private:
     std::unique_ptr<CsvLog> m_csvLog;
     std::unique_ptr<SoundPlayer> m_soundPlayer;
     std::unique_ptr<Evaluator> m_evaluator;
+    std::unique_ptr<DeviceDirectory> m_directory;
     std::unique_ptr<UdpReceiver> m_receiver;
     std::unique_ptr<ReceptionHandler> m_reception;
     // In dependency order, so they are destroyed the other way: the mail sender before its client.

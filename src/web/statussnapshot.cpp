@@ -2,8 +2,6 @@
 
 #include "alerting/alertforwarder.h"
 
-#include "data/devicetables.h"
-#include "data/texthelpers.h"
 #include "evaluation/evaluator.h"
 #include "evaluation/logfiles.h"
 #include "evaluation/mailsend.h"
@@ -13,6 +11,7 @@
 #include "platform/clock.h"
 #include "reception/receptionhandler.h"
 #include "station/acknowledgements.h"
+#include "station/devicedirectory.h"
 #include "station/maintenanceschedule.h"
 #include "station/station.h"
 
@@ -23,10 +22,6 @@
 #include <vector>
 
 namespace {
-
-QString recordField(const CellTable &grid, int row, int field) {
-    return grid.cell(DeviceTables::StatusBase + field, row);
-}
 
 // The pictures the icon list shows, per device row and outlet (99: not in the list).
 using ShownImages = std::vector<std::array<int, 8>>;
@@ -43,53 +38,41 @@ ShownImages shownImages(const IconListModel &icons, int rows) {
 }
 
 // A device's part of the pages, all but the seconds since its last notification.
-WebDevice deviceStatus(Station &station, int row, const std::array<int, 8> &shown) {
-    const CellTable &grid = station.tables().StringGrid1;
+WebDevice deviceStatus(Station &station, const DeviceInfo &info, const std::array<int, 8> &shown) {
     Evaluator &evaluator = station.evaluator();
 
     WebDevice device;
-    device.row = row;
-    device.id = QStringLiteral("ID") + ZeroPad(row, 3);
-    device.name = grid.cell(DeviceColumn::DeviceName, row);
-    device.group = grid.cell(DeviceColumn::GroupText, row);
-    device.mac = grid.cell(DeviceColumn::MacAddress, row);
-    device.address = grid.cell(DeviceColumn::IpAddress, row);
-    const QString rxDate = recordField(grid, row, RecordField::RxDate);
-    if (!rxDate.isEmpty())
-        device.lastNotification = rxDate + QLatin1Char(' ') + recordField(grid, row, RecordField::RxTime);
+    device.row = info.id;
+    device.id = info.idText();
+    device.name = info.name;
+    device.group = info.group;
+    device.mac = info.mac;
+    device.address = info.address;
+    if (!info.receivedDate.isEmpty())
+        device.lastNotification = info.receivedDate + QLatin1Char(' ') + info.receivedTime;
 
-    const QString temperature = recordField(grid, row, RecordField::Temperature);
-    const int outlets = std::min(statecode::outletCount(grid, row), 8);
-    const QString &iconFlags = grid.cell(DeviceColumn::IconFlags, row);
-    const QStringList names = grid.cell(DeviceColumn::OutletNames, row).split(QLatin1Char(','));
-    for (int o = 1; o <= outlets; ++o) {
-        if (iconFlags.mid(o - 1, 1) != QLatin1String("1"))
+    for (const OutletInfo &outletInfo : info.outlets) {
+        const int o = outletInfo.id.outlet;
+        if (o > 8)
+            break;
+        if (!outletInfo.monitored)
             continue;
         WebOutlet outlet;
         outlet.number = o;
-        outlet.name = names.value(o - 1);
-        outlet.code = evaluator.OutletStateCode(row, o);
+        outlet.name = outletInfo.name;
+        outlet.code = evaluator.OutletStateCode(info.id, o);
         outlet.kind = statecode::codeDigit(outlet.code, 0);
         // The picture the icon list shows; an outlet a filter hides gets it from its code.
         const int image = shown[size_t(o - 1)];
         outlet.image = image != 99 ? image : statecode::imageFor(outlet.code, 99);
-        outlet.stateText = evaluator.IconStateText(outlet.image, row);
+        outlet.stateText = statecode::iconStateText(outlet.image, info.temperature);
         if (outlet.kind == 2)
-            outlet.temperature = temperature;
-        outlet.acknowledged = station.acknowledgements().isAcknowledged(row, o);
-        outlet.maintenance = station.maintenance().isInMaintenance(row, o);
+            outlet.temperature = info.temperature;
+        outlet.acknowledged = station.acknowledgements().isAcknowledged(info.id, o);
+        outlet.maintenance = station.maintenance().isInMaintenance(info.id, o);
         device.outlets << outlet;
     }
     return device;
-}
-
-// The LastTick of a row that has received, else 0.
-qint64 lastTickOf(const CellTable &grid, int row) {
-    if (recordField(grid, row, RecordField::RxDate).isEmpty())
-        return 0;
-    bool ok = false;
-    const qint64 lastTick = grid.cell(DeviceColumn::LastTick, row).toLongLong(&ok);
-    return ok && lastTick > 0 ? lastTick : 0;
 }
 
 // Seconds from a row's LastTick (0: never heard) to now.
@@ -108,37 +91,36 @@ int StatusSnapshot::deviceCount() const {
     return count;
 }
 
-StatusCache::StatusCache(Station &station)
-    : m_station(station), m_entries(size_t(DeviceTables::MaxDevices + 1)) {}
+StatusCache::StatusCache(Station &station) : m_station(station), m_entries(size_t(OutletId::MaxDevice + 1)) {}
 
 void StatusCache::refresh() {
     const IconListModel &icons = m_station.icons();
     if (icons.revision() != m_iconRevision) {
-        m_shown = shownImages(icons, DeviceTables::MaxDevices + 1);
+        m_shown = shownImages(icons, OutletId::MaxDevice + 1);
         m_iconRevision = icons.revision();
     }
-    const CellTable &grid = m_station.tables().StringGrid1;
+    const DeviceDirectory &directory = m_station.directory();
     const Evaluator &evaluator = m_station.evaluator();
     const Acknowledgements &acknowledgements = m_station.acknowledgements();
     // A change of the open windows may touch any row.
     const quint64 maintenanceRevision = m_station.maintenance().revision();
-    for (int row = 1; row <= DeviceTables::MaxDevices; ++row) {
+    for (int row = 1; row <= OutletId::MaxDevice; ++row) {
         Entry &entry = m_entries[size_t(row)];
-        const quint64 revision = grid.rowRevision(row);
+        const quint64 revision = directory.revision(row);
         if (entry.valid && entry.rowRevision == revision && !entry.registered)
             continue;
         const std::array<int, 8> &shown = m_shown[size_t(row)];
         const bool silent = evaluator.deviceSilent(row);
         const quint64 acknowledgementRevision = acknowledgements.rowRevision(row);
         if (entry.valid && entry.rowRevision == revision && entry.shown == shown && entry.silent == silent &&
-            entry.acknowledgementRevision == acknowledgementRevision && entry.maintenanceRevision == maintenanceRevision)
+            entry.acknowledgementRevision == acknowledgementRevision &&
+            entry.maintenanceRevision == maintenanceRevision)
             continue;
         entry.valid = true;
         entry.rowRevision = revision;
-        // The icon list's rule for a registered row.
-        const bool registered = grid.cell(DeviceColumn::MacAddress, row).size() > 8;
-        if (registered != entry.registered ||
-            (registered && grid.cell(DeviceColumn::GroupText, row) != entry.device.group))
+        const std::optional<DeviceInfo> device = directory.device(row);
+        const bool registered = device && device->isListed();
+        if (registered != entry.registered || (registered && device->group != entry.device.group))
             m_orderStale = true;
         entry.registered = registered;
         if (!entry.registered) {
@@ -150,8 +132,8 @@ void StatusCache::refresh() {
         entry.silent = silent;
         entry.acknowledgementRevision = acknowledgementRevision;
         entry.maintenanceRevision = maintenanceRevision;
-        entry.lastTick = lastTickOf(grid, row);
-        entry.device = deviceStatus(m_station, row, shown);
+        entry.lastTick = device->lastTick;
+        entry.device = deviceStatus(m_station, *device, shown);
         entry.lines = statuspages::deviceMetricLines(entry.device);
     }
 }
@@ -166,7 +148,7 @@ const StatusCache::PageOrder &StatusCache::pageOrder() {
         groupIndex.insert(group, int(order.groups.size()));
         order.groups << group;
     }
-    for (int row = 1; row <= DeviceTables::MaxDevices; ++row) {
+    for (int row = 1; row <= OutletId::MaxDevice; ++row) {
         const Entry &entry = m_entries[size_t(row)];
         if (!entry.registered)
             continue;

@@ -25,7 +25,8 @@ protected:
         third.name = QStringLiteral("倉庫");
         rig.writeRegistry({{1, first}, {3, third}});
         rig.boot();
-        presenter = std::make_unique<MaintenancePresenter>(*rig.station);
+        presenter = std::make_unique<MaintenancePresenter>(rig.station->maintenance(), rig.station->directory(),
+                                                           rig.station->tree(), rig.station->clock());
     }
 
     MaintenanceForm weeklyForm(quint8 days, QTime from, QTime to, const QString &comment) const {
@@ -134,7 +135,8 @@ TEST_F(MaintenancePresenterTest, RefusalsComeBackAsTextAndNothingIsSaved) {
         {"empty comment", noComment, "コメントを入力してください。"},
         {"more hours than offered", tooLong, "時間は 1 から 72 で指定してください。"},
         {"end before start", backwards, "終了は開始より後の日時にしてください。"},
-        {"no day", weeklyForm(0, QTime(1, 0), QTime(2, 0), QStringLiteral("曜日なし")), "曜日を一つ以上選んでください。"},
+        {"no day", weeklyForm(0, QTime(1, 0), QTime(2, 0), QStringLiteral("曜日なし")),
+         "曜日を一つ以上選んでください。"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(presenter->submit(c.form), QString::fromUtf8(c.problem)) << c.label;
@@ -142,8 +144,8 @@ TEST_F(MaintenancePresenterTest, RefusalsComeBackAsTextAndNothingIsSaved) {
 }
 
 TEST_F(MaintenancePresenterTest, OffersTheRegisteredDevicesAndTheGroupsButNotTheCandidates) {
-    EXPECT_EQ(presenter->devices(), (QList<std::pair<int, QString>>{{1, QStringLiteral("ID001 受付")},
-                                                                     {3, QStringLiteral("ID003 倉庫")}}));
+    EXPECT_EQ(presenter->devices(),
+              (QList<std::pair<int, QString>>{{1, QStringLiteral("ID001 受付")}, {3, QStringLiteral("ID003 倉庫")}}));
     EXPECT_EQ(presenter->groups(),
               (QList<std::pair<QString, QString>>{{QStringLiteral("G001"), QStringLiteral("G001 グループ1")}}));
     const MaintenanceForm form = presenter->newForm(3, 2);

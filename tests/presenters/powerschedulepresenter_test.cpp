@@ -27,7 +27,8 @@ protected:
         third.name = QStringLiteral("倉庫");
         rig.writeRegistry({{1, first}, {3, third}});
         rig.boot();
-        presenter = std::make_unique<PowerSchedulePresenter>(*rig.station);
+        presenter = std::make_unique<PowerSchedulePresenter>(rig.station->powerSchedule(), rig.station->directory(),
+                                                             rig.station->tree(), rig.station->clock());
     }
 
     PowerScheduleForm weeklyForm(quint8 days, QTime time, const QString &comment) const {
@@ -185,7 +186,7 @@ TEST_F(PowerSchedulePresenterTest, AnOutletIsNamedWithItsDeviceAndItsOwnName) {
         {5, 1, "ID005 Outlet1"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(scopechoices::outletCaption(*rig.station, c.row, c.outlet), QString::fromUtf8(c.caption))
+        EXPECT_EQ(scopechoices::outletCaption(rig.station->directory(), c.row, c.outlet), QString::fromUtf8(c.caption))
             << c.caption;
 }
 

@@ -3,9 +3,10 @@
 
 #include "presenters/uptimetablepresenter.h"
 
+#include "../history/historyfixture.h"
 #include "data/devicetables.h"
 #include "data/settings.h"
-#include "../history/historyfixture.h"
+#include "station/devicedirectory.h"
 
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
@@ -102,12 +103,14 @@ TEST_F(UptimeTable, ExportsTheTableAsUtf8Csv) {
 
 TEST(UptimeOutlets, EveryOutletOfEachRowWithItsNames) {
     DeviceTables tables;
+    tables.StringGrid1.setCell(DeviceColumn::MacAddress, 4, QStringLiteral("00:80:87:00:00:04"));
+    tables.StringGrid1.setCell(DeviceColumn::MacAddress, 7, QStringLiteral("00:80:87:00:00:07"));
     tables.StringGrid1.setCell(DeviceColumn::OutletPingCount, 4, QStringLiteral("3,1"));
     tables.StringGrid1.setCell(DeviceColumn::DeviceName, 4, QStringLiteral("ラックA"));
     tables.StringGrid1.setCell(DeviceColumn::OutletNames, 4, QStringLiteral("web,db,"));
     tables.StringGrid1.setCell(DeviceColumn::OutletPingCount, 7, QStringLiteral("1,1"));
     tables.StringGrid1.setCell(DeviceColumn::DeviceName, 7, QStringLiteral("ラックB"));
-    const QList<UptimeOutlet> outlets = uptimeOutletsOf(tables, {4, 7});
+    const QList<UptimeOutlet> outlets = uptimeOutletsOf(DeviceDirectory(tables), {4, 7});
     ASSERT_EQ(outlets.size(), 4);
     EXPECT_EQ(outlets[1].row, 4);
     EXPECT_EQ(outlets[1].outlet, 2);

@@ -156,7 +156,8 @@ protected:
         powerBatchPresenter = std::make_unique<PowerBatchPresenter>(station().powerEngine());
         powerBatch = std::make_unique<PowerBatchWindow>(*powerBatchPresenter, form.get());
         powerBatch->show();
-        powerPresenter = std::make_unique<PowerSchedulePresenter>(station());
+        powerPresenter = std::make_unique<PowerSchedulePresenter>(station().powerSchedule(), station().directory(),
+                                                                  station().tree(), station().clock());
         powerSchedule = std::make_unique<PowerScheduleListWindow>(*powerPresenter);
         powerSchedule->showList();
         powerSchedule->addEntry();

@@ -31,7 +31,7 @@ protected:
         ASSERT_EQ(file.write("\x81\x7f\r\n"), 4);
         file.close();
         rig.boot();
-        form = std::make_unique<TForm2>(*rig.station);
+        form = std::make_unique<TForm2>(*rig.station, rig.station->settings(), rig.station->notices());
         form->show();
     }
 

@@ -40,15 +40,14 @@ protected:
         rig.writeSettings(extraSystemLines, otherSections);
         rig.writeRegistry(rows);
         rig.boot();
-        form = std::make_unique<TForm2>(*rig.station);
+        form = std::make_unique<TForm2>(*rig.station, rig.station->settings(), rig.station->notices());
     }
 
     Station &station() { return *rig.station; }
     GroupTreeModel &tree() { return rig.station->tree(); }
     GroupTreeView *treeView() { return form->treePane()->treeView(); }
 
-    template <typename T>
-    T *child(const QString &name) {
+    template <typename T> T *child(const QString &name) {
         T *found = form->findChild<T *>(name);
         EXPECT_NE(found, nullptr) << "no child named " << name.toStdString();
         return found;

@@ -39,7 +39,8 @@ protected:
         second.name = QStringLiteral("機器2");
         rig.writeRegistry({{1, first}, {2, second}});
         rig.boot();
-        presenter = std::make_unique<PowerSchedulePresenter>(*rig.station);
+        presenter = std::make_unique<PowerSchedulePresenter>(rig.station->powerSchedule(), rig.station->directory(),
+                                                             rig.station->tree(), rig.station->clock());
         window = std::make_unique<PowerScheduleListWindow>(*presenter);
         window->showList();
     }
