@@ -12,8 +12,8 @@ namespace {
 // Codes of what went wrong or was left undone: mails not sent, a server or port not opened,
 // unreadable files, cut datagrams, log outages, files retention could not handle, failed
 // deliveries, an unconfirmed power command, a missed scheduled run, trouble still open when a
-// maintenance window ended.
-constexpr std::array WarningCodes{313, 332, 341, 900, 901, 910, 920, 921, 925, 930, 941, 950};
+// maintenance window ended, refused credentials at the status server.
+constexpr std::array WarningCodes{313, 332, 341, 900, 901, 910, 920, 921, 925, 930, 941, 950, 960};
 
 constexpr int StateChangeCode = 200;
 

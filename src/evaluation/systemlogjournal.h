@@ -1,6 +1,6 @@
 #pragma once
 
-#include "evaluation/announcement.h"
+#include "domain/announcement.h"
 
 #include <QByteArray>
 #include <QList>

@@ -194,18 +194,27 @@ TEST(ServiceProcess, ReadyOnlyOnceThePortIsBoundThenStatusKeepAliveAndStopping) 
     ASSERT_GE(pings.size(), 3) << "about six pings in 1.5 s at a 250 ms period";
     EXPECT_LE(pings.size(), 12) << "not pinging far more often than half the interval";
 
-    // A blocked loop pings no more; afterwards it pings again.
-    const int before = int(notify.with(QStringLiteral("WATCHDOG=1")).size());
-    const qint64 blockedAt = notify.nowMs();
+    // A blocked loop pings no more: one gap of about the block's length among the pings, which
+    // then resume. Measured between pings, so a slow delivery of the signal shifts the gap only.
+    const qsizetype before = notify.with(QStringLiteral("WATCHDOG=1")).size();
     ASSERT_EQ(::kill(station->processId(), SIGUSR1), 0);
-    ASSERT_TRUE(waitUntil([&] { return !notify.messages().isEmpty() && notify.nowMs() - blockedAt >= 1500; },
-                          ProcessDeadlineMs));
-    const auto duringBlock = notify.with(QStringLiteral("WATCHDOG=1"));
-    int pingsWhileBlocked = 0;
-    for (qsizetype i = before; i < duringBlock.size(); ++i)
-        pingsWhileBlocked += duringBlock[i].atMs > blockedAt + 300 ? 1 : 0;
-    EXPECT_EQ(pingsWhileBlocked, 0) << "a hung event loop must not ping";
-    ASSERT_TRUE(notify.waitFor(QStringLiteral("WATCHDOG=1"), int(duringBlock.size()) + 2)) << "pings resume";
+    qint64 longestGap = 0;
+    const bool resumedAfterAGap = waitUntil(
+        [&] {
+            const auto pings = notify.with(QStringLiteral("WATCHDOG=1"));
+            longestGap = 0;
+            qsizetype afterGap = 0;
+            for (qsizetype i = qMax<qsizetype>(before, 1); i < pings.size(); ++i) {
+                const qint64 gap = pings[i].atMs - pings[i - 1].atMs;
+                if (gap > longestGap) {
+                    longestGap = gap;
+                    afterGap = pings.size() - i;
+                }
+            }
+            return longestGap >= 1500 && afterGap >= 2;
+        },
+        ProcessDeadlineMs);
+    EXPECT_TRUE(resumedAfterAGap) << "a hung event loop must not ping; longest gap " << longestGap << " ms";
 
     // SIGTERM: STOPPING=1, then a clean end; nothing claims readiness afterwards.
     const int readyBefore = int(notify.with(QStringLiteral("READY=1")).size());
